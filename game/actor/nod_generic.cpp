@@ -1,6 +1,5 @@
 // Generic bodies: description, pre-lit mesh lookup, entering and leaving, the step and drawing.
 #include "nod_generic.h"
-#include "nod_creationrecord.h"
 
 #include <string>
 
@@ -12,6 +11,7 @@
 #include "nod_actor_local.h"
 #include "nod_freeflight.h"
 #include "nod_message.h"
+#include "nod_replicator.h"
 #include "os_file.h"
 #include "os_path.h"
 #include "reb_mesh.h"
@@ -21,7 +21,7 @@ RTI_IMPLEMENT_CLASS(NOD_Generic, "NOD_ShieldedBody")
 
 void NOD_Generic::RegisterStreamCreator()
 {
-    RTI_SetClassFunction(GetStaticClassDefinition(), &NOD_CreationRecord::CreateFromStream);
+    RTI_SetClassFunction(GetStaticClassDefinition(), &NOD_Replicator::CreateFromStream);
 }
 
 namespace
@@ -125,10 +125,15 @@ void NOD_Generic::HeartBeat()
 {
     if (!IsInSimulation())
         return;
-    m_states.HandlePass1();
-    if (NOD_HasContacts(*this) != 0)
-        ApplyContactsToShield();
-    m_states.HandlePass2();
+    if (IsReplica() != 0) {
+        // A building has no motion of its own: its track and shield arrive from the other end.
+        GetReplicator()->Evaluate(SIM_GetSimulationClock().time);
+    } else {
+        m_states.HandlePass1();
+        if (NOD_HasContacts(*this) != 0)
+            ApplyContactsToShield();
+        m_states.HandlePass2();
+    }
     NOD_Node::HeartBeat();
     if (m_isAttackable == 1 && GetShieldRef().IsExhausted() != 0)
         NOD_Node::GC_AddNode(this);

@@ -416,20 +416,24 @@ void NOD_Player::HeartBeat()
     if (!IsInSimulation())
         return;
     const SIM_Clock& clock = SIM_GetSimulationClock();
-    GetAggregate().ApplyCollisionResponse(&m_state);
-    COD_Physical* physical = GetAggregate().GetPhysical();
-    if (physical != nullptr && physical->m_contactFlag != 0)
-        ApplyContactsToShield();
+    if (IsReplica() != 0) {
+        FollowReplicator(m_state);
+    } else {
+        GetAggregate().ApplyCollisionResponse(&m_state);
+        COD_Physical* physical = GetAggregate().GetPhysical();
+        if (physical != nullptr && physical->m_contactFlag != 0)
+            ApplyContactsToShield();
 
-    UpdateTurnRates(clock);
-    if (m_engine == 1)
-        ApplyThrust();
-    UpdateAttitude(clock);
-    m_friction.Apply(clock, m_state);
-    m_state.Integrate(clock, 1);
+        UpdateTurnRates(clock);
+        if (m_engine == 1)
+            ApplyThrust();
+        UpdateAttitude(clock);
+        m_friction.Apply(clock, m_state);
+        m_state.Integrate(clock, 1);
+        GetCS().RecordStep(clock.time + clock.dt, m_state.frame, m_state.GetVelocity());
+    }
 
     const f32 next = clock.time + clock.dt;
-    GetCS().RecordStep(next, m_state.frame, m_state.GetVelocity());
     GetAggregate().HeartBeat(*GetWorldTransform(next), m_state.GetVelocity());
     // No shield test: the player never dies.
     NOD_Node::HeartBeat();

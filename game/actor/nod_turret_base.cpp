@@ -1,7 +1,6 @@
 // Turrets: description and set-up, the father test, entering and leaving, the step, the angle
 // interface, drawing and the queries.
 #include "nod_turret_base.h"
-#include "nod_creationrecord.h"
 
 #include <cmath>
 
@@ -18,6 +17,7 @@
 #include "nod_generic.h"
 #include "nod_launcher.h"
 #include "nod_message.h"
+#include "nod_replicator.h"
 #include "nod_turret_gun.h"
 #include "nod_vehicle.h"
 #include "nod_vessel.h"
@@ -30,7 +30,7 @@ RTI_IMPLEMENT_CLASS(NOD_Turret_Base, "NOD_ShieldedBody")
 
 void NOD_Turret_Base::RegisterStreamCreator()
 {
-    RTI_SetClassFunction(GetStaticClassDefinition(), &NOD_CreationRecord::CreateFromStream);
+    RTI_SetClassFunction(GetStaticClassDefinition(), &NOD_Replicator::CreateFromStream);
 }
 
 namespace
@@ -224,16 +224,21 @@ void NOD_Turret_Base::HeartBeat()
     if (!IsInSimulation())
         return;
     const SIM_Clock& clock = SIM_GetSimulationClock();
-    m_states.HandlePass1();
-    m_actions.Handle();
-    m_turn.ControlStep(clock);
-    if (NOD_HasContacts(*this) != 0)
-        ApplyContactsToShield();
-    m_states.HandlePass2();
     MOT_MotionState& state = m_turn.State;
-    state.Integrate(clock, 1);
+    if (IsReplica() != 0) {
+        // Both tracks arrive from the other end; the turning frame follows the second.
+        FollowReplicator(state, m_turretCS.GetTrack());
+    } else {
+        m_states.HandlePass1();
+        m_actions.Handle();
+        m_turn.ControlStep(clock);
+        if (NOD_HasContacts(*this) != 0)
+            ApplyContactsToShield();
+        m_states.HandlePass2();
+        state.Integrate(clock, 1);
+        m_turretCS.RecordStep(clock.time + clock.dt, state.frame, state.GetVelocity());
+    }
     const f32 next = clock.time + clock.dt;
-    m_turretCS.RecordStep(next, state.frame, state.GetVelocity());
     m_mountMatrix = *GetWorldTransform(next);
     GetAggregate().HeartBeat(*m_turretCS.GetWorldTransform(next), state.GetVelocity());
     NOD_Node::HeartBeat();

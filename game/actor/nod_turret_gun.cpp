@@ -1,7 +1,6 @@
 // Turret guns: description, entering and leaving under the turret's turning frame, the pitch
 // step, drawing and the queries.
 #include "nod_turret_gun.h"
-#include "nod_creationrecord.h"
 
 #include "brisel_renderer.h"
 #include "cod_physical.h"
@@ -11,6 +10,7 @@
 #include "nod_freeflight.h"
 #include "nod_launcher.h"
 #include "nod_message.h"
+#include "nod_replicator.h"
 #include "nod_turret_base.h"
 #include "sim_clock.h"
 #include "sim_name.h"
@@ -19,7 +19,7 @@ RTI_IMPLEMENT_CLASS(NOD_Turret_Gun, "NOD_ShieldedBody")
 
 void NOD_Turret_Gun::RegisterStreamCreator()
 {
-    RTI_SetClassFunction(GetStaticClassDefinition(), &NOD_CreationRecord::CreateFromStream);
+    RTI_SetClassFunction(GetStaticClassDefinition(), &NOD_Replicator::CreateFromStream);
 }
 
 namespace
@@ -80,11 +80,15 @@ void NOD_Turret_Gun::HeartBeat()
     if (!IsInSimulation())
         return;
     const SIM_Clock& clock = SIM_GetSimulationClock();
-    m_turn.ControlStep(clock);
     MOT_MotionState& state = m_turn.State;
-    state.Integrate(clock, 1);
+    if (IsReplica() != 0) {
+        FollowReplicator(state);
+    } else {
+        m_turn.ControlStep(clock);
+        state.Integrate(clock, 1);
+        GetCS().RecordStep(clock.time + clock.dt, state.frame, state.GetVelocity());
+    }
     const f32 next = clock.time + clock.dt;
-    GetCS().RecordStep(next, state.frame, state.GetVelocity());
     if (NOD_HasContacts(*this) != 0)
         ApplyContactsToShield();
     GetAggregate().HeartBeat(*GetWorldTransform(next), state.GetVelocity());

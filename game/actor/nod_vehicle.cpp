@@ -1,6 +1,5 @@
 // Vehicles: description, set-up, the ground-following step and the Vehicle messages.
 #include "nod_vehicle.h"
-#include "nod_creationrecord.h"
 
 #include "brisel_simulation.h"
 #include "brisel_spawn.h"
@@ -13,6 +12,7 @@
 #include "nod_actorreplicators.h"
 #include "nod_launcher.h"
 #include "nod_message.h"
+#include "nod_replicator.h"
 #include "nod_turret_base.h"
 #include "sim_clock.h"
 
@@ -20,7 +20,7 @@ RTI_IMPLEMENT_CLASS(NOD_Vehicle, "NOD_ShieldedBody")
 
 void NOD_Vehicle::RegisterStreamCreator()
 {
-    RTI_SetClassFunction(GetStaticClassDefinition(), &NOD_CreationRecord::CreateFromStream);
+    RTI_SetClassFunction(GetStaticClassDefinition(), &NOD_Replicator::CreateFromStream);
 }
 
 namespace
@@ -154,18 +154,22 @@ void NOD_Vehicle::HeartBeat()
     MOT_MotionState& state = m_model.State;
     ContactAggregate& aggregate = GetAggregate();
 
-    aggregate.ApplyCollisionResponse(&state);
-    // The terrain node may have loaded, reloaded or dropped its ground since the last step.
-    m_model.Terrain = CurrentTerrain();
-    m_model.ControlStep(clock);
-    m_states.HandlePass1();
-    m_actions.Handle();
-    if (NOD_HasContacts(*this) != 0)
-        ApplyContactsToShield();
-    m_states.HandlePass2();
-    state.Integrate(clock, 1);
+    if (IsReplica() != 0) {
+        FollowReplicator(state);
+    } else {
+        aggregate.ApplyCollisionResponse(&state);
+        // The terrain node may have loaded, reloaded or dropped its ground since the last step.
+        m_model.Terrain = CurrentTerrain();
+        m_model.ControlStep(clock);
+        m_states.HandlePass1();
+        m_actions.Handle();
+        if (NOD_HasContacts(*this) != 0)
+            ApplyContactsToShield();
+        m_states.HandlePass2();
+        state.Integrate(clock, 1);
+        GetCS().RecordStep(clock.time + clock.dt, state.frame, state.GetVelocity());
+    }
     const f32 next = clock.time + clock.dt;
-    GetCS().RecordStep(next, state.frame, state.GetVelocity());
 
     aggregate.HeartBeat(*GetWorldTransform(next), state.GetVelocity());
     NOD_Node::HeartBeat();

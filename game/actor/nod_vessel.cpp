@@ -2,7 +2,6 @@
 // messages; and the mesh, simulation entry and exit and non-collision handler that vehicles and
 // wheels share.
 #include "nod_vessel.h"
-#include "nod_creationrecord.h"
 
 #include <cmath>
 
@@ -20,6 +19,7 @@
 #include "nod_actorreplicators.h"
 #include "nod_launcher.h"
 #include "nod_message.h"
+#include "nod_replicator.h"
 #include "nod_turret_base.h"
 #include "os_fatal.h"
 #include "reb_mesh.h"
@@ -30,7 +30,7 @@ RTI_IMPLEMENT_CLASS(NOD_Vessel, "NOD_ShieldedBody")
 
 void NOD_Vessel::RegisterStreamCreator()
 {
-    RTI_SetClassFunction(GetStaticClassDefinition(), &NOD_CreationRecord::CreateFromStream);
+    RTI_SetClassFunction(GetStaticClassDefinition(), &NOD_Replicator::CreateFromStream);
 }
 
 namespace
@@ -371,6 +371,9 @@ void NOD_Vessel::ParseIniFile_Des(DES_Section& _data)
     NOD_SetFiringCone(aggregate.GetSensor4(), range);
     if (COD_Sensor* targets = aggregate.GetSensor2())
         targets->SetCapacities(0, 0, 100, 0);
+    // A vessel driven from the other end follows its track there and avoids nothing here.
+    if (IsReplica() != 0)
+        NOD_SwitchOffAvoidance(this);
 }
 
 void NOD_Vessel::SetUp()
@@ -408,18 +411,22 @@ void NOD_Vessel::HeartBeat()
     MOT_MotionState& state = m_model.State;
     ContactAggregate& aggregate = GetAggregate();
 
-    aggregate.ApplyCollisionResponse(&state);
-    m_model.ControlStep(clock);
-    m_states.HandlePass1();
-    m_actions.Handle();
-    if (GetBuzzerLauncher() != nullptr)
-        HandleBuzzers();
-    if (NOD_HasContacts(*this) != 0)
-        ApplyContactsToShield();
-    m_states.HandlePass2();
-    state.Integrate(clock, 1);
+    if (IsReplica() != 0) {
+        FollowReplicator(state);
+    } else {
+        aggregate.ApplyCollisionResponse(&state);
+        m_model.ControlStep(clock);
+        m_states.HandlePass1();
+        m_actions.Handle();
+        if (GetBuzzerLauncher() != nullptr)
+            HandleBuzzers();
+        if (NOD_HasContacts(*this) != 0)
+            ApplyContactsToShield();
+        m_states.HandlePass2();
+        state.Integrate(clock, 1);
+        GetCS().RecordStep(clock.time + clock.dt, state.frame, state.GetVelocity());
+    }
     const f32 next = clock.time + clock.dt;
-    GetCS().RecordStep(next, state.frame, state.GetVelocity());
 
     aggregate.HeartBeat(*GetWorldTransform(next), state.GetVelocity());
     NOD_Node::HeartBeat();

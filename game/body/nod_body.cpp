@@ -1,7 +1,6 @@
 // The body base: coordinate system, per-step motion, the Body_* position and shield messages,
 // and the walks over the compound body that the collision code and the behaviours use.
 #include "nod_body.h"
-#include "nod_creationrecord.h"
 
 #include <cstdio>
 
@@ -13,6 +12,7 @@
 #include "mat_geometry.h"
 #include "nod_bodyreplicator.h"
 #include "nod_message.h"
+#include "nod_replicator.h"
 #include "os_fatal.h"
 #include "shl_shield.h"
 #include "sim_clock.h"
@@ -21,7 +21,7 @@ RTI_IMPLEMENT_CLASS(NOD_Body, "NOD_Node")
 
 void NOD_Body::RegisterStreamCreator()
 {
-    RTI_SetClassFunction(GetStaticClassDefinition(), &NOD_CreationRecord::CreateFromStream);
+    RTI_SetClassFunction(GetStaticClassDefinition(), &NOD_Replicator::CreateFromStream);
 }
 
 namespace
@@ -89,7 +89,7 @@ void NOD_Body::HeartBeat()
     MOT_MotionState* state = GetAttachedFrame();
     if (state != nullptr) {
         const SIM_Clock& clock = SIM_GetSimulationClock();
-        if ((GetFlags() & FLAG_REPLICATED) != 0) {
+        if (IsReplica() != 0) {
             FollowReplicator(*state);
         } else {
             state->Integrate(clock, 1);
@@ -99,12 +99,14 @@ void NOD_Body::HeartBeat()
     NOD_Node::HeartBeat();
 }
 
-void NOD_Body::FollowReplicator(MOT_MotionState& _state)
+void NOD_Body::FollowReplicator(MOT_MotionState& _state) { FollowReplicator(_state, m_cs.GetTrack()); }
+
+void NOD_Body::FollowReplicator(MOT_MotionState& _state, MOT_TransformTrack& _track)
 {
     const SIM_Clock& clock = SIM_GetSimulationClock();
     GetReplicator()->Evaluate(clock.time);
     MAT_Vector3 velocity;
-    const MAT_Matrix34 frame = *m_cs.GetTrack().GetAt(clock.time + clock.dt, &velocity);
+    const MAT_Matrix34 frame = *_track.GetAt(clock.time + clock.dt, &velocity);
     _state.SetMatrix(frame);
     _state.SetVelocity(velocity);
 }

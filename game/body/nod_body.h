@@ -119,8 +119,12 @@ public:
     void SetTransform(f32 _time, const MAT_Matrix34& _transform);
     // The step of a body driven by replication (FLAG_REPLICATED) in place of its own motion:
     // the replicator is evaluated at the simulation time, and the track's frame and velocity at
-    // the next step's time go into _state.
+    // the next step's time go into _state. The track is the body track, or _track (a second
+    // track of the body that the replicator carries too).
     void FollowReplicator(MOT_MotionState& _state);
+    void FollowReplicator(MOT_MotionState& _state, MOT_TransformTrack& _track);
+    // 1 while the body is driven by replication.
+    u32 IsReplica() const { return (GetFlags() & FLAG_REPLICATED) != 0 ? 1 : 0; }
 
     // Body_SetEmpShield and Body_GetEmpShield.
     void PM_SetEmpShield(f32 _ratio);

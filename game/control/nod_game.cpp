@@ -26,9 +26,6 @@ void NOD_Game::RegisterStreamCreator()
 
 namespace
 {
-// The node flag of nodes driven by replicated state; no such node exists at run time.
-constexpr u32 FLAG_REPLICA = 8;
-
 // The camera placement of follow mode: distance and the two relative angles.
 constexpr f32 FOLLOW_DISTANCE = 20.0f;
 constexpr f32 FOLLOW_ALPHA = 0.0f;
@@ -78,7 +75,8 @@ bool PressOnly(u32 _action)
     return _action == BRS_ACTION_LAUNCH || _action == BRS_ACTION_EJECT_BUZZER || _action == BRS_ACTION_CYCLE_GUN;
 }
 
-// The real clock set back after a load, so that loading time does not count.
+// The real clock set back after a load, so that loading time does not count. A game driven by
+// replication keeps the clock running: its loads are the other end's.
 class ClockFreeze
 {
 public:
@@ -368,7 +366,7 @@ NOD_Message* NOD_Game::ProcessMessage(NOD_Message* _message)
 void NOD_Game::PM_LoadScript(const SIM_ClassName& _script)
 {
     m_scriptName = _script;
-    ClockFreeze freeze((m_flags & FLAG_REPLICA) == 0);
+    ClockFreeze freeze((GetFlags() & FLAG_REPLICATED) == 0);
     NOD_Node* directory = Find(SIM_Path("/script"));
     if (directory == nullptr)
         OS_Fatal("NOD_Game::PM_LoadScript()", "script directory not found");
@@ -440,7 +438,7 @@ void NOD_Game::PM_LoadTextures()
     Brisel_Renderer* renderer = Brisel_Renderer::Get();
     if (renderer == nullptr)
         return;
-    ClockFreeze freeze((m_flags & FLAG_REPLICA) == 0);
+    ClockFreeze freeze((GetFlags() & FLAG_REPLICATED) == 0);
     renderer->LoadTextures();
 }
 

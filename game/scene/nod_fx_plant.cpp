@@ -1,7 +1,6 @@
 // The plant field: the shared random table and tile queue, the description, the cell
 // bookkeeping that follows the camera, and the drawing order.
 #include "nod_fx_plant.h"
-#include "nod_creationrecord.h"
 
 #include <algorithm>
 #include <cfloat>
@@ -18,6 +17,7 @@
 #include "mat_spanrasterizer.h"
 #include "nod_camera.h"
 #include "nod_message.h"
+#include "nod_replicator.h"
 #include "nod_scenereplicators.h"
 #include "os_fatal.h"
 #include "sim_clock.h"
@@ -28,7 +28,7 @@ RTI_IMPLEMENT_CLASS(NOD_FX_Plant, "NOD_Body")
 
 void NOD_FX_Plant::RegisterStreamCreator()
 {
-    RTI_SetClassFunction(GetStaticClassDefinition(), &NOD_CreationRecord::CreateFromStream);
+    RTI_SetClassFunction(GetStaticClassDefinition(), &NOD_Replicator::CreateFromStream);
 }
 
 namespace

@@ -1,12 +1,12 @@
 // The plankton node: the layer definitions and the per-frame opacity factor.
 #include "nod_plankton.h"
-#include "nod_creationrecord.h"
 
 #include <cfloat>
 #include <cmath>
 
 #include "brisel_renderer.h"
 #include "nod_message.h"
+#include "nod_replicator.h"
 #include "nod_scenereplicators.h"
 #include "sim_clock.h"
 #include "vec_camera.h"
@@ -16,7 +16,7 @@ RTI_IMPLEMENT_CLASS(NOD_Plankton, "NOD_Body")
 
 void NOD_Plankton::RegisterStreamCreator()
 {
-    RTI_SetClassFunction(GetStaticClassDefinition(), &NOD_CreationRecord::CreateFromStream);
+    RTI_SetClassFunction(GetStaticClassDefinition(), &NOD_Replicator::CreateFromStream);
 }
 
 namespace

@@ -1,11 +1,11 @@
 // The light-ray node: the pool's step and drawing, hooked to the driver and the renderer.
 #include "nod_raysystem.h"
-#include "nod_creationrecord.h"
 
 #include "brisel_renderer.h"
 #include "brisel_simulation.h"
 #include "mrt_terrain.h"
 #include "nod_message.h"
+#include "nod_replicator.h"
 #include "nod_scenereplicators.h"
 #include "sim_clock.h"
 #include "vec_camera.h"
@@ -14,7 +14,7 @@ RTI_IMPLEMENT_CLASS(NOD_RaySystem, "NOD_Body")
 
 void NOD_RaySystem::RegisterStreamCreator()
 {
-    RTI_SetClassFunction(GetStaticClassDefinition(), &NOD_CreationRecord::CreateFromStream);
+    RTI_SetClassFunction(GetStaticClassDefinition(), &NOD_Replicator::CreateFromStream);
 }
 
 namespace

@@ -121,9 +121,13 @@ void NOD_Bullet::HeartBeat()
     if (!IsInSimulation())
         return;
     const SIM_Clock& clock = SIM_GetSimulationClock();
-    m_kinematics.Integrate(clock, 1);
+    if (IsReplica() != 0) {
+        FollowReplicator(m_kinematics);
+    } else {
+        m_kinematics.Integrate(clock, 1);
+        GetCS().GetTrack().SetState(clock.time + clock.dt, m_kinematics.frame, m_kinematics.GetVelocity());
+    }
     const MAT_Vector3 velocity = m_kinematics.GetVelocity();
-    GetCS().GetTrack().SetState(clock.time + clock.dt, m_kinematics.frame, velocity);
     GetAggregate().HeartBeat(*GetWorldTransform(clock.time + clock.dt), velocity);
     NOD_Node::HeartBeat();
 

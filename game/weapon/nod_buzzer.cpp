@@ -1,12 +1,12 @@
 // Buzzers: description, clones, the launch with its torpedo claim, the drifting step.
 #include "nod_buzzer.h"
-#include "nod_creationrecord.h"
 
 #include "bhv_attackerslots.h"
 #include "cod_physical.h"
 #include "des_file.h"
 #include "nod_bodyreplicator.h"
 #include "nod_message.h"
+#include "nod_replicator.h"
 #include "nod_torpedo.h"
 #include "sim_clock.h"
 
@@ -14,7 +14,7 @@ RTI_IMPLEMENT_CLASS(NOD_Buzzer, "NOD_ShieldedBody")
 
 void NOD_Buzzer::RegisterStreamCreator()
 {
-    RTI_SetClassFunction(GetStaticClassDefinition(), &NOD_CreationRecord::CreateFromStream);
+    RTI_SetClassFunction(GetStaticClassDefinition(), &NOD_Replicator::CreateFromStream);
 }
 
 namespace
@@ -142,16 +142,20 @@ void NOD_Buzzer::HeartBeat()
     if (!IsInSimulation())
         return;
     const SIM_Clock& clock = SIM_GetSimulationClock();
-    m_state.translation[0].acceleration = 0.0f;
-    m_state.translation[1].acceleration = 0.0f;
-    m_state.translation[2].acceleration = GRAVITY;
-    m_friction.Apply(clock, m_state);
-    COD_Physical* physical = GetAggregate().GetPhysical();
-    if (physical != nullptr && physical->m_contactFlag != 0)
-        ApplyContactsToShield();
-    m_state.Integrate(clock, 1);
+    if (IsReplica() != 0) {
+        FollowReplicator(m_state);
+    } else {
+        m_state.translation[0].acceleration = 0.0f;
+        m_state.translation[1].acceleration = 0.0f;
+        m_state.translation[2].acceleration = GRAVITY;
+        m_friction.Apply(clock, m_state);
+        COD_Physical* physical = GetAggregate().GetPhysical();
+        if (physical != nullptr && physical->m_contactFlag != 0)
+            ApplyContactsToShield();
+        m_state.Integrate(clock, 1);
+        GetCS().GetTrack().SetState(clock.time + clock.dt, m_state.frame, m_state.GetVelocity());
+    }
     const f32 next = clock.time + clock.dt;
-    GetCS().GetTrack().SetState(next, m_state.frame, m_state.GetVelocity());
     GetAggregate().HeartBeat(*GetWorldTransform(next), m_state.GetVelocity());
     NOD_Node::HeartBeat();
     CheckShield();

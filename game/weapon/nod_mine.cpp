@@ -1,7 +1,6 @@
 // Mines: description, entering and leaving, the script switches, the target choice, the swing,
 // the chase and the explosion.
 #include "nod_mine.h"
-#include "nod_creationrecord.h"
 
 #include <cfloat>
 #include <cmath>
@@ -14,13 +13,14 @@
 #include "nod_bodylink.h"
 #include "nod_freeflight.h"
 #include "nod_message.h"
+#include "nod_replicator.h"
 #include "sim_clock.h"
 
 RTI_IMPLEMENT_CLASS(NOD_Mine, "NOD_ShieldedBody")
 
 void NOD_Mine::RegisterStreamCreator()
 {
-    RTI_SetClassFunction(GetStaticClassDefinition(), &NOD_CreationRecord::CreateFromStream);
+    RTI_SetClassFunction(GetStaticClassDefinition(), &NOD_Replicator::CreateFromStream);
 }
 
 namespace
@@ -256,11 +256,8 @@ void NOD_Mine::Swing(f32 _dt)
     translation.VelocityModeMask = 0;
 }
 
-void NOD_Mine::HeartBeat()
+void NOD_Mine::StepOwnMotion(const SIM_Clock& _clock)
 {
-    if (!IsInSimulation())
-        return;
-    const SIM_Clock& clock = SIM_GetSimulationClock();
     MOT_MotionState& state = m_model.State;
     PHY_TranslationControl& translation = m_model.Translation;
     PHY_RotationControl& rotation = m_model.Rotation;
@@ -272,7 +269,7 @@ void NOD_Mine::HeartBeat()
         m_restPosition = state.frame.t;
     } else if (NOD_Body* target = FindTarget()) {
         MAT_Vector3 at;
-        target->GetMatrixAtTime(&at, clock.time);
+        target->GetMatrixAtTime(&at, _clock.time);
         const MAT_Vector3 d = at - state.frame.t;
         const f32 squared = d.LengthSquared();
         const MAT_Vector3 velocity = squared > EPSILON ? d * (m_maxVelocity / std::sqrt(squared)) : d;
@@ -283,19 +280,31 @@ void NOD_Mine::HeartBeat()
         translation.PositionModeMask = 0;
         m_restPosition = state.frame.t;
     } else {
-        Swing(clock.dt);
+        Swing(_clock.dt);
     }
 
     m_states.HandlePass1();
-    m_model.ControlStep(clock);
+    m_model.ControlStep(_clock);
     GetAggregate().ApplyCollisionResponse(&state);
     COD_Physical* physical = GetAggregate().GetPhysical();
     if (physical != nullptr && physical->m_contactFlag != 0)
         ApplyContactsToShield();
     m_states.HandlePass2();
-    state.Integrate(clock, 1);
+    state.Integrate(_clock, 1);
+    GetCS().GetTrack().SetState(_clock.time + _clock.dt, state.frame, state.GetVelocity());
+}
+
+void NOD_Mine::HeartBeat()
+{
+    if (!IsInSimulation())
+        return;
+    const SIM_Clock& clock = SIM_GetSimulationClock();
+    MOT_MotionState& state = m_model.State;
+    if (IsReplica() != 0)
+        FollowReplicator(state);
+    else
+        StepOwnMotion(clock);
     const f32 next = clock.time + clock.dt;
-    GetCS().GetTrack().SetState(next, state.frame, state.GetVelocity());
     NOD_Node::HeartBeat();
     GetAggregate().HeartBeat(*GetWorldTransform(next), state.GetVelocity());
 

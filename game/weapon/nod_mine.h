@@ -19,6 +19,8 @@
 #include "nod_projectile.h"
 #include "nod_shieldedbody.h"
 
+struct SIM_Clock;
+
 class NOD_Mine : public NOD_ShieldedBody
 {
     RTI_DECLARE_CLASS(NOD_Mine)
@@ -95,6 +97,9 @@ private:
     bool FaceRatiosChanged();
     // The heading and position swing of a watching mine, one step on.
     void Swing(f32 _dt);
+    // Steps 1 to 10 of a mine that moves itself: the chase or the swing, the behaviours, the
+    // motion with its contacts, and the track sample at the next step's time.
+    void StepOwnMotion(const SIM_Clock& _clock);
 
     NOD_ProjectileMesh m_mesh;
     f32 m_maxVelocity = 0.0f;

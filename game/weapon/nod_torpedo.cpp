@@ -211,14 +211,21 @@ void NOD_Torpedo::HeartBeat()
         return;
     const SIM_Clock& clock = SIM_GetSimulationClock();
     const f32 poweredUntil = m_launchTime + m_lifeTime;
-    if (clock.time <= poweredUntil)
-        PoweredStep(clock);
-    else
-        SinkingStep(clock);
     MOT_MotionState& state = m_model.State;
-    state.Integrate(clock, 1);
+    if (IsReplica() != 0) {
+        FollowReplicator(state);
+        // The sender decides what the torpedo passes through.
+        if (COD_PhysicalTorpedo* physical = TorpedoPhysical(*this))
+            physical->m_ignore.Set(nullptr);
+    } else {
+        if (clock.time <= poweredUntil)
+            PoweredStep(clock);
+        else
+            SinkingStep(clock);
+        state.Integrate(clock, 1);
+        GetCS().GetTrack().SetState(clock.time + clock.dt, state.frame, state.GetVelocity());
+    }
     const f32 next = clock.time + clock.dt;
-    GetCS().GetTrack().SetState(next, state.frame, state.GetVelocity());
 
     if (HasContacts())
         ApplyContactsToShield();

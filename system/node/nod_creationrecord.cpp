@@ -160,11 +160,3 @@ NOD_Node* NOD_CreationRecord::Make(u32 _classIndex, s32 _replica) const
         node->ParseIniFile_File(fileName.C_Str());
     return node;
 }
-
-RTI_Class* NOD_CreationRecord::CreateFromStream(u32 _classIndex, s32 _replica, IO_InputStream& _stream)
-{
-    NOD_CreationRecord record;
-    if (!record.Read(_stream, "NOD_Replicator::CreateFromStream()"))
-        return nullptr;
-    return record.Make(_classIndex, _replica);
-}

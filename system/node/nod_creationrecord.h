@@ -30,9 +30,6 @@ struct NOD_CreationRecord
     // father or the class is missing, or the class makes no node.
     NOD_Node* Make(u32 _classIndex, s32 _replica) const;
 
-    // The generic stream creator.
-    static RTI_Class* CreateFromStream(u32 _classIndex, s32 _replica, IO_InputStream& _stream);
-
     // One record string; 0 when the stream ended or failed inside it.
     static u32 ReadString(IO_InputStream& _stream, MOS_String& _text);
     // 1 when the stream neither ended nor failed.

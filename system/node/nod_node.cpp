@@ -1,7 +1,6 @@
 // The node tree: sons, paths, configuration from description files, script binding and the
 // deletion queue.
 #include "nod_node.h"
-#include "nod_creationrecord.h"
 
 #include "des_file.h"
 #include "nod_loadrecord.h"
@@ -17,7 +16,7 @@ RTI_IMPLEMENT_CLASS(NOD_Node, "RTI_Class")
 
 void NOD_Node::RegisterStreamCreator()
 {
-    RTI_SetClassFunction(GetStaticClassDefinition(), &NOD_CreationRecord::CreateFromStream);
+    RTI_SetClassFunction(GetStaticClassDefinition(), &NOD_Replicator::CreateFromStream);
 }
 
 namespace

@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "nod_creationrecord.h"
 #include "nod_message.h"
 #include "nod_node.h"
 #include "rpl_string.h"
@@ -113,3 +114,11 @@ void NOD_Replicator::WriteNodeRecord(IO_OutputStream& _stream)
 }
 
 void NOD_Replicator::BindNode(NOD_Node* _node) { m_node = _node; }
+
+RTI_Class* NOD_Replicator::CreateFromStream(u32 _classIndex, s32 _replica, IO_InputStream& _stream)
+{
+    NOD_CreationRecord record;
+    if (!record.Read(_stream, "NOD_Replicator::CreateFromStream()"))
+        return nullptr;
+    return record.Make(_classIndex, _replica);
+}

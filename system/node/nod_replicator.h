@@ -16,6 +16,7 @@
 #include "sim_name.h"
 
 class NOD_Node;
+class RTI_Class;
 
 // One s32 value of a node (a shield value) with its changed and pending flags.
 class NOD_ReplicatedProperty : public ReplicatedProperty
@@ -67,6 +68,10 @@ public:
     void WriteCreationRecord(IO_OutputStream& _stream) override;
     // Registers the node's properties; the plain replicator has none.
     virtual void BindNode(NOD_Node* _node);
+
+    // The generic stream creator: reads a generic creation record (NOD_CreationRecord) and finds
+    // or makes the node it names. Null when the record is refused or nothing was made.
+    static RTI_Class* CreateFromStream(u32 _classIndex, s32 _replica, IO_InputStream& _stream);
 
     NOD_Node* GetNode() const { return m_node; }
     void SetNode(NOD_Node* _node) { m_node = _node; }

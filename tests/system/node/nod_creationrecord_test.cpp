@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "nod_creationrecord.h"
 #include "nod_node.h"
+#include "nod_replicator.h"
 #include "rpl_replicationhost.h"
 #include "rpl_string.h"
 #include "test_dir.h"
@@ -52,7 +52,7 @@ protected:
                             u32 _class = (u32)NOD_Node::GetStaticClassDefinition()->GetIndex())
     {
         TST_MemoryInput in(_bytes);
-        return (NOD_Node*)NOD_CreationRecord::CreateFromStream(_class, _replica, in);
+        return (NOD_Node*)NOD_Replicator::CreateFromStream(_class, _replica, in);
     }
 
     TST_TempDir m_dir;
