@@ -157,6 +157,15 @@ protected:
         SITO_KEYBOARD = m_keyboard.get();
     }
 
+    // The script glue library as the program has it.
+    void WriteGlue() const
+    {
+        std::ifstream in(std::string(QV_DATA_SOURCE_DIR) + "/dat/script/lib/glue.sco", std::ios::binary);
+        std::stringstream text;
+        text << in.rdbuf();
+        m_dir.Write("dat/script/lib/glue.sco", text.str());
+    }
+
     NOD_Game* m_game = nullptr;
     std::unique_ptr<INP_Keyboard> m_keyboard;
 };
@@ -435,12 +444,7 @@ TEST_F(NodGameTest, EnterAndLeaveGoToEverySonReReadingTheCount)
 
 TEST_F(NodGameTest, LoadScriptNamesTheNodesByTheSonCount)
 {
-    m_dir.Write("dat/script/lib/glue.sco", [] {
-        std::ifstream in(std::string(QV_DATA_SOURCE_DIR) + "/dat/script/lib/glue.sco", std::ios::binary);
-        std::stringstream text;
-        text << in.rdbuf();
-        return text.str();
-    }());
+    WriteGlue();
     m_dir.Write("missions/start.sco", "function __StartUp() started = (started or 0) + 1 end");
     EXPECT_FATAL(Send(NOD_Game_LoadScript::Create(SIM_ClassName("missions\\start"))), "NOD_Game::PM_LoadScript()",
                  "script directory not found");
@@ -459,6 +463,28 @@ TEST_F(NodGameTest, LoadScriptNamesTheNodesByTheSonCount)
     Send(NOD_Game_LoadScript::Create(SIM_ClassName("missions\\start")));
     ASSERT_EQ(4, directory->GetNumOfSons());
     EXPECT_TRUE(directory->GetSon(3)->GetName() == "script3");
+}
+
+// Loading a script costs a game of its own no clock time: whatever the load did to the real
+// clock (here the script's start sets it back to a stopped time) is undone. A game driven by
+// replication keeps what the load left.
+TEST_F(NodGameTest, LoadScriptSetsTheClockBackUnlessDrivenByReplication)
+{
+    TST_ManualClock clock;  // the clock moves only where the test (or the script) sets it
+    WriteGlue();
+    m_dir.Write("missions/back.sco", "function __StartUp() Game_StartTime(Node_Find(nil, \"/\")) end");
+    Add(new NOD_Node(), "script");
+    for (const bool replica : {false, true}) {
+        SCOPED_TRACE(replica ? "replica" : "local");
+        const u32 flags = m_game->GetFlags() & ~(u32)NOD_Node::FLAG_REPLICATED;
+        m_game->SetFlags(flags | (replica ? (u32)NOD_Node::FLAG_REPLICATED : 0u));
+        OS_SetTicks(1000);
+        Send(NOD_Game_StopTime::Create());
+        OS_SetTicks(5000000000LL);
+        Send(NOD_Game_LoadScript::Create(SIM_ClassName("missions\\back")));
+        EXPECT_EQ(replica ? 1000 : 5000000000LL, OS_GetTicks());
+    }
+    EXPECT_EQ(Lines(), LogLines());
 }
 
 TEST_F(NodGameTest, MusicTypesAreCaseSensitive)
