@@ -117,23 +117,17 @@ TEST_F(NodReplicaHeartBeatTest, ReplicaFollowsItsTrackInsteadOfMoving)
         *_cs = &_body->GetCS();
         return _body;
     };
+    // A body read from _text, named after its number.
+    const auto described = [&](const char* _class, const std::string& _text) {
+        return [&, _class, _text](s32 _n, const MAT_Vector3& _p, NOD_CS** _cs) {
+            return own(Make(_class, "b" + std::to_string(_n), _text, _p), _cs);
+        };
+    };
     const std::vector<Case> cases = {
-        {"NOD_Vessel",
-         [&](s32 _n, const MAT_Vector3& _p, NOD_CS** _cs) {
-             return own(Make("NOD_Vessel", "v" + std::to_string(_n), TOOL_VesselDescriptionText({}), _p), _cs);
-         }},
-        {"NOD_Vehicle",
-         [&](s32 _n, const MAT_Vector3& _p, NOD_CS** _cs) {
-             return own(Make("NOD_Vehicle", "c" + std::to_string(_n), TOOL_VehicleDescriptionText({}), _p), _cs);
-         }},
-        {"NOD_Player",
-         [&](s32 _n, const MAT_Vector3& _p, NOD_CS** _cs) {
-             return own(Make("NOD_Player", "p" + std::to_string(_n), TOOL_PlayerDescriptionText({}), _p), _cs);
-         }},
-        {"NOD_Mine",
-         [&](s32 _n, const MAT_Vector3& _p, NOD_CS** _cs) {
-             return own(Make("NOD_Mine", "m" + std::to_string(_n), TOOL_MineDescriptionText({}), _p), _cs);
-         }},
+        {"NOD_Vessel", described("NOD_Vessel", TOOL_VesselDescriptionText({}))},
+        {"NOD_Vehicle", described("NOD_Vehicle", TOOL_VehicleDescriptionText({}))},
+        {"NOD_Player", described("NOD_Player", TOOL_PlayerDescriptionText({}))},
+        {"NOD_Mine", described("NOD_Mine", TOOL_MineDescriptionText({}))},
         {"NOD_Turret_Base",
          [&](s32 _n, const MAT_Vector3& _p, NOD_CS** _cs) -> NOD_Body* {
              NOD_Turret_Base* turret = Turret("h" + std::to_string(_n), _p);
