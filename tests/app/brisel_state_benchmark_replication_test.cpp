@@ -3,25 +3,19 @@
 // registered with replication, no load record.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 
 #include "app.h"
-#include "brisel_scene_data.h"
+#include "benchmark_world_fixture.h"
 #include "brisel_state_benchmark.h"
 #include "brisel_state_menu.h"
 #include "clock_fixture.h"
-#include "dev_fake.h"
-#include "dsp_display.h"
 #include "inp_fixture.h"
-#include "inp_keyboard.h"
 #include "nod_node.h"
 #include "rpl_replicationhost.h"
 #include "rti_class.h"
-#include "sim_clock.h"
-#include "snd_sounddevice.h"
-#include "tools_sample_data.h"
 #include "tools_sample_scenario.h"
-#include "tools_scenario.h"
 
 namespace
 {
@@ -54,44 +48,16 @@ protected:
         ASSERT_NO_FATAL_FAILURE(INP_TestBase::SetUp());
         m_clock.Set(0.0);
         TST_ResetRendererGlobals();
-        TST_WriteRendererData(m_dir);
-        for (const auto& file : TOOL_EmbeddedData())
-            m_dir.Write(file.first, file.second);
-        m_dir.Write("ini/sound.des", "[Sound]\n{\n    SoundOn = 1\n    NumOfChannels = 2\n    Rate = 22050\n"
-                                     "    Bits = 16\n}\n");
-        const TOOL_Scenario scenario = TOOL_SampleScenarioDescription(3.0f);
-        for (const auto& file : TOOL_ScenarioFiles(scenario))
-            m_dir.Write(file.first, file.second);
-        m_dir.Write("missions/scene.sco", TOOL_ScenarioScript(scenario));
-        SIM_GetSimulationClock().Reset();
-        SIM_GetFrameClock().Reset();
-        Brisel_SoundDevice = new SND_SoundDevice2D("ini\\sound.des");
-        u32 ok = 0;
-        m_display = new DSP_Display(&ok, nullptr, nullptr, 1);
-        DSP_BoardInfo board;
-        m_display->OpenBoard(&board);
-        m_display->OpenResolution(640, 480, 32, 0);
-        SITO_DISPLAY = m_display;
-        m_keyboard = new INP_Keyboard();
-        SITO_KEYBOARD = m_keyboard;
+        m_world.reset(new TST_BenchmarkWorld(m_dir, TOOL_SampleScenarioDescription(3.0f)));
     }
     void TearDown() override
     {
-        SITO_KEYBOARD = nullptr;
-        delete m_keyboard;
-        delete Brisel_SoundDevice;
-        Brisel_SoundDevice = nullptr;
-        SITO_DISPLAY = nullptr;
-        delete m_display;
-        SIM_GetSimulationClock().Reset();
-        SIM_GetFrameClock().Set(0.0f, 0.0f);
+        m_world.reset();
         INP_TestBase::TearDown();
     }
 
-    TST_ManualClock m_clock;  // before the fake graphics, which replace the platform system after it
-    TST_FakeGraphics m_fake;
-    DSP_Display* m_display = nullptr;
-    INP_Keyboard* m_keyboard = nullptr;
+    TST_ManualClock m_clock;  // before the world, whose fake graphics replace the platform system after it
+    std::unique_ptr<TST_BenchmarkWorld> m_world;
 };
 
 TEST_F(BriselStateBenchmarkReplicationTest, OnlyThePhaseZeroCreatorsExistInARun)
