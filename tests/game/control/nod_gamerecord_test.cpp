@@ -67,10 +67,15 @@ TEST_F(NodGameRecordTest, AReceiverWithoutATreeGetsTheGameRootWithItsSonsAndTheC
     EXPECT_EQ(0u, game->GetFlags() & NOD_Node::FLAG_REPLICATED);
 }
 
-TEST_F(NodGameRecordTest, ASecondNameLoadsThatFog)
+TEST_F(NodGameRecordTest, ASecondNameLoadsThatFogWhenTheReceiverHasIt)
 {
     m_dir.Write("fog/green.fog", "x");
     m_dir.Write("fog/green.tga", "x");
+    // A fog the receiver lacks would stop its renderer: the record is refused.
+    m_sender->SetReplicationName(1, "fog\\blue");
+    EXPECT_EQ(nullptr, TST_CreateFromRecord("NOD_Game", TST_CreationRecordOf(m_sender)));
+    EXPECT_EQ(nullptr, NOD_Node::GetRoot());
+
     m_sender->SetReplicationName(1, "fog\\green");
     NOD_Game* game = NOD_Game::DynamicCast(TST_CreateFromRecord("NOD_Game", TST_CreationRecordOf(m_sender)));
     ASSERT_NE(nullptr, game);
