@@ -23,6 +23,9 @@ RTI_Class* NOD_Game::CreateFromStream(u32, s32, IO_InputStream& _stream)
         return NOD_CreationRecord::Refuse(CAPTION, "record cut short");
     if (!NOD_CreationRecord::IsClassName(first) || !NOD_CreationRecord::IsClassName(second))
         return NOD_CreationRecord::Refuse(CAPTION, "replication name");
+    // The sender never sets the second name; a fog named all the same must be the receiver's.
+    if (second.Length() > 0 && !NOD_CreationRecord::IsFogBase(second))
+        return NOD_CreationRecord::Refuse(CAPTION, "fog");
     // A second root would orphan the tree that is there.
     if (NOD_Node::GetRoot() != nullptr)
         return NOD_CreationRecord::Refuse(CAPTION, "a root exists");
@@ -39,7 +42,7 @@ RTI_Class* NOD_Game::CreateFromStream(u32, s32, IO_InputStream& _stream)
         if (NOD_Node* node = NOD_Node::CreateNode(son[0], son[1]))
             game->AddSon(node);
     }
-    // The sender never sets the second name: an empty one loads no fog.
+    // An empty second name loads no fog.
     if (second.Length() > 0)
         SendAndDrop(game, NOD_Game_LoadFog::Create(SIM_ClassName(second.C_Str())));
     SendAndDrop(game, NOD_Game_LoadScript::Create(SIM_ClassName(CLIENT_SCRIPT)));

@@ -1,5 +1,6 @@
 #include "nod_creationrecord.h"
 
+#include <cstdio>
 #include <cstring>
 
 #include "des_file.h"
@@ -36,14 +37,21 @@ u32 IsInsideFolder(const char* _text)
     }
 }
 
+// A regular file on disk (a folder of that name would stop its reader).
+u32 RegularFile(const char* _path)
+{
+    FILE* file = OS_OpenDataFile(_path, "rb");
+    if (file == nullptr)
+        return 0;
+    std::fclose(file);
+    return 1;
+}
+
 // The file is there, loose or as its packed image (as the description opener looks).
 u32 FileThere(const char* _path)
 {
     char image[NOD_Node::PATH_BYTES + 1];
-    s64 time = 0;
-    return OS_GetFileTime(_path, &time) || (DES_ImageName(_path, image, sizeof(image)) && OS_GetFileTime(image, &time))
-               ? 1
-               : 0;
+    return RegularFile(_path) || (DES_ImageName(_path, image, sizeof(image)) && RegularFile(image)) ? 1 : 0;
 }
 }  // namespace
 
@@ -107,6 +115,13 @@ u32 NOD_CreationRecord::IsTerrainSet(const MOS_String& _text)
         return 0;
     return FileThere(OS_Format("%s\\terrain.des", _text.C_Str())) &&
            FileThere(OS_Format("%s\\material.des", _text.C_Str()));
+}
+
+u32 NOD_CreationRecord::IsFogBase(const MOS_String& _text)
+{
+    if (!IsPlainText(_text, SIM_ClassName::MAX_LENGTH) || !IsInsideFolder(_text.C_Str()))
+        return 0;
+    return RegularFile(OS_Format("%s.fog", _text.C_Str())) && RegularFile(OS_Format("%s.tga", _text.C_Str()));
 }
 
 u32 NOD_CreationRecord::IsClassName(const MOS_String& _text) { return IsPlainText(_text, SIM_ClassName::MAX_LENGTH); }

@@ -4,9 +4,9 @@
 // A record is refused as a whole, before anything is made: the creator logs one line and
 // answers null. Refused are records cut short or failing in the stream, names and path elements
 // that do not fit the name types, paths deeper than four names, node names that are empty, "."
-// or ".." or hold a separator, and description files or terrain sets the receiver lacks or that
-// leave their folder ("..", an absolute name). Only the receiver's own descriptions, read for
-// the class named, can still stop it.
+// or ".." or hold a separator, and description files, terrain sets or fog layers the receiver
+// lacks or that leave their folder ("..", an absolute name). Only the receiver's own
+// descriptions, read for the class named, can still stop it.
 #pragma once
 
 #include "io_inputstream.h"
@@ -43,6 +43,8 @@ struct NOD_CreationRecord
     static u32 IsDescriptionFile(const MOS_String& _text);
     // A relative folder that holds "terrain.des" and "material.des".
     static u32 IsTerrainSet(const MOS_String& _text);
+    // A relative base name inside its folder whose ".fog" and ".tga" files the receiver holds.
+    static u32 IsFogBase(const MOS_String& _text);
     // A text without embedded zero that fits a class name.
     static u32 IsClassName(const MOS_String& _text);
     // Logs "<caption> refused: <why>" and answers null.
