@@ -7,10 +7,8 @@
 // receiving end does. A refused record makes nothing, a taken one hangs in the tree, the tree
 // stays consistent (every son knows its father, no node twice), and deleting what the records
 // made gives back every byte and every cached resource.
-#include <cstdlib>
 #include <set>
 #include <string>
-#include <vector>
 
 #include "app.h"
 #include "crt_rand.h"
