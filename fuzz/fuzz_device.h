@@ -65,6 +65,11 @@ public:
     u32 GraphicsVersion() override { return 0x800; }
 };
 
+// The display of the process. The device singletons' own holder, linked in with the
+// application's code, clears SITO_DISPLAY at exit without deleting what it did not create; this
+// copy keeps the display from counting as leaked then.
+DSP_Display* s_display = nullptr;
+
 // The fake in place of the graphics runtime and a display open at 640 x 480 x 32 on it, as
 // SITO_DISPLAY for the rest of the process.
 void FUZZ_OpenDisplay()
@@ -73,6 +78,7 @@ void FUZZ_OpenDisplay()
     DEV_SetFactory(CreateDriver);
     u32 ok = 0;
     SITO_DISPLAY = new DSP_Display(&ok, nullptr, nullptr, 1);
+    s_display = SITO_DISPLAY;
     DSP_BoardInfo board;
     Check(ok == 1 && SITO_DISPLAY->OpenBoard(&board) == 0 && SITO_DISPLAY->OpenResolution(640, 480, 32, 0) == 0);
 }
