@@ -24,14 +24,18 @@ inline constexpr const char* TOOL_SENDER_SCRIPT_FILE = "missions/sender.sco";
 inline constexpr const char* TOOL_REPLICA_LAMP = "osd/replica/lamp.des";
 inline constexpr const char* TOOL_REPLICA_BUILDING = "osd/replica/building.osd";
 
-// Lua 5.1 source that the script node runs: its __StartUp sets the global "clientStarted" to 1
-// (the replica side builds nothing: its scene arrives through the stream).
+// Lua 5.1 source that the script node runs. The client's __StartUp sets the global
+// "clientStarted" to 1 and makes a plain body "/player1" for the head-up display to follow
+// (the rest of its scene arrives through the stream); the sender's makes the same body.
 std::string TOOL_ClientScriptText();
+std::string TOOL_SenderScriptText();
 
 // The terrain set of the scene: 2 x 2 tiles of 17 samples 8 units apart, in "replica/terrain".
 TOOL_TerrainDirectory TOOL_ReplicaTerrain();
 
-// Every file of the scene: the glue library, both scripts, the lamp's description (a section
+// Every file of the scene: what a run opens by itself (TOOL_ScenarioFiles of a scenario
+// without parts: the game controller's music and textures, the spawner's files), the glue
+// library, both scripts, the lamp's description (a section
 // "Lamp" with one key), the building's (TOOL_GenericDescription carrying a default turret at
 // (0, 0, 5) as its son "turret"), the turret files and the terrain set.
 std::vector<std::pair<std::string, std::string>> TOOL_ReplicationFiles();
