@@ -249,8 +249,9 @@ protected:
             EXPECT_FALSE(later.broken);
             EXPECT_EQ(0u, later.created);
             EXPECT_LE(2u, later.changed);
-            ExpectSame(m_building, buildingCopy, Now());
-            ExpectSame(m_hull, hullCopy, Now());
+            // Every body, the flying projectiles too, stands where the sender's last record put it.
+            for (NOD_Node* sent : {(NOD_Node*)m_building, (NOD_Node*)m_hull, (NOD_Node*)m_bullet, (NOD_Node*)m_torpedo})
+                ExpectSame(sent, m_world->ReplicaOf(sent), Now());
             EXPECT_EQ(90 - 5 * step, NOD_Body::DynamicCast(hullCopy)->GetShield()->GetFaceIn(SHL_FACE_FRONT));
         }
         // The replica building stands where the sender's was sent, in its own tree's frame.

@@ -34,6 +34,7 @@
 #include <string>
 #include <vector>
 
+#include "nod_creationrecord.h"
 #include "nod_node.h"
 #include "nod_replicationhost.h"
 #include "nod_replicator.h"
@@ -213,8 +214,8 @@ public:
     // The replica of a sending-side node, through the record the sender's link keeps for it.
     NOD_Node* ReplicaOf(const TST_ReplicationHost& _sender, NOD_Node* _node) const
     {
-        const NOD_Replicator* replicator = _node->GetReplicator();
-        for (u32 i = 0; i < replicator->GetListenerCount(); ++i) {
+        const NOD_Replicator* replicator = _node->PeekReplicator();
+        for (u32 i = 0; replicator != nullptr && i < replicator->GetListenerCount(); ++i) {
             const RPL_ReplicatedObject::Listener& listener = replicator->GetListener(i);
             if (listener.observer == &_sender.link) {
                 const NOD_Replicator* replica = Replica(listener.record);
@@ -230,7 +231,7 @@ public:
     RPL_ReplicationHost host;
 
 private:
-    static bool Intact(const IO_InputStream& _stream) { return _stream.IsEOF() == 0 && _stream.HasError() == 0; }
+    static bool Intact(const IO_InputStream& _stream) { return NOD_CreationRecord::StreamIntact(_stream) != 0; }
     static bool AnySet(const RPL_BitSet& _bits)
     {
         for (u32 i = 0; i < _bits.GetWordCount(); ++i) {
