@@ -3,6 +3,7 @@
 #include <new>
 
 #include "os_fatal.h"
+#include "rpl_trackcontext.h"
 
 RPL_ReplicationHost* RPL_ReplicationHost::s_current = nullptr;
 
@@ -17,7 +18,13 @@ RPL_ReplicationHost::~RPL_ReplicationHost()
         m_records[i].~RPL_LoadRecord();
     MEM_Free(m_records);
     if (s_current == this)
-        s_current = nullptr;
+        SetCurrent(nullptr);
+}
+
+void RPL_ReplicationHost::SetCurrent(RPL_ReplicationHost* _host)
+{
+    s_current = _host;
+    RPL_SetTrackContext(_host != nullptr ? _host->m_trackContext : nullptr);
 }
 
 s32 RPL_ReplicationHost::AddLoadRecord(u32 _classIndex, const char* _fileName, const char* _nodeName)

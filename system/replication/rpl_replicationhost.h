@@ -32,13 +32,15 @@ public:
     // On the replica side (_replicaSide nonzero) new nodes go to the space's own observer and
     // no load records are made.
     RPL_ReplicationHost(RPL_ReplicationSpace* _space, u32 _replicaSide);
-    // Clears the process-wide pointer when it points at this host.
+    // Clears the process-wide pointer and the track context when it points at this host.
     ~RPL_ReplicationHost();
     RPL_ReplicationHost(const RPL_ReplicationHost&) = delete;
     RPL_ReplicationHost& operator=(const RPL_ReplicationHost&) = delete;
 
     static RPL_ReplicationHost* GetCurrent() { return s_current; }
-    static void SetCurrent(RPL_ReplicationHost* _host) { s_current = _host; }
+    // Makes _host the process-wide host and hands the motion tracks its track context (null
+    // clears both). The node layer's NOD_SetReplicationHost wires its own hooks besides.
+    static void SetCurrent(RPL_ReplicationHost* _host);
 
     RPL_ReplicationSpace* GetSpace() const { return m_space; }
     u32 IsReplicaSide() const { return m_replicaSide; }

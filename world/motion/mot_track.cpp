@@ -310,7 +310,7 @@ void MOT_TransformTrack::Read(IO_InputStream& _stream, s32, s32)
             return;
     }
     const MOT_StateSample* newest = m_position.GetList().GetNewest();
-    if (newest != nullptr && !(sample[0] > newest->time))
+    if (newest != nullptr && !(sample[0] >= newest->time))
         return;
     MAT_Matrix34 frame;
     frame.t = {sample[1], sample[2], sample[3]};

@@ -172,7 +172,9 @@ public:
     // yet writes time -1 and a zero frame.
     void Write(IO_OutputStream& _stream, void* _context) override;
     // Reads a sample as Write sends it and records it (SetState) only when every byte arrived,
-    // every float is finite and its time lies after the newest sample's.
+    // every float is finite and its time is not before the newest sample's: a sample of the
+    // newest's time takes its place (a new body's placement at time 0 over the identity the
+    // body started with).
     void Read(IO_InputStream& _stream, s32 _a, s32 _b) override;
 
     const MOT_PositionTrack& GetPositionTrack() const { return m_position; }

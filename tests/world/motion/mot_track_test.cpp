@@ -5,6 +5,7 @@
 
 #include "mot_jerksegment.h"
 #include "mot_track.h"
+#include "tst_memorystream.h"
 
 namespace
 {
@@ -273,6 +274,46 @@ TEST(MotTransformTrackTest, CachesByExactTimeAndWritesNoVelocityToNull)
     track.GetAt(0.5f + 5e-8f, nullptr);
     EXPECT_EQ(0.5f + 5e-8f, track.GetCacheTime());
     EXPECT_EQ(0.5f, track.GetPositionTrack().GetCacheTime());
+}
+
+// A sample read from the stream replaces one of the newest's time (a body placed at time 0 over
+// the identity it started with) and follows later ones; an older one is refused and leaves the
+// list as it was.
+TEST(MotTransformTrackTest, ReadTakesSamplesNotOlderThanTheNewest)
+{
+    const auto record = [](f32 _time, f32 _x) {
+        MOT_TransformTrack source;
+        MAT_Matrix34 frame;
+        frame.r.SetDiagonal(1.0f);
+        frame.t = {_x, 0.0f, 0.0f};
+        source.SetTransform(_time, frame, {0, 0, 0});
+        TST_MemoryOutput out;
+        source.Write(out, nullptr);
+        return out.Bytes();
+    };
+    MOT_TransformTrack track;
+    MAT_Matrix34 identity;
+    identity.r.SetDiagonal(1.0f);
+    track.SetTransform(0.0f, identity, {0, 0, 0});
+    const struct
+    {
+        f32 time;
+        f32 x;
+        f32 newestX;  // after the read
+        std::vector<f32> times;
+    } cases[] = {
+        {0.0f, 100.0f, 100.0f, {0.0f}},
+        {0.5f, 110.0f, 110.0f, {0.0f, 0.5f}},
+        {0.25f, 120.0f, 110.0f, {0.0f, 0.5f}},
+        {0.5f, 130.0f, 130.0f, {0.0f, 0.5f}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.time);
+        TST_MemoryInput in(record(c.time, c.x));
+        track.Read(in, 0, 0);
+        EXPECT_EQ(c.times, Times(track.GetPositionTrack().GetList()));
+        EXPECT_EQ(c.newestX, track.GetPositionTrack().GetList().GetNewest()->value.x);
+    }
 }
 
 }  // namespace
