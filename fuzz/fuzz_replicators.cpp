@@ -4,7 +4,8 @@
 // own full record is afterwards read back into it, which must change nothing.
 //
 // A reference reading of the same bytes says what each record may change: a track takes a
-// sample only when its 64 bytes arrived, all finite and later than its newest; a shield value
+// sample only when its 64 bytes arrived, all finite and not before its newest
+// (one of the newest's time takes its place); a shield value
 // only when its whole record arrived; a count above the receiver's properties leaves the stream
 // in its error state with nothing taken. After every record every property (and the shield
 // behind the shield values) holds exactly what the reference reading gives, nothing is left
@@ -179,7 +180,7 @@ Outcome Model(const std::string& _bytes, size_t& _at, std::vector<Held>& _held)
             finite = finite && std::isfinite(std::bit_cast<f32>(sample[f]));
         }
         at += TRACK_BYTES;
-        if (finite && (!held.recorded || std::bit_cast<f32>(sample[0]) > std::bit_cast<f32>(held.sample[0]))) {
+        if (finite && (!held.recorded || std::bit_cast<f32>(sample[0]) >= std::bit_cast<f32>(held.sample[0]))) {
             held.recorded = true;
             std::memcpy(held.sample, sample, sizeof(sample));
         }
