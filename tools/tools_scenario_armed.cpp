@@ -2,7 +2,8 @@
 // ahead of it (one with a weak shield), a vehicle with its turret and wheels on the ground, an
 // attackable building with a turret, and a trigger; a pilot thread plays the player's inputs
 // from a timed table, a director moves the camera from the player's eyes to following it and
-// then to its loop, and a probe counts what the fight makes.
+// then to the patrolling vessel, and a probe counts what the fight makes. The armed bodies carry
+// the battle's attack sections and guns (tools_scenario_battle.cpp), which gives them orders.
 #include <algorithm>
 #include <array>
 
@@ -250,7 +251,7 @@ std::string TOOL_ArmedStartUp(const TOOL_Scenario& _scenario, const std::string&
     s += "    Armed.trigger1 = Node_CreateNode(nil, 'NOD_Trigger', 'trigger1')\n";
     s += "    Node_AddSon(Scene.root, Armed.trigger1)\n";
     s += "    Node_EnterSimulation(Armed.trigger1)\n";
-    // The switches, sent as a mission script sends them; no behaviour orders.
+    // The switches, sent as a mission script sends them; the battle gives the orders.
     for (const char* vessel : {"vessel1", "vessel2"}) {
         const std::string v = std::string("Armed.") + vessel;
         s += "    Vessel_CollisionObjects(" + v + ", 1)\n";
