@@ -126,7 +126,8 @@ private:
             const SIM_Name enemy = Enemy(i, VESSELS);
             if (_attack) {
                 Send(m_vessels[i], NOD_Vessel_AttackPatrol::Create(600.0f, enemy, none, none, none, field));
-                Send(m_vessels[i], NOD_Vessel_AttackTurrets::Create(enemy, none, none, none, none));
+                // The turrets' name prefix first, then the names they attack.
+                Send(m_vessels[i], NOD_Vessel_AttackTurrets::Create(SIM_Name("turret"), enemy, none, none, none));
             } else {
                 Send(m_vessels[i],
                      NOD_Vessel_Patrol::Create(field, 40.0f, 20.0f, 0.5f, 0.2f, 45.0f, 10.0f, 0.0f, 1.0f));

@@ -2,7 +2,8 @@
 // ahead of it (one with a weak shield), a vehicle with its turret and wheels on the ground, an
 // attackable building with a turret, and a trigger; a pilot thread plays the player's inputs
 // from a timed table, a director moves the camera from the player's eyes to following it and
-// then to its loop, and a probe counts what the fight makes.
+// then to the patrolling vessel, and a probe counts what the fight makes. The armed bodies carry
+// the battle's attack sections and guns (tools_scenario_battle.cpp), which gives them orders.
 #include <algorithm>
 #include <array>
 
@@ -89,36 +90,12 @@ std::string Body(const char* _className, const char* _name, const char* _file, c
     return s;
 }
 
-std::vector<std::string> VesselSons()
-{
-    auto son = [](s32 _index, const char* _className) {
-        TOOL_ChildSection child;
-        child.index = _index;
-        child.nameCLA = _className;
-        child.translation[1] = _index == 0 ? 4.0f : _index == 1 ? -4.0f : 5.0f;
-        return child;
-    };
-    TOOL_NPCGunDescription gun;
-    TOOL_TorpedoLauncherDescription torpedoes;
-    torpedoes.torpedoType = 1;
-    TOOL_TurretDescription turret;
-    turret.mount = TOOL_TURRET_TURRGUN;
-    const f32 top[3] = {0.0f, 0.0f, 2.5f};
-    return {
-        TOOL_WeaponChildText(son(0, "NOD_TorpedoLauncher"), "torlaunch",
-                             TOOL_TorpedoLauncherDescriptionText(torpedoes)),
-        TOOL_WeaponChildText(son(1, "NOD_BuzzerLauncher"), "buzzlaunch",
-                             TOOL_BuzzerLauncherDescriptionText(TOOL_BuzzerLauncherDescription())),
-        TOOL_WeaponChildText(son(2, "NOD_NPC_Gun"), "gun", TOOL_NPCGunDescriptionText(gun)),
-        TOOL_TurretChildText(3, turret, top),
-    };
-}
-
 TOOL_VesselDescription Vessel(bool _weak)
 {
     TOOL_VesselDescription description;
     description.buzzerParam = TOOL_BuzzerParamSection{60.0f, 0.3f, 1.0f, 3};
-    description.children = VesselSons();
+    description.attackBehaviour = TOOL_BattleVesselAttack();
+    description.children = TOOL_BattleVesselSons(true);
     // The weak one breaks into the pieces of the player's visual when it dies.
     if (_weak)
         description.visual = {"", "pla_zaredodoviv.ash"};
@@ -155,27 +132,65 @@ std::string TOOL_ArmedThreads(const TOOL_Scenario& _scenario)
     s += "        Thread_SetTimer(thread, 0.05)\n";
     s += "    end,\n";
     s += "}\n\n";
-    // The probe walks the tree every step: bullets by their prototypes' names, launched bodies
-    // (torpedoes and buzzers, the root's sons without a name), debris and shrapnel ("deb"
-    // nodes); each count grows by what appeared since the step before. The four armed bodies
-    // not among the root's sons are gone.
-    s += "ArmedProbe = { bullets = 0, launched = 0, debris = 0, gone = 0,\n";
-    s += "    last = { bullets = 0, launched = 0, debris = 0 },\n";
+    // The probe walks the tree every step: bullets by their prototypes' names (the mortar
+    // rounds of the computer-driven guns among them), debris and shrapnel ("deb" nodes); each
+    // count grows by what appeared since the step before. A root son without a name is named
+    // when first seen: "debris" when it has sons (the spawner's debris, with their emitters),
+    // else (a torpedo, a buzzer or a hit's burst) "launched", or "torpedo" when the armed body
+    // nearest to it is a computer-driven vessel and it appeared about as far from that vessel
+    // as the vessels' torpedo launchers are, ahead of the bow. The armed bodies not among the root's sons are gone.
+    s += "ArmedProbe = { bullets = 0, launched = 0, debris = 0, gone = 0, shots = 0, torpedoes = 0,\n";
+    s += "    last = { bullets = 0, debris = 0, shots = 0 },\n";
     s += "    bulletNames = { doommortar = 1, flak = 1, plasmagatlin = 1, sizzler = 1, vendettagat = 1, vendetta = 1 "
          "},\n";
-    s += "    bodyNames = { vessel1 = 1, vessel2 = 1, vehicle1 = 1, building1 = 1 } }\n";
+    s += "    bodyNames = { vessel1 = 1, vessel2 = 1, vehicle1 = 1, building1 = 1, raider1 = 1, raider2 = 1 },\n";
+    s += "    bodies = { 'player1', 'vehicle1', 'building1', 'vessel1', 'vessel2', 'raider1', 'raider2' },\n";
+    s += "    launchers = { vessel1 = 1, vessel2 = 1, raider1 = 1, raider2 = 1 } }\n";
+    s += "function ArmedProbe.Name(node)\n";
+    s += "    if Node_GetNumOfSons(node) > 0 then\n";
+    s += "        Node_SetName(node, 'debris')\n";
+    s += "        return\n";
+    s += "    end\n";
+    s += "    local at = Body_GetPosition(node)\n";
+    s += "    local nearest, distance = nil, nil\n";
+    s += "    for _, name in ipairs(ArmedProbe.bodies) do\n";
+    s += "        local body = Node_Find(nil, '/' .. name)\n";
+    s += "        if Script_IsNodeRefValid(body) == 1 then\n";
+    s += "            local p = Body_GetPosition(body)\n";
+    s += "            local d = math.sqrt((p.X - at.X) ^ 2 + (p.Y - at.Y) ^ 2 + (p.Z - at.Z) ^ 2)\n";
+    s += "            if distance == nil or d < distance then\n";
+    s += "                nearest, distance = name, d\n";
+    s += "            end\n";
+    s += "        end\n";
+    s += "    end\n";
+    s += "    ArmedProbe.launched = ArmedProbe.launched + 1\n";
+    s += "    if nearest ~= nil and ArmedProbe.launchers[nearest] ~= nil and distance > " +
+         TOOL_ScenarioNumber(TOOL_BATTLE_TORPEDO_AHEAD - 1.0f) + " and distance < " +
+         TOOL_ScenarioNumber(TOOL_BATTLE_TORPEDO_AHEAD + 5.0f) + " then\n";
+    s += "        ArmedProbe.torpedoes = ArmedProbe.torpedoes + 1\n";
+    s += "        Node_SetName(node, 'torpedo')\n";
+    s += "    else\n";
+    s += "        Node_SetName(node, 'launched')\n";
+    s += "    end\n";
+    s += "end\n";
     s += "function ArmedProbe.Walk(node, counts, top)\n";
     s += "    for i = 0, (Node_GetNumOfSons(node) or 0) - 1 do\n";
     s += "        local son = Node_GetSon(node, i)\n";
     s += "        local name = son and Node_GetName(son)\n";
-    s += "        if name == nil or name == '' then\n";
-    s += "            if top then\n";
-    s += "                counts.launched = counts.launched + 1\n";
-    s += "            end\n";
-    s += "        elseif top and ArmedProbe.bodyNames[name] ~= nil then\n";
+    s += "        if son ~= nil and top and name == '' then\n";
+    s += "            ArmedProbe.Name(son)\n";
+    s += "            name = Node_GetName(son)\n";
+    s += "        end\n";
+    s += "        if name == nil then\n";
+    s += "            name = ''\n";
+    s += "        end\n";
+    s += "        if top and ArmedProbe.bodyNames[name] ~= nil then\n";
     s += "            counts.bodies = counts.bodies + 1\n";
     s += "        elseif ArmedProbe.bulletNames[name] ~= nil then\n";
     s += "            counts.bullets = counts.bullets + 1\n";
+    s += "            if name == 'doommortar' then\n";
+    s += "                counts.shots = counts.shots + 1\n";
+    s += "            end\n";
     s += "        elseif string.sub(name, 1, 3) == 'deb' then\n";
     s += "            counts.debris = counts.debris + 1\n";
     s += "        end\n";
@@ -189,15 +204,15 @@ std::string TOOL_ArmedThreads(const TOOL_Scenario& _scenario)
     s += "        Thread_SetTimer(thread, 0.05)\n";
     s += "    end,\n";
     s += "    Timer = function(thread)\n";
-    s += "        local counts = { bullets = 0, launched = 0, debris = 0, bodies = 0 }\n";
+    s += "        local counts = { bullets = 0, debris = 0, shots = 0, bodies = 0 }\n";
     s += "        ArmedProbe.Walk(Scene.root, counts, true)\n";
-    s += "        for _, kind in ipairs({'bullets', 'launched', 'debris'}) do\n";
+    s += "        for _, kind in ipairs({'bullets', 'debris', 'shots'}) do\n";
     s += "            if counts[kind] > ArmedProbe.last[kind] then\n";
     s += "                ArmedProbe[kind] = ArmedProbe[kind] + counts[kind] - ArmedProbe.last[kind]\n";
     s += "            end\n";
     s += "            ArmedProbe.last[kind] = counts[kind]\n";
     s += "        end\n";
-    s += "        ArmedProbe.gone = 4 - counts.bodies\n";
+    s += "        ArmedProbe.gone = 6 - counts.bodies\n";
     s += "        Thread_SetTimer(thread, 0.05)\n";
     s += "    end,\n";
     s += "}\n\n";
@@ -236,7 +251,7 @@ std::string TOOL_ArmedStartUp(const TOOL_Scenario& _scenario, const std::string&
     s += "    Armed.trigger1 = Node_CreateNode(nil, 'NOD_Trigger', 'trigger1')\n";
     s += "    Node_AddSon(Scene.root, Armed.trigger1)\n";
     s += "    Node_EnterSimulation(Armed.trigger1)\n";
-    // The switches, sent as a mission script sends them; no behaviour orders.
+    // The switches, sent as a mission script sends them; the battle gives the orders.
     for (const char* vessel : {"vessel1", "vessel2"}) {
         const std::string v = std::string("Armed.") + vessel;
         s += "    Vessel_CollisionObjects(" + v + ", 1)\n";
@@ -287,15 +302,16 @@ std::vector<std::pair<std::string, std::string>> TOOL_ArmedFiles(const TOOL_Scen
     files.emplace_back(vfx + VESSEL_FILE, TOOL_VesselDescriptionText(Vessel(false)));
     TOOL_VehicleDescription vehicle;
     vehicle.children = TOOL_VehicleWheelChildren(1);
-    TOOL_TurretDescription turm;
+    TOOL_TurretDescription turm = TOOL_BattleTurret(TOOL_TURRET_GUN);
     turm.turretName = "Turm1";
+    vehicle.attackBehaviour = TOOL_BattleVehicleAttack();
     const f32 hullTop[3] = {0.0f, 0.0f, TOOL_VEHICLE_SIZE[2]};
     vehicle.children.insert(vehicle.children.begin(), TOOL_TurretChildText(0, turm, hullTop));
     files.emplace_back(vfx + VEHICLE_FILE, TOOL_VehicleDescriptionText(vehicle));
     TOOL_GenericDescription building;
     building.attackable = true;
     const f32 roof[3] = {0.0f, 0.0f, TOOL_BUILDING_SIZE[2] * 0.5f + 1.0f};
-    building.children = TOOL_TurretChildText(0, TOOL_TurretDescription(), roof);
+    building.children = TOOL_TurretChildText(0, TOOL_BattleTurret(TOOL_TURRET_GUN), roof);
     files.emplace_back(vfx + BUILDING_FILE, TOOL_GenericDescriptionText(building));
     files.push_back(TOOL_PrelitMeshFile("building1"));
     return files;

@@ -6,6 +6,9 @@
 #include <vector>
 
 #include "tools_scenario.h"
+#include "tools_turret.h"
+#include "tools_vehicleattack.h"
+#include "tools_vesselattack.h"
 
 // Lua number and vector literals as the scenario script writes them.
 std::string TOOL_ScenarioNumber(f32 _value);
@@ -32,3 +35,21 @@ std::string TOOL_OrdersThreads(const TOOL_Scenario& _scenario);
 std::string TOOL_OrdersStartUp(const TOOL_Scenario& _scenario);
 std::string TOOL_OrdersLog();
 std::vector<std::pair<std::string, std::string>> TOOL_OrdersFiles(const TOOL_Scenario& _scenario);
+
+// The battle of the armed scene: raiders against the armed bodies, each side attacking the
+// other's names. Its threads go between the armed scene's and the ordered scene's (whose
+// watcher state answers as the battle's fighters do), its start-up after both; its end line is
+// "[LOG] battle: <kind> <count> ... shots S torpedoes T" with a count per attack notification
+// kind, the computer-driven guns' rounds and the torpedoes the computer-driven vessels launched.
+std::string TOOL_BattleThreads(const TOOL_Scenario& _scenario);
+std::string TOOL_BattleStartUp(const TOOL_Scenario& _scenario);
+std::string TOOL_BattleLog();
+std::vector<std::pair<std::string, std::string>> TOOL_BattleFiles(const TOOL_Scenario& _scenario);
+// What the armed bodies of both sides carry: the attack sections, the guns (bullet type 0, which
+// no player gun fires), turrets with such a gun, and a vessel's sons (torpedo launcher ahead of
+// the bow at TOOL_BATTLE_TORPEDO_AHEAD, buzzer launcher when asked, gun, turret).
+inline constexpr f32 TOOL_BATTLE_TORPEDO_AHEAD = 8.0f;
+TOOL_VesselAttackSection TOOL_BattleVesselAttack();
+TOOL_VehicleAttackSection TOOL_BattleVehicleAttack();
+TOOL_TurretDescription TOOL_BattleTurret(TOOL_TurretMount _mount);
+std::vector<std::string> TOOL_BattleVesselSons(bool _buzzers);

@@ -214,8 +214,13 @@ std::string TOOL_OrdersThreads(const TOOL_Scenario& _scenario)
     s += "    end,\n";
     s += "})\n";
     // The watchers: the trigger, the weak vessel's shot and shield reports, the building's
-    // turret watching for vessels.
-    s += "Watcher = Orders.State({})\n";
+    // turret watching for vessels, which then goes to its fight; the weak vessel and the
+    // building's turret report their attacks as the battle's fighters do.
+    s += "Watcher = Battle.Watch(Orders.State({\n";
+    s += "    Body_EnemyArrival = function(thread)\n";
+    s += "        Battle.Fight(thread.node)\n";
+    s += "    end,\n";
+    s += "}))\n";
     // The mine keeper switches the first mine off at once and on again after a while.
     s += "MineKeeper = {\n";
     s += "    Timer = function(thread)\n";

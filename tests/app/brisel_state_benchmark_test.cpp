@@ -259,10 +259,19 @@ TEST_F(BenchmarkRunTest, EscapeOnTheFirstFrameEndsBeforeAnyFrameIsDrawn)
 
 // The sample scene's fight, run headless twice: every bullet, torpedo, buzzer, debris and
 // shrapnel node seen at the end of a frame counts once by its class; a frame in which the armed
-// bodies' shields lost strength counts as a shield hit.
+// bodies' shields lost strength counts as a shield hit. The battle's line (attack notifications
+// by kind, the computer-driven guns' rounds, their vessels' torpedoes) and where every armed body
+// of both sides ends are the same in both runs.
 TEST_F(BenchmarkRunTest, TheSampleSceneFightsAndEveryRunFightsTheSame)
 {
-    std::vector<std::map<std::string, s32>> runs;
+    struct Fight
+    {
+        std::map<std::string, s32> counts;
+        std::string battle;
+        std::map<std::string, std::vector<f32>> positions;
+        bool operator==(const Fight&) const = default;
+    };
+    std::vector<Fight> runs;
     for (s32 run = 0; run < 2; ++run) {
         SCOPED_TRACE(run);
         m_clock.Set(0.0);
@@ -270,31 +279,42 @@ TEST_F(BenchmarkRunTest, TheSampleSceneFightsAndEveryRunFightsTheSame)
         m_state.reset(new Brisel_State_Benchmark(SCRIPT));
         m_state->Enter();
         std::map<std::string, std::set<u32>> seen;
-        std::map<std::string, s32> counts;
+        Fight fight;
+        std::map<std::string, s32>& counts = fight.counts;
         f64 lastShield = -1.0;
         const char* const classes[] = {"NOD_Bullet", "NOD_Torpedo", "NOD_Buzzer", "NOD_Debris", "NOD_Shrapnel"};
+        const char* const armed[] = {"NOD_Vessel", "NOD_Vehicle", "NOD_Generic"};
         bool ended = false;
         for (s32 frame = 1; frame < 400 && !ended; ++frame) {
             ended = Frame(frame / 30.0);
             if (ended)
                 break;
             f64 shield = 0.0;
+            fight.positions.clear();
             Walk(NOD_Node::GetRoot(), [&](NOD_Node* _node) {
                 for (const char* name : classes)
                     if (_node->IsKindOf(RTI_ClassDefinition::Find(name)))
                         seen[name].insert(_node->GetHandle());
-                for (const char* name : {"NOD_Vessel", "NOD_Vehicle", "NOD_Generic"})
-                    if (_node->IsKindOf(RTI_ClassDefinition::Find(name)))
+                for (const char* name : armed)
+                    if (_node->IsKindOf(RTI_ClassDefinition::Find(name))) {
+                        NOD_ShieldedBody* body = static_cast<NOD_ShieldedBody*>(_node);
                         for (s32 face = 0; face < 6; ++face)
-                            shield += static_cast<NOD_ShieldedBody*>(_node)->GetShieldRef().GetFaceRatio(face);
+                            shield += body->GetShieldRef().GetFaceRatio(face);
+                        const MAT_Vector3 at = body->GetWorldTransform(SIM_GetSimulationClock().time)->t;
+                        char path[SIM_Path::STRING_BYTES];
+                        body->GetPath().GetString(path, sizeof path);
+                        fight.positions[path] = {at.x, at.y, at.z};
+                    }
             });
             if (lastShield >= 0.0 && shield < lastShield)
                 ++counts["shield hits"];
             lastShield = shield;
         }
         ASSERT_TRUE(ended);
-        // The weak vessel was shot to death.
+        // The weak vessel was shot to death; both raiders fought.
         EXPECT_EQ(nullptr, NOD_Node::GetRoot()->Find(SIM_Path("/vessel1")));
+        EXPECT_EQ(1u, fight.positions.count("/raider1"));
+        EXPECT_EQ(1u, fight.positions.count("/raider2"));
         m_state->Leave();
         m_state.reset();
         m_world.reset();
@@ -303,9 +323,17 @@ TEST_F(BenchmarkRunTest, TheSampleSceneFightsAndEveryRunFightsTheSame)
             EXPECT_LT(0, counts[name]) << name;
         }
         EXPECT_LT(0, counts["shield hits"]);
-        runs.push_back(counts);
+        for (const std::string& line : SplitLines(m_dir.Read("log.txt")))
+            if (line.compare(0, 13, "[LOG] battle:") == 0)
+                fight.battle = line;
+        // Attacks were reported and the computer-driven guns fired.
+        EXPECT_NE(std::string::npos, fight.battle.find("Turret_TargetLost 1")) << fight.battle;
+        EXPECT_EQ(std::string::npos, fight.battle.find("shots 0 ")) << fight.battle;
+        runs.push_back(fight);
     }
-    EXPECT_EQ(runs[0], runs[1]);
+    EXPECT_EQ(runs[0].counts, runs[1].counts);
+    EXPECT_EQ(runs[0].battle, runs[1].battle);
+    EXPECT_EQ(runs[0].positions, runs[1].positions);
 }
 
 TEST_F(BenchmarkRunTest, TheEndOfTheGameEndsTheRunAndEscapeOnTheSameFrameIsAUserBreak)

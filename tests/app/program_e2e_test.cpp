@@ -27,20 +27,26 @@ const char* const SCENE_SECONDS = "10";
 // timer ends the game at 10 s of scene time; the frames until the run sees it count too.
 // A change to what the scene draws changes these figures: pin them again then.
 const char* const NUM_FRAMES = "NUM FRAMES : 302";
-const char* const NUM_POLYS = "NUM POLYS  : 6548674";
+const char* const NUM_POLYS = "NUM POLYS  : 6762564";
 const char* const MIN_POLY_F = "MIN POLY/F : 2252";
-const char* const MAX_POLY_F = "MAX POLY/F : 22498";
+const char* const MAX_POLY_F = "MAX POLY/F : 23744";
 // The scene's probes, written by the end timer of each run: the emitters released under
 // "/garbage" (by the debris and the fight) and the most sons that node held at once; the
-// fight's bullets, launched torpedoes and buzzers, debris and shrapnel, and the bodies gone.
-const char* const EFFECTS = "[LOG] effects: released 51 garbage 30";
-const char* const ARMED = "[LOG] armed: bullets 9 launched 14 debris 17 gone 1";
+// fight's bullets, launched bodies (torpedoes, buzzers, hit bursts), debris and shrapnel, and the
+// armed bodies gone.
+const char* const EFFECTS = "[LOG] effects: released 144 garbage 78";
+const char* const ARMED = "[LOG] armed: bullets 56 launched 63 debris 41 gone 3";
 // The ordered bodies' notifications, counted by kind.
 const char* const ORDERS = "[LOG] orders: Vessel_PatrolFinished 1 Vessel_GotoPosReached 1 Vessel_GotoArrived 1 "
                            "Vessel_EscortPosReached 1 Vessel_EscortOverride 1 Vessel_EscapeToPositionFinished 1 "
                            "Vehicle_PatrolOverride 1 Vehicle_ParkPatrolFinished 1 Vehicle_GotoPosReached 1 "
                            "Vehicle_GotoArrived 1 Trigger_EnterPresence 2 Body_EnemyArrivalPatrol 1 "
                            "Body_EnemyArrival 1 Body_ObjectDestroyed 1";
+// The battle: its attack notifications by kind, the computer-driven guns' rounds and the
+// torpedoes the computer-driven vessels launched.
+const char* const BATTLE = "[LOG] battle: Vessel_AttackOverride 2 Vehicle_AttackOver 5 Turret_ComplexAttackOver 1 "
+                           "Turret_PatrolFinished 1 Turret_FollowFinished 1 Turret_TargetLost 1 "
+                           "Turret_LeavingCastratedMode 8 shots 51 torpedoes 6";
 // The story: its people and places, then the dialog's sentences, one per timer, in order.
 const std::vector<std::string> STORY = {
     "[LOG] story: Maren and Toller at station 3 room 7",
@@ -176,8 +182,9 @@ protected:
         std::vector<std::string> lines;
         for (const std::string& line : Lines("log.txt"))
             if (line.compare(0, 14, "[LOG] effects:") == 0 || line.compare(0, 12, "[LOG] armed:") == 0 ||
-                line.compare(0, 13, "[LOG] orders:") == 0 || line.compare(0, 12, "[LOG] story:") == 0 ||
-                line.compare(0, 12, "[LOG] Maren:") == 0 || line.compare(0, 13, "[LOG] Toller:") == 0)
+                line.compare(0, 13, "[LOG] orders:") == 0 || line.compare(0, 13, "[LOG] battle:") == 0 ||
+                line.compare(0, 12, "[LOG] story:") == 0 || line.compare(0, 12, "[LOG] Maren:") == 0 ||
+                line.compare(0, 13, "[LOG] Toller:") == 0)
                 lines.push_back(line);
         std::vector<std::string> expected;
         for (size_t run = 0; run < _runs; ++run) {
@@ -185,6 +192,7 @@ protected:
             expected.push_back(EFFECTS);
             expected.push_back(ARMED);
             expected.push_back(ORDERS);
+            expected.push_back(BATTLE);
         }
         EXPECT_EQ(expected, lines) << m_dir.Read("log.txt");
     }
