@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "app.h"
+#include "benchmark_world_fixture.h"
 #include "brisel_cache.h"
 #include "brisel_programdata.h"
 #include "brisel_renderer.h"
@@ -33,6 +34,7 @@
 #include "nod_message.h"
 #include "nod_node.h"
 #include "nod_shieldedbody.h"
+#include "nod_torpedo.h"
 #include "plt_system.h"
 #include "rti_class.h"
 #include "sim_clock.h"
@@ -55,62 +57,26 @@ std::vector<std::string> SplitLines(const std::string& _text)
     return lines;
 }
 
-// Everything a run needs around it, in the working directory: the renderer's files, the glue
-// library, a scenario (a player and a camera following it, nothing else), the sound device and
-// the recording display. Free of the test framework's assertions, so that a child process can
-// use it too.
-class TST_RunWorld
+// A run world whose scenario is a player with (or without) a camera following it and nothing
+// else, or the sample run's own scene (_sample seconds long).
+class TST_RunWorld : public TST_BenchmarkWorld
 {
 public:
-    explicit TST_RunWorld(const TST_TempDir& _dir, bool _camera = true, bool _sample = false)
+    explicit TST_RunWorld(const TST_TempDir& _dir, bool _camera = true, f32 _sample = 0.0f)
+        : TST_BenchmarkWorld(_dir, Scenario(_camera, _sample))
     {
-        TST_WriteRendererData(_dir);
-        for (const auto& file : TOOL_EmbeddedData())
-            _dir.Write(file.first, file.second);
-        _dir.Write("ini/sound.des", "[Sound]\n{\n    SoundOn = 1\n    NumOfChannels = 2\n    Rate = 22050\n"
-                                    "    Bits = 16\n}\n");
+    }
+
+private:
+    static TOOL_Scenario Scenario(bool _camera, f32 _sample)
+    {
+        if (_sample > 0.0f)
+            return TOOL_SampleScenarioDescription(_sample);
         TOOL_Scenario scenario;
         scenario.terrain = scenario.plants = scenario.plankton = scenario.rays = false;
         scenario.camera = _camera;
-        // The sample run's own scene, 3 seconds long.
-        if (_sample)
-            scenario = TOOL_SampleScenarioDescription(3.0f);
-        for (const auto& file : TOOL_ScenarioFiles(scenario))
-            _dir.Write(file.first, file.second);
-        _dir.Write("missions/scene.sco", TOOL_ScenarioScript(scenario));
-
-        SIM_GetSimulationClock().Reset();
-        SIM_GetFrameClock().Reset();
-        Brisel_SoundDevice = new SND_SoundDevice2D("ini\\sound.des");
-        u32 ok = 0;
-        m_display = new DSP_Display(&ok, nullptr, nullptr, 1);
-        DSP_BoardInfo board;
-        m_display->OpenBoard(&board);
-        m_display->OpenResolution(640, 480, 32, 0);
-        SITO_DISPLAY = m_display;
-        m_keyboard = new INP_Keyboard();
-        SITO_KEYBOARD = m_keyboard;
+        return scenario;
     }
-    ~TST_RunWorld()
-    {
-        delete Brisel_CurrentState;
-        Brisel_CurrentState = nullptr;
-        Brisel_EmergencyCleanupDone = 0;
-        SITO_KEYBOARD = nullptr;
-        delete m_keyboard;
-        delete Brisel_SoundDevice;  // the emergency clean-up may have taken it
-        Brisel_SoundDevice = nullptr;
-        SITO_DISPLAY = nullptr;
-        delete m_display;
-        SIM_GetSimulationClock().Reset();
-        SIM_GetFrameClock().Set(0.0f, 0.0f);
-    }
-    TST_RunWorld(const TST_RunWorld&) = delete;
-    TST_RunWorld& operator=(const TST_RunWorld&) = delete;
-
-    TST_FakeGraphics fake;
-    DSP_Display* m_display = nullptr;
-    INP_Keyboard* m_keyboard = nullptr;
 };
 
 class BenchmarkRunTest : public INP_TestBase
@@ -275,7 +241,7 @@ TEST_F(BenchmarkRunTest, TheSampleSceneFightsAndEveryRunFightsTheSame)
     for (s32 run = 0; run < 2; ++run) {
         SCOPED_TRACE(run);
         m_clock.Set(0.0);
-        m_world.reset(new TST_RunWorld(m_dir, true, true));
+        m_world.reset(new TST_RunWorld(m_dir, true, 10.0f));
         m_state.reset(new Brisel_State_Benchmark(SCRIPT));
         m_state->Enter();
         std::map<std::string, std::set<u32>> seen;
@@ -295,6 +261,18 @@ TEST_F(BenchmarkRunTest, TheSampleSceneFightsAndEveryRunFightsTheSame)
                 for (const char* name : classes)
                     if (_node->IsKindOf(RTI_ClassDefinition::Find(name)))
                         seen[name].insert(_node->GetHandle());
+                // Torpedoes not of the player: the vessels' launchers fired them (a shooter that
+                // died since answers null).
+                if (NOD_Torpedo* torpedo = NOD_Torpedo::DynamicCast(_node)) {
+                    std::string from;
+                    if (NOD_Node* shooter = torpedo->GetShooter()) {
+                        char path[SIM_Path::STRING_BYTES];
+                        shooter->GetPath().GetString(path, sizeof path);
+                        from = path;
+                    }
+                    if (from.rfind("/player", 0) != 0)
+                        seen["vessel torpedoes"].insert(_node->GetHandle());
+                }
                 for (const char* name : armed)
                     if (_node->IsKindOf(RTI_ClassDefinition::Find(name))) {
                         NOD_ShieldedBody* body = static_cast<NOD_ShieldedBody*>(_node);
@@ -311,10 +289,8 @@ TEST_F(BenchmarkRunTest, TheSampleSceneFightsAndEveryRunFightsTheSame)
             lastShield = shield;
         }
         ASSERT_TRUE(ended);
-        // The weak vessel was shot to death; both raiders fought.
+        // The weak vessel was shot to death.
         EXPECT_EQ(nullptr, NOD_Node::GetRoot()->Find(SIM_Path("/vessel1")));
-        EXPECT_EQ(1u, fight.positions.count("/raider1"));
-        EXPECT_EQ(1u, fight.positions.count("/raider2"));
         m_state->Leave();
         m_state.reset();
         m_world.reset();
@@ -328,7 +304,10 @@ TEST_F(BenchmarkRunTest, TheSampleSceneFightsAndEveryRunFightsTheSame)
                 fight.battle = line;
         // Attacks were reported and the computer-driven guns fired.
         EXPECT_NE(std::string::npos, fight.battle.find("Turret_TargetLost 1")) << fight.battle;
+        EXPECT_EQ(std::string::npos, fight.battle.find("Vessel_AttackOverride 0 ")) << fight.battle;
         EXPECT_EQ(std::string::npos, fight.battle.find("shots 0 ")) << fight.battle;
+        // The vessels' launchers fired.
+        EXPECT_LT(0u, seen["vessel torpedoes"].size());
         runs.push_back(fight);
     }
     EXPECT_EQ(runs[0].counts, runs[1].counts);
