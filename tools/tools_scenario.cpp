@@ -411,14 +411,9 @@ std::vector<std::pair<std::string, std::string>> TOOL_ScenarioFiles(const TOOL_S
         for (auto& file : TOOL_RaySystemFiles(_scenario.raySystem))
             files.push_back(std::move(file));
     if (_scenario.armed)
-        for (auto& file : TOOL_ArmedFiles(_scenario))
-            files.push_back(std::move(file));
-    if (_scenario.armed)
-        for (auto& file : TOOL_OrdersFiles(_scenario))
-            files.push_back(std::move(file));
-    if (_scenario.armed)
-        for (auto& file : TOOL_BattleFiles(_scenario))
-            files.push_back(std::move(file));
+        for (auto part : {TOOL_ArmedFiles, TOOL_OrdersFiles, TOOL_BattleFiles})
+            for (auto& file : part(_scenario))
+                files.push_back(std::move(file));
     if (!_scenario.fog.empty()) {
         std::string base = _scenario.fog;
         for (char& c : base)

@@ -94,13 +94,6 @@ void Enter(NOD_Node* _node)
     NOD_Node::GetRoot()->AddSon(_node);
     delete _node->ProcessMessage(NOD_Node_EnterSimulation::Create());
 }
-
-// A projectile that entered joins the replication host's space; there is no host in a run.
-void JoinReplication(NOD_Node* _node)
-{
-    if (RPL_ReplicationHost::GetCurrent() != nullptr)
-        NOD_ReplicationSpace_AddNode(_node);
-}
 }  // namespace
 
 Brisel_Spawn::Brisel_Spawn() : m_debrisCounter(0)
@@ -142,7 +135,8 @@ NOD_Bullet* Brisel_Spawn::SpawnBullet(s32 _type, NOD_Node* _owner, const MAT_Mat
     bullet->SetShooter(_owner);
     bullet->SetBulletType(_type);
     Enter(bullet);
-    JoinReplication(bullet);
+    // It joins the replication host's space; there is no host in a run.
+    NOD_ReplicationSpace_AddNode(bullet);
     return bullet;
 }
 
@@ -168,7 +162,7 @@ NOD_Torpedo* Brisel_Spawn::SpawnTorpedo(s32 _type, NOD_Node* _owner, const MAT_M
     Place(torpedo, _frame, MAT_Vector3());
     torpedo->SetLaunch(SIM_GetSimulationClock().time, _owner, _ownerVelocity, _target, _type);
     Enter(torpedo);
-    JoinReplication(torpedo);
+    NOD_ReplicationSpace_AddNode(torpedo);
     return torpedo;
 }
 
