@@ -377,10 +377,14 @@ TEST_F(BhvTurretTest, APatrolEndsOnTheFirstStepPastItsDuration)
     NOD_Turret_Base* turret = Turret();
     // Durations of 2.0 and exactly the time counted after 5 and 10 steps: a patrol time equal
     // to the duration is not past it.
-    f32 counted[10] = {};
-    for (s32 i = 0; i < 10; ++i)
-        counted[i] = (i > 0 ? counted[i - 1] : 0.0f) + 0.05f;
-    for (f32 duration : {2.0f, counted[4], counted[9]}) {
+    std::vector<f32> durations = {2.0f};
+    f32 counted = 0.0f;
+    for (s32 step = 1; step <= 10; ++step) {
+        counted += 0.05f;
+        if (step % 5 == 0)
+            durations.push_back(counted);
+    }
+    for (f32 duration : durations) {
         SCOPED_TRACE(duration);
         s_sent.clear();
         Send(turret, NOD_Turret_Base_Patrol::Create(duration));
