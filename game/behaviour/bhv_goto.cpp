@@ -301,6 +301,29 @@ s32 BHV_Goto3D::Handle()
             Notify(body, m_class->createArrived(pathName), 1);
         return 0;
     }
+    const s32 count = path->GetNumOfSons();
+    if (m_nextIndex >= count) {
+        // A script cut the path short under the walk: the son to take next is gone. The walk
+        // ends at the path's last position rather than reading past the path's end.
+        OS_Log(OS_Format("Path %s has no position %d in BHV_Goto3D::Handle(); the walk ends at its last position",
+                         pathName.GetName(), m_nextIndex));
+        const s32 last = count - 1;
+        const s32 standsOnLast = m_first == 0 && m_nextIndex < m_endIndex && m_nextIndex - 1 == last;
+        // The walk now ends one past the last position, which an override names as the target.
+        m_nextIndex = count;
+        m_endIndex = count;
+        if (last < 0 || standsOnLast != 0) {
+            // Nothing left to aim at, or the position just reached is the last one.
+            if (body->IsThreadBound())
+                Notify(body, m_class->createArrived(pathName), 1);
+            return 0;
+        }
+        // Aim at the last position; the next new target is the arrival. The position just
+        // reached is gone, so it is not reported.
+        m_first = 0;
+        TakeTarget(path, last);
+        return 1;
+    }
     if (m_first == 0) {
         if (body->IsThreadBound()) {
             const s32 reached = m_nextIndex < m_endIndex ? m_nextIndex - 1 : m_nextIndex + 1;
@@ -310,7 +333,14 @@ s32 BHV_Goto3D::Handle()
         m_first = 0;
     }
 
-    NOD_Node* son = m_nextIndex >= 0 && m_nextIndex < path->GetNumOfSons() ? path->GetSon(m_nextIndex) : nullptr;
+    TakeTarget(path, m_nextIndex);
+    m_nextIndex += m_nextIndex < m_endIndex ? 1 : -1;
+    return 1;
+}
+
+void BHV_Goto3D::TakeTarget(NOD_Path* _path, s32 _index)
+{
+    NOD_Node* son = _index >= 0 && _index < _path->GetNumOfSons() ? _path->GetSon(_index) : nullptr;
     NOD_Position* position = NOD_Position::DynamicCast(son);
     if (position == nullptr)
         OS_Fatal("BHV_Goto3D::Handle()", "no position node");
@@ -319,10 +349,8 @@ s32 BHV_Goto3D::Handle()
         m_reachRadius = position->GetRadius() + m_reachMargin;
         COD_ActiveAvoid* avoider = GetOwner()->avoider;
         if (avoider != nullptr)
-            avoider->m_goal = m_class->kind == BHV_GOTO_VESSEL ? m_target : BHV_GroundGoal(body, m_target);
+            avoider->m_goal = m_class->kind == BHV_GOTO_VESSEL ? m_target : BHV_GroundGoal(GetOwner()->body, m_target);
     }
-    m_nextIndex += m_nextIndex < m_endIndex ? 1 : -1;
-    return 1;
 }
 
 void BHV_Goto3D::Interrupt()

@@ -469,6 +469,49 @@ TEST_F(GotoTest, APathCutShortNamesNoneAndADeletedPathEndsTheWalkQuietly)
     }
 }
 
+TEST_F(GotoTest, APathCutShortUnderTheWalkEndsItAtItsLastPosition)
+{
+    // A walk of four positions with p2 the target (next index 3), then the path cut to the
+    // first _kept sons. Every point lies within every class's reach of the origin.
+    struct Case
+    {
+        s32 kept;
+        s32 steps;        // until the slot drops the behaviour
+        bool aimsAtLast;  // the last remaining position becomes the target
+    };
+    const std::vector<Case> cases = {
+        {2, 4, true},   // the target and the son after it gone: back to p1, then the arrival
+        {3, 2, false},  // the target p2 is the last left: reaching it is the arrival
+        {0, 2, false},  // nothing left: the arrival
+    };
+    for (const GotoClass& c : Classes()) {
+        for (const Case& k : cases) {
+            SCOPED_TRACE(std::string(c.name) + " keeps " + std::to_string(k.kept));
+            TST_MoveOwner* owner = AddOwner(c.kind);
+            NOD_Path* path = AddPath("route", {{0, 0, 0}, {1, 0, 0}, {2, 0, 0}, {3, 0, 0}}, 1.0e6f);
+            owner->Send(c.start("/route", "", "", 0));
+            for (s32 i = 0; i < 5; ++i)
+                owner->Step();
+            EXPECT_EQ((Strings{Reached(c, "route", "p0"), Reached(c, "route", "p1")}), owner->TakeSent());
+            while (path->GetNumOfSons() > k.kept)
+                delete path->GetSon(path->GetNumOfSons() - 1);
+            owner->Step();  // travels to p2's point and reaches it
+            owner->Step();  // no son 3: the walk ends at the last position
+            EXPECT_TRUE(Logged("Path route has no position 3 in BHV_Goto3D::Handle(); the walk ends at its last "
+                               "position"));
+            if (k.aimsAtLast) {
+                owner->Step();
+                EXPECT_EQ(MAT_Vector3(1, 0, 0), owner->Model().Rotation.TargetPoint);
+            }
+            EXPECT_EQ(k.steps, 2 + (k.aimsAtLast ? 1 : 0) + RunOut(owner, 100));
+            // The arrival alone: positions cut away are not reported as passed.
+            EXPECT_EQ(Strings{Arrived(c, "route")}, owner->TakeSent());
+            delete owner;
+            delete path;
+        }
+    }
+}
+
 TEST_F(GotoTest, ASonThatIsNoPositionStopsTheWalk)
 {
     TST_MoveOwner* owner = AddOwner(TST_MOVE_VESSEL);
