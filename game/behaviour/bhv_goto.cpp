@@ -303,25 +303,31 @@ s32 BHV_Goto3D::Handle()
     }
     const s32 count = path->GetNumOfSons();
     if (m_nextIndex >= count) {
-        // A script cut the path short under the walk: the son to take next is gone. The walk
-        // ends at the path's last position rather than reading past the path's end.
-        OS_Log(OS_Format("Path %s has no position %d in BHV_Goto3D::Handle(); the walk ends at its last position",
+        // A script cut the path short under the walk: the son to take next is gone, and so is
+        // the position just reached unless it is now the last. Rather than read past the
+        // path's end, a walk up ends at the last position (at once when it stands there); a
+        // walk down goes on from the last position while its own positions remain.
+        OS_Log(OS_Format("Path %s was cut short under the walk: no position %d in BHV_Goto3D::Handle()",
                          pathName.GetName(), m_nextIndex));
         const s32 last = count - 1;
-        const s32 standsOnLast = m_first == 0 && m_nextIndex < m_endIndex && m_nextIndex - 1 == last;
-        // The walk now ends one past the last position, which an override names as the target.
-        m_nextIndex = count;
-        m_endIndex = count;
-        if (last < 0 || standsOnLast != 0) {
-            // Nothing left to aim at, or the position just reached is the last one.
+        const s32 up = m_nextIndex < m_endIndex ? 1 : 0;
+        s32 aim = last;
+        if (up != 0 && m_first == 0 && m_nextIndex - 1 == last)
+            aim = -1;
+        if (up == 0 && last <= m_endIndex)
+            aim = -1;
+        m_first = 0;
+        if (aim < 0) {
             if (body->IsThreadBound())
                 Notify(body, m_class->createArrived(pathName), 1);
             return 0;
         }
-        // Aim at the last position; the next new target is the arrival. The position just
-        // reached is gone, so it is not reported.
-        m_first = 0;
-        TakeTarget(path, last);
+        TakeTarget(path, aim);
+        // Walking up the walk now ends one past the last position, which an override names as
+        // the target; walking down it steps on from there as before.
+        m_nextIndex = up != 0 ? count : aim - 1;
+        if (up != 0)
+            m_endIndex = count;
         return 1;
     }
     if (m_first == 0) {

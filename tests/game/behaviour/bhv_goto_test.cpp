@@ -469,43 +469,57 @@ TEST_F(GotoTest, APathCutShortNamesNoneAndADeletedPathEndsTheWalkQuietly)
     }
 }
 
-TEST_F(GotoTest, APathCutShortUnderTheWalkEndsItAtItsLastPosition)
+TEST_F(GotoTest, APathCutShortUnderTheWalkGoesNoFurtherThanItsLastPosition)
 {
-    // A walk of four positions with p2 the target (next index 3), then the path cut to the
-    // first _kept sons. Every point lies within every class's reach of the origin.
+    // Five positions within every class's reach of the origin; after _before steps of the walk
+    // the path is cut to its first _kept sons, so the son to take next is gone.
     struct Case
     {
+        const char* what;
+        s32 form;
+        const char* from;
+        const char* to;
+        s32 before;
         s32 kept;
-        s32 steps;        // until the slot drops the behaviour
-        bool aimsAtLast;  // the last remaining position becomes the target
+        const char* aimsAt;  // the position taken next, or none
+        Strings sent;        // after the cut
     };
     const std::vector<Case> cases = {
-        {2, 4, true},   // the target and the son after it gone: back to p1, then the arrival
-        {3, 2, false},  // the target p2 is the last left: reaching it is the arrival
-        {0, 2, false},  // nothing left: the arrival
+        // Up: p2 the target. Gone with the son after it: back to p1, then the arrival.
+        {"up, target gone", 0, "", "", 5, 2, "p1", {"arrived"}},
+        {"up, the target is the last left", 0, "", "", 5, 3, nullptr, {"arrived"}},
+        {"up, nothing left", 0, "", "", 5, 0, nullptr, {"arrived"}},
+        // Down from p4 (p3 the target after three steps, p4 after one): the walk goes on from
+        // the last son left while it has positions of its own there.
+        {"down, positions ahead left", 2, "p4", "p0", 3, 2, "p1", {"p1", "arrived"}},
+        {"down, none of the walk's left", 2, "p4", "p3", 1, 2, nullptr, {"arrived"}},
     };
     for (const GotoClass& c : Classes()) {
         for (const Case& k : cases) {
-            SCOPED_TRACE(std::string(c.name) + " keeps " + std::to_string(k.kept));
+            SCOPED_TRACE(std::string(c.name) + ", " + k.what);
             TST_MoveOwner* owner = AddOwner(c.kind);
-            NOD_Path* path = AddPath("route", {{0, 0, 0}, {1, 0, 0}, {2, 0, 0}, {3, 0, 0}}, 1.0e6f);
-            owner->Send(c.start("/route", "", "", 0));
-            for (s32 i = 0; i < 5; ++i)
+            NOD_Path* path = AddPath("route", {{0, 0, 0}, {1, 0, 0}, {2, 0, 0}, {3, 0, 0}, {4, 0, 0}}, 1.0e6f);
+            EXPECT_EQ(nullptr, owner->Send(c.start("/route", k.from, k.to, k.form)));
+            for (s32 i = 0; i < k.before; ++i)
                 owner->Step();
-            EXPECT_EQ((Strings{Reached(c, "route", "p0"), Reached(c, "route", "p1")}), owner->TakeSent());
+            owner->TakeSent();
             while (path->GetNumOfSons() > k.kept)
                 delete path->GetSon(path->GetNumOfSons() - 1);
-            owner->Step();  // travels to p2's point and reaches it
-            owner->Step();  // no son 3: the walk ends at the last position
-            EXPECT_TRUE(Logged("Path route has no position 3 in BHV_Goto3D::Handle(); the walk ends at its last "
-                               "position"));
-            if (k.aimsAtLast) {
+            owner->Step();  // travels to the target's point and reaches it
+            owner->Step();  // the son to take next is gone
+            EXPECT_TRUE(Logged("Path route was cut short under the walk: no position "));
+            if (k.aimsAt != nullptr) {
                 owner->Step();
-                EXPECT_EQ(MAT_Vector3(1, 0, 0), owner->Model().Rotation.TargetPoint);
+                const f32 x = (f32)(k.aimsAt[1] - '0');
+                EXPECT_EQ(MAT_Vector3(x, 0, 0), owner->Model().Rotation.TargetPoint);
             }
-            EXPECT_EQ(k.steps, 2 + (k.aimsAtLast ? 1 : 0) + RunOut(owner, 100));
-            // The arrival alone: positions cut away are not reported as passed.
-            EXPECT_EQ(Strings{Arrived(c, "route")}, owner->TakeSent());
+            RunOut(owner, 100);
+            EXPECT_EQ(nullptr, owner->actions.GetCurrent());
+            // Positions cut away are never reported as passed.
+            Strings expected;
+            for (const std::string& s : k.sent)
+                expected.push_back(s == "arrived" ? Arrived(c, "route") : Reached(c, "route", s.c_str()));
+            EXPECT_EQ(expected, owner->TakeSent());
             delete owner;
             delete path;
         }
