@@ -214,10 +214,10 @@ TEST_F(BhvLookToTest, ANewLookInterruptsAndAWrongModeEndsAtTheNextStep)
     m_owner.slot.Handle();
     EXPECT_EQ(MAT_Vector3(7.0f, 8.0f, 9.0f), m_owner.motion.Rotation.TargetPoint);
 
-    // Mode 3: logged, the controls left as they are, and the next step ends the look.
+    // Mode 3: logged, no steering left from the look before, and the next step ends the look.
     EXPECT_EQ(1, m_owner.Look(MAT_Vector3(), 3));
     EXPECT_NE(std::string::npos, m_dir.Read("log.txt").find("wrong mode BHV_PhysicalCharacter_A_LookTo\n"));
-    EXPECT_EQ(0x18u, m_owner.motion.Rotation.PointTargetMask);
+    EXPECT_EQ(0u, m_owner.motion.Rotation.PointTargetMask);
     EXPECT_EQ(&m_owner.lookTo, m_owner.slot.GetCurrent());
     m_owner.slot.Handle();
     EXPECT_EQ(nullptr, m_owner.slot.GetCurrent());
