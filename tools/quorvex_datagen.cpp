@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "tools_sample.h"
+#include "tools_sample_bodies.h"
 #include "tools_sample_config.h"
 #include "tools_sample_data.h"
 #include "tools_sample_font.h"
@@ -32,6 +33,7 @@ const TOOL_SampleWriter s_writers[] = {
     TOOL_SamplePictures,       // loading picture, logos; intro and outro pictures (archive)
     TOOL_SampleMenu,           // menu quads and textures; menu sounds (archive)
     TOOL_SampleHud,            // the head-up display's symbols
+    TOOL_SampleBodies,         // the textures of the bodies' meshes
     TOOL_SampleDataFiles,      // the script glue library
     TOOL_SampleScenario,       // map\kovra1\script\quorvex and what its nodes read
     TOOL_SampleArchive,        // dorim.hdr, dorim.dat

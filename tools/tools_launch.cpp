@@ -1,6 +1,7 @@
 #include "tools_launch.h"
 
 #include "tools_file.h"
+#include "tools_hulls.h"
 
 namespace
 {
@@ -161,9 +162,17 @@ TOOL_ObbsTree TOOL_BoxHull(f32 _x, f32 _y, f32 _z) { return TOOL_ObbsHull(_x, _y
 
 TOOL_Mesh TOOL_HullMesh(const TOOL_ObbsTree& _hull) { return TOOL_MeshFromTriangles(_hull.vertices, _hull.triangles); }
 
-TOOL_Mesh TOOL_TorpedoMesh() { return TOOL_HullMesh(TorpedoHull()); }
+TOOL_Mesh TOOL_TorpedoMesh()
+{
+    const f32 size[3] = {TOOL_TORPEDO_WIDTH, TOOL_TORPEDO_LENGTH, TOOL_TORPEDO_WIDTH};
+    return TOOL_TorpedoBodyMesh(size);
+}
 
-TOOL_Mesh TOOL_BuzzerMesh() { return TOOL_HullMesh(BuzzerHull()); }
+TOOL_Mesh TOOL_BuzzerMesh()
+{
+    const f32 size[3] = {TOOL_BUZZER_SIZE, TOOL_BUZZER_SIZE, TOOL_BUZZER_SIZE};
+    return TOOL_BuzzerBodyMesh(size);
+}
 
 std::vector<std::pair<std::string, std::string>> TOOL_LaunchFiles()
 {

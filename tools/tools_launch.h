@@ -145,7 +145,7 @@ std::string TOOL_NPCGunDescriptionText(const TOOL_NPCGunDescription& _descriptio
 TOOL_ObbsTree TOOL_BoxHull(f32 _x, f32 _y, f32 _z);
 TOOL_Mesh TOOL_HullMesh(const TOOL_ObbsTree& _hull);
 
-// The mesh files of the hulls (a closed box around the origin, one material).
+// The render meshes, shaped within the hulls' boxes (tools_hulls.h).
 TOOL_Mesh TOOL_TorpedoMesh();
 TOOL_Mesh TOOL_BuzzerMesh();
 

@@ -1,6 +1,7 @@
 #include "tools_mine.h"
 
 #include "tools_file.h"
+#include "tools_hulls.h"
 #include "tools_obbs.h"
 
 namespace
@@ -95,8 +96,8 @@ std::string TOOL_MineDescriptionText(const TOOL_MineDescription& _d)
 
 TOOL_Mesh TOOL_MineMesh()
 {
-    const TOOL_ObbsTree hull = MineHull();
-    return TOOL_MeshFromTriangles(hull.vertices, hull.triangles);
+    const f32 size[3] = {TOOL_MINE_SIZE, TOOL_MINE_SIZE, TOOL_MINE_SIZE};
+    return TOOL_MineBodyMesh(size);
 }
 
 std::vector<std::pair<std::string, std::string>> TOOL_MineFiles()

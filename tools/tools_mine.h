@@ -57,7 +57,7 @@ struct TOOL_MineDescription
 // "[Visual]", "[Control]", "[Collision]", "[Avoidance]", "[Emitter]", "[Shield]".
 std::string TOOL_MineDescriptionText(const TOOL_MineDescription& _description);
 
-// The hull as a render mesh (a closed box around the origin, one material).
+// The render mesh: a horned mine within the hull's box (tools_hulls.h).
 TOOL_Mesh TOOL_MineMesh();
 
 // The mesh and the collision tree a mine names: each path relative to the data folder, with

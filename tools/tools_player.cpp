@@ -2,6 +2,7 @@
 
 #include "tools_ash.h"
 #include "tools_file.h"
+#include "tools_hulls.h"
 #include "tools_launch.h"
 #include "tools_mesh.h"
 #include "tools_obbs.h"
@@ -111,12 +112,17 @@ std::string TOOL_PlayerChildren(const std::string& _cockpitFile)
 std::vector<std::pair<std::string, std::string>> TOOL_PlayerFiles()
 {
     const TOOL_ObbsTree hull = PlayerHull();
-    const TOOL_Mesh mesh = TOOL_HullMesh(hull);
+    const f32 size[3] = {TOOL_PLAYER_WIDTH, TOOL_PLAYER_LENGTH, TOOL_PLAYER_HEIGHT};
+    const TOOL_Mesh mesh = TOOL_PlayerBoatMesh(size);
     TOOL_Mesh cockpit = TOOL_HullMesh(TOOL_ObbsHull(1.0f, 0.5f, 0.5f, 1, 4, 4));
+    // The pieces: flat shards of the hull's plating (without texture coordinates each takes
+    // one colour of it).
+    TOOL_Mesh pieces = TOOL_HullMesh(hull);
+    pieces.materials[0].diffuseBitmap = TOOL_TEXTURE_PLAYER;
 
     // One piece per hull triangle of the one mesh part, the first eight.
     TOOL_Patch patch;
-    for (s32 i = 0; i < TOOL_PLAYER_SHRAPNELS && i < (s32)mesh.triangles.size(); ++i) {
+    for (s32 i = 0; i < TOOL_PLAYER_SHRAPNELS && i < (s32)pieces.triangles.size(); ++i) {
         TOOL_PatchTriangle triangle;
         triangle.triangle = i;
         patch.patches.push_back({(s32)patch.triangles.size(), 1, 0.0f, {}, {}});
@@ -125,7 +131,7 @@ std::vector<std::pair<std::string, std::string>> TOOL_PlayerFiles()
     TOOL_Ash visual;
     visual.m0 = TOOL_PLAYER_MESH;
     TOOL_AshShrapnel shrapnel;
-    shrapnel.nameMesh = TOOL_PLAYER_MESH;
+    shrapnel.nameMesh = TOOL_PLAYER_PIECES_MESH;
     shrapnel.nameTopology = TOOL_PLAYER_TOPOLOGY;
     shrapnel.shrapnelCount = TOOL_PLAYER_SHRAPNELS;
     visual.shrapnel = shrapnel;
@@ -134,6 +140,7 @@ std::vector<std::pair<std::string, std::string>> TOOL_PlayerFiles()
         {std::string("vfx/msh/") + TOOL_PLAYER_MESH, TOOL_MeshText(mesh)},
         {std::string("vfx/col/") + TOOL_PLAYER_TREE, TOOL_ObbsText(hull)},
         {std::string("vfx/msh/") + TOOL_COCKPIT_MESH, TOOL_MeshText(cockpit)},
+        {std::string("vfx/msh/") + TOOL_PLAYER_PIECES_MESH, TOOL_MeshText(pieces)},
         {TOOL_PLAYER_TOPOLOGY, TOOL_PatchText(patch)},
         {TOOL_PLAYER_VISUAL, TOOL_AshText(visual)},
         {TOOL_PLAYER_BUMP, TOOL_WavPcmBytes(1, 22050, 16, TOOL_WavTone(1, 22050, 1102, 220.0, 5000))},

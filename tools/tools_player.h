@@ -20,6 +20,9 @@
 inline constexpr const char* TOOL_PLAYER_MESH = "player.msh";
 inline constexpr const char* TOOL_PLAYER_TREE = "player.col";
 inline constexpr const char* TOOL_COCKPIT_MESH = "cockpit.msh";
+// The plain box of the player's hull that the visual's shrapnel is cut from: one piece per
+// triangle.
+inline constexpr const char* TOOL_PLAYER_PIECES_MESH = "player_pieces.msh";
 inline constexpr const char* TOOL_PLAYER_VISUAL = "vfx/ash/pla_zaredodoviv.ash";
 inline constexpr const char* TOOL_PLAYER_TOPOLOGY = "vfx/top/pla_zaredodoviv.top";
 inline constexpr const char* TOOL_PLAYER_BUMP = "sfx/sample/pb_07.wav";
@@ -73,6 +76,7 @@ std::string TOOL_CockpitDescriptionText(const TOOL_CockpitDescription& _descript
 // buzzer launcher "buzzlaunch".
 std::string TOOL_PlayerChildren(const std::string& _cockpitFile);
 
-// The files, by data path with forward slashes: player and cockpit meshes, the player's
-// collision tree, the visual with its shrapnel topology, and the bump sample.
+// The files, by data path with forward slashes: the player's mesh (shaped within its hull's
+// box, tools_hulls.h), the cockpit mesh, the player's collision tree, the visual with the mesh
+// its shrapnel is cut from and the topology of the cut, and the bump sample.
 std::vector<std::pair<std::string, std::string>> TOOL_PlayerFiles();

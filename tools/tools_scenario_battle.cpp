@@ -302,6 +302,7 @@ std::vector<std::pair<std::string, std::string>> TOOL_BattleFiles(const TOOL_Sce
     (void)_scenario;
     std::vector<std::pair<std::string, std::string>> files;
     TOOL_VesselDescription raider;
+    raider.visual = {TOOL_RAIDER_MESH, ""};
     raider.attackBehaviour = TOOL_BattleVesselAttack();
     raider.children = TOOL_BattleVesselSons(false);
     files.emplace_back(std::string("vfx/") + RAIDER_FILE, TOOL_VesselDescriptionText(raider));

@@ -3,6 +3,7 @@
 #include "des_tree.h"
 #include "tools_des_image.h"
 #include "tools_file.h"
+#include "tools_hulls.h"
 #include "tools_obbs.h"
 
 namespace
@@ -64,12 +65,12 @@ std::string TOOL_GenericDescriptionText(const TOOL_GenericDescription& _d)
 
 std::pair<std::string, std::string> TOOL_PrelitMeshFile(const std::string& _name)
 {
-    return {"dat/lmesh/" + _name + ".msh", TOOL_MeshText(TOOL_BuildingMesh())};
+    return {"dat/lmesh/" + _name + ".msh", TOOL_MeshText(TOOL_BunkerLightMesh(TOOL_BUILDING_SIZE))};
 }
 
 std::pair<std::string, std::string> TOOL_PrelitMeshImageFile(const std::string& _name)
 {
-    const std::string text = TOOL_MeshText(TOOL_BuildingMesh());
+    const std::string text = TOOL_MeshText(TOOL_BunkerLightMesh(TOOL_BUILDING_SIZE));
     DES_Tree* tree = DES_Text_ParseBuffer((const u8*)text.data(), (u32)text.size());
     std::string image = TOOL_DesImageBytes(tree);
     if (tree != nullptr)
@@ -182,11 +183,11 @@ std::string TOOL_TurretChildText(s32 _index, const TOOL_TurretDescription& _desc
 
 // ---- the files ---------------------------------------------------------------------------------
 
-TOOL_Mesh TOOL_BuildingMesh() { return TOOL_HullMesh(Hull(TOOL_BUILDING_SIZE)); }
+TOOL_Mesh TOOL_BuildingMesh() { return TOOL_BunkerMesh(TOOL_BUILDING_SIZE); }
 
-TOOL_Mesh TOOL_TurretMesh() { return TOOL_HullMesh(Hull(TOOL_TURRET_SIZE)); }
+TOOL_Mesh TOOL_TurretMesh() { return TOOL_TurretDrumMesh(TOOL_TURRET_SIZE); }
 
-TOOL_Mesh TOOL_TurretGunMesh() { return TOOL_HullMesh(Hull(TOOL_TURRGUN_SIZE)); }
+TOOL_Mesh TOOL_TurretGunMesh() { return TOOL_GunBodyMesh(TOOL_TURRGUN_SIZE); }
 
 std::vector<std::pair<std::string, std::string>> TOOL_TurretFiles()
 {

@@ -55,7 +55,7 @@ struct TOOL_GenericDescription
 std::string TOOL_GenericDescriptionText(const TOOL_GenericDescription& _description);
 
 // The pre-lit mesh a generic body named _name finds in the light-mesh folder: the path relative
-// to the data folder ("dat/lmesh/<_name>.msh") and the mesh text (the building's box).
+// to the data folder ("dat/lmesh/<_name>.msh") and the mesh text (the building's light mesh).
 std::pair<std::string, std::string> TOOL_PrelitMeshFile(const std::string& _name);
 // The same mesh as its pre-parsed image only ("dat/lmesh/<_name>~.msh").
 std::pair<std::string, std::string> TOOL_PrelitMeshImageFile(const std::string& _name);

@@ -1,6 +1,7 @@
 #include "tools_vessel.h"
 
 #include "tools_file.h"
+#include "tools_hulls.h"
 #include "tools_launch.h"
 #include "tools_obbs.h"
 
@@ -134,15 +135,17 @@ std::vector<std::string> TOOL_VehicleWheelChildren(s32 _first)
     return children;
 }
 
-TOOL_Mesh TOOL_VesselMesh() { return TOOL_HullMesh(Hull(TOOL_VESSEL_SIZE)); }
-TOOL_Mesh TOOL_VehicleMesh() { return TOOL_HullMesh(Hull(TOOL_VEHICLE_SIZE)); }
-TOOL_Mesh TOOL_WheelMesh() { return TOOL_HullMesh(Hull(TOOL_WHEEL_SIZE)); }
+TOOL_Mesh TOOL_VesselMesh() { return TOOL_DefenderVesselMesh(TOOL_VESSEL_SIZE); }
+TOOL_Mesh TOOL_RaiderMesh() { return TOOL_RaiderVesselMesh(TOOL_VESSEL_SIZE); }
+TOOL_Mesh TOOL_VehicleMesh() { return TOOL_CrawlerMesh(TOOL_VEHICLE_SIZE); }
+TOOL_Mesh TOOL_WheelMesh() { return TOOL_RoadWheelMesh(TOOL_WHEEL_SIZE); }
 
 std::vector<std::pair<std::string, std::string>> TOOL_ArmedBodyFiles()
 {
     return {
         {std::string("vfx/msh/") + TOOL_VESSEL_MESH, TOOL_MeshText(TOOL_VesselMesh())},
         {std::string("vfx/col/") + TOOL_VESSEL_TREE, TOOL_ObbsText(Hull(TOOL_VESSEL_SIZE))},
+        {std::string("vfx/msh/") + TOOL_RAIDER_MESH, TOOL_MeshText(TOOL_RaiderMesh())},
         {std::string("vfx/msh/") + TOOL_VEHICLE_MESH, TOOL_MeshText(TOOL_VehicleMesh())},
         {std::string("vfx/col/") + TOOL_VEHICLE_TREE, TOOL_ObbsText(Hull(TOOL_VEHICLE_SIZE))},
         {std::string("vfx/msh/") + TOOL_WHEEL_MESH, TOOL_MeshText(TOOL_WheelMesh())},

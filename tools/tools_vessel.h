@@ -24,6 +24,8 @@
 inline constexpr const char* TOOL_VESSEL_MESH = "vessel.msh";
 inline constexpr const char* TOOL_VESSEL_TREE = "vessel.col";
 inline constexpr f32 TOOL_VESSEL_SIZE[3] = {4.0f, 10.0f, 3.0f};
+// The raiders' vessel: another shape and colour in the same hull, so the sides read apart.
+inline constexpr const char* TOOL_RAIDER_MESH = "raider.msh";
 inline constexpr const char* TOOL_VEHICLE_MESH = "vehicle.msh";
 inline constexpr const char* TOOL_VEHICLE_TREE = "vehicle.col";
 inline constexpr f32 TOOL_VEHICLE_SIZE[3] = {4.0f, 6.0f, 2.0f};
@@ -127,10 +129,12 @@ std::string TOOL_WheelChildText(s32 _index, const std::string& _name, const f32 
 // centred on its middle plane, so that they touch the ground where the hull's bottom rests.
 std::vector<std::string> TOOL_VehicleWheelChildren(s32 _first);
 
+// Shaped within their hulls' boxes (tools_hulls.h).
 TOOL_Mesh TOOL_VesselMesh();
+TOOL_Mesh TOOL_RaiderMesh();
 TOOL_Mesh TOOL_VehicleMesh();
 TOOL_Mesh TOOL_WheelMesh();
 
-// The hull meshes ("vfx/msh/"), their trees ("vfx/col/") and the wheel's description
+// The hull meshes ("vfx/msh/", the raiders' too), their trees ("vfx/col/") and the wheel's description
 // ("vfx/osd/vehicle/wheel.osd"): each path relative to the data folder, and its contents.
 std::vector<std::pair<std::string, std::string>> TOOL_ArmedBodyFiles();

@@ -27,9 +27,9 @@ const char* const SCENE_SECONDS = "10";
 // timer ends the game at 10 s of scene time; the frames until the run sees it count too.
 // A change to what the scene draws changes these figures: pin them again then.
 const char* const NUM_FRAMES = "NUM FRAMES : 302";
-const char* const NUM_POLYS = "NUM POLYS  : 6762564";
+const char* const NUM_POLYS = "NUM POLYS  : 7219172";
 const char* const MIN_POLY_F = "MIN POLY/F : 2252";
-const char* const MAX_POLY_F = "MAX POLY/F : 23744";
+const char* const MAX_POLY_F = "MAX POLY/F : 25334";
 // The scene's probes, written by the end timer of each run: the emitters released under
 // "/garbage" (by the debris and the fight) and the most sons that node held at once; the
 // fight's bullets, launched bodies (torpedoes, buzzers, hit bursts), debris and shrapnel, and the

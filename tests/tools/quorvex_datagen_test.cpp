@@ -26,7 +26,12 @@
 #include "snd_sample.h"
 #include "snd_sounddevice.h"
 #include "test_dir.h"
+#include "tools_launch.h"
+#include "tools_mine.h"
+#include "tools_player.h"
 #include "tools_sample_scenario.h"
+#include "tools_turret.h"
+#include "tools_vessel.h"
 #include "vec_mesh.h"
 
 namespace
@@ -319,6 +324,85 @@ TEST_F(DatagenTest, MenuQuadsAndTexturesLoad)
     const LoadedTexture title = LoadTexture("vfx\\tex\\menu\\menu_title");
     EXPECT_EQ(0, Alpha(title, 0, 0));
     EXPECT_EQ(5, LoadTexture("vfx\\tex\\menu\\plank01").level);
+}
+
+// The bodies' meshes fill the boxes of their collision hulls, touching all six sides (the bodies
+// take a mesh's box for their contact, aim and sight boxes), within a modest triangle budget.
+// They face outward: every corner's normal is a unit vector on the outer side of its triangle,
+// and the triangles, wound as the reader takes them, enclose a positive volume. Each part is
+// textured with a texture that loads, or glows. The building's light mesh covers the same box
+// and addresses its light map away from the wrapped edges.
+TEST_F(DatagenTest, BodyMeshesFillTheirHullsAndFaceOutward)
+{
+    const f32 torpedo[3] = {TOOL_TORPEDO_WIDTH, TOOL_TORPEDO_LENGTH, TOOL_TORPEDO_WIDTH};
+    const f32 buzzer[3] = {TOOL_BUZZER_SIZE, TOOL_BUZZER_SIZE, TOOL_BUZZER_SIZE};
+    const f32 mine[3] = {TOOL_MINE_SIZE, TOOL_MINE_SIZE, TOOL_MINE_SIZE};
+    const f32 player[3] = {TOOL_PLAYER_WIDTH, TOOL_PLAYER_LENGTH, TOOL_PLAYER_HEIGHT};
+    const struct
+    {
+        std::string path;
+        const f32* size;
+    } bodies[] = {
+        {"vfx\\msh\\vessel.msh", TOOL_VESSEL_SIZE},
+        {"vfx\\msh\\raider.msh", TOOL_VESSEL_SIZE},
+        {"vfx\\msh\\player.msh", player},
+        {"vfx\\msh\\vehicle.msh", TOOL_VEHICLE_SIZE},
+        {"vfx\\msh\\wheel.msh", TOOL_WHEEL_SIZE},
+        {"vfx\\msh\\turret.msh", TOOL_TURRET_SIZE},
+        {"vfx\\msh\\turrgun.msh", TOOL_TURRGUN_SIZE},
+        {"vfx\\msh\\building.msh", TOOL_BUILDING_SIZE},
+        {"dat\\lmesh\\building1.msh", TOOL_BUILDING_SIZE},
+        {"vfx\\msh\\torpedo.msh", torpedo},
+        {"vfx\\msh\\buzzer.msh", buzzer},
+        {"vfx\\msh\\mine.msh", mine},
+    };
+    for (const auto& body : bodies) {
+        SCOPED_TRACE(body.path);
+        VEC_Mesh mesh;
+        ASSERT_EQ(1u, mesh.Load(body.path.c_str()));
+        const f32 low[3] = {mesh.boxMin.x, mesh.boxMin.y, mesh.boxMin.z};
+        const f32 high[3] = {mesh.boxMax.x, mesh.boxMax.y, mesh.boxMax.z};
+        for (s32 axis = 0; axis < 3; ++axis) {
+            EXPECT_NEAR(-0.5f * body.size[axis], low[axis], 1e-4f) << "axis " << axis;
+            EXPECT_NEAR(0.5f * body.size[axis], high[axis], 1e-4f) << "axis " << axis;
+        }
+        const bool prelit = body.path.compare(0, 3, "dat") == 0;
+        s32 triangles = 0;
+        f64 volume = 0.0;
+        for (s32 p = 0; p < mesh.partCount; ++p) {
+            const VEC_MeshPart& part = mesh.parts[p];
+            const VEC_Map& map = part.material.diffuseMap;
+            if (part.material.selfIllumination == 0) {
+                const std::string folder = prelit ? "" : "vfx\\tex\\";
+                const LoadedTexture texture = LoadTexture(folder + map.name);
+                EXPECT_LE(6, texture.level) << map.name;
+                EXPECT_TRUE(Opaque(texture)) << map.name;
+            }
+            triangles += part.triangleCount;
+            for (s32 t = 0; t < part.triangleCount; ++t) {
+                const DSP_Vertex* corner[3];
+                for (s32 c = 0; c < 3; ++c)
+                    corner[c] = &part.vertices[part.triangles[t].vertex[c]];
+                const DSP_Vertex &a = *corner[0], &b = *corner[1], &c = *corner[2];
+                // The reader's face normal: (v2 - v0) x (v1 - v0).
+                const f32 e1[3] = {b.x - a.x, b.y - a.y, b.z - a.z}, e2[3] = {c.x - a.x, c.y - a.y, c.z - a.z};
+                const f32 n[3] = {e2[1] * e1[2] - e2[2] * e1[1], e2[2] * e1[0] - e2[0] * e1[2],
+                                  e2[0] * e1[1] - e2[1] * e1[0]};
+                volume += ((f64)a.x * n[0] + (f64)a.y * n[1] + (f64)a.z * n[2]) / 6.0;
+                for (const DSP_Vertex* v : corner) {
+                    EXPECT_NEAR(1.0f, std::sqrt(v->nx * v->nx + v->ny * v->ny + v->nz * v->nz), 1e-3f);
+                    EXPECT_LT(0.0f, v->nx * n[0] + v->ny * n[1] + v->nz * n[2]) << "triangle " << t;
+                    if (prelit)
+                        EXPECT_TRUE(v->u > 0.02f && v->u < 0.98f && v->v > 0.02f && v->v < 0.98f);
+                }
+            }
+        }
+        EXPECT_LE(60, triangles);
+        EXPECT_GE(600, triangles);
+        const f64 box = (f64)body.size[0] * body.size[1] * body.size[2];
+        EXPECT_LT(0.1 * box, volume);
+        EXPECT_GT(box, volume);
+    }
 }
 
 // The six full-screen pictures and the five menu sounds come from the archive pair.

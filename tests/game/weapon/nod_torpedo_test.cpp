@@ -551,12 +551,23 @@ TEST_F(TorpedoTest, TorpedoesAndBuzzersAreDrawnWithTheirMeshes)
     m_world->Render();
     const u32 before = m_world->renderer->GetStatistics().polygonsThisFrame;
     // In front of the camera, which stands at the origin looking along +y.
+    // The buzzer clear of the ground at height 0, whose first touch would end it.
     NOD_Torpedo* torpedo = Fire(0, TST_FrameAt(MAT_Vector3(-3.0f, 40.0f, 0.0f)));
-    m_world->Spawn()->SpawnBuzzer(nullptr, TST_FrameAt(MAT_Vector3(3.0f, 40.0f, 0.0f)), 0.0f, MAT_Vector3());
+    NOD_Buzzer* buzzer =
+        m_world->Spawn()->SpawnBuzzer(nullptr, TST_FrameAt(MAT_Vector3(3.0f, 40.0f, 5.0f)), 0.0f, MAT_Vector3());
     m_world->Step();
     m_world->Render();
-    const u32 hull = (u32)TOOL_TorpedoMesh().triangles.size() + (u32)TOOL_BuzzerMesh().triangles.size();
-    EXPECT_EQ(before + hull, m_world->renderer->GetStatistics().polygonsThisFrame);
+    // The object pass draws an opaque material twice (caustics with the diffuse map, then the
+    // fog), a glowing one once.
+    const auto drawn = [](const TOOL_Mesh& _mesh) {
+        u32 triangles = 0;
+        for (const TOOL_MeshTriangle& triangle : _mesh.triangles)
+            triangles += _mesh.materials[(size_t)triangle.material].selfIllumination > 0.0f ? 1 : 2;
+        return triangles;
+    };
+    EXPECT_EQ(before + drawn(TOOL_TorpedoMesh()) + drawn(TOOL_BuzzerMesh()),
+              m_world->renderer->GetStatistics().polygonsThisFrame);
     EXPECT_TRUE(Alive(torpedo));
+    EXPECT_TRUE(Alive(buzzer));
 }
 }  // namespace
