@@ -17,7 +17,8 @@
 // Counters: frames, fps (frames over the wall time of the frame loop), avg_fps (GL run: the
 // run's own AVG FPS from the renderer's statistics; the null run ends within a real second,
 // before the renderer's first once-per-second sample), wall_ms_per_frame, cpu_ms_per_frame (main-thread
-// CPU, CLOCK_THREAD_CPUTIME_ID), polys_per_frame, load_s (Enter), peak_mib (the process's
+// CPU, CLOCK_THREAD_CPUTIME_ID), polys_per_frame, load_s and load_cpu_s (Enter: wall time and
+// main-thread CPU, the latter less at the mercy of a busy machine), peak_mib (the process's
 // peak resident memory from the devices' start-up to their release, the kernel's high-water
 // mark reset before the run) and, on the GL run, our_share (the null run's CPU per frame over
 // the GL run's; the null run is registered first). The figures are printed as a summary at
@@ -138,7 +139,8 @@ struct RunFigures
     f64 avgFps = 0.0;  // the renderer's AVG FPS
     f64 polygons = 0.0;
     f64 loadSeconds = 0.0;
-    f64 peakMiB = 0.0;  // 0 when the kernel does not tell
+    f64 loadCpuSeconds = 0.0;  // the main thread's CPU during Enter
+    f64 peakMiB = 0.0;         // 0 when the kernel does not tell
     u32 userBreak = 0;
     s32 width = 0, height = 0;
 };
@@ -184,10 +186,12 @@ RunFigures PlayRun()
 {
     RunFigures figures;
     const auto loadStart = std::chrono::steady_clock::now();
+    const f64 loadCpuStart = ThreadSeconds();
     Brisel_State_Benchmark* run = new Brisel_State_Benchmark(Brisel_State_Menu::RUN_SCRIPT);
     Brisel_CurrentState = run;  // a fatal error leaves it through the emergency clean-up
     run->Enter();
     figures.loadSeconds = std::chrono::duration<f64>(std::chrono::steady_clock::now() - loadStart).count();
+    figures.loadCpuSeconds = ThreadSeconds() - loadCpuStart;
 
     Brisel_State* next = run;
     const auto wallStart = std::chrono::steady_clock::now();
@@ -277,6 +281,7 @@ void BM_SampleRun(benchmark::State& _state)
     _state.counters["cpu_ms_per_frame"] = figures.cpuSeconds * 1e3 / figures.frames;
     _state.counters["polys_per_frame"] = figures.polygons / figures.frames;
     _state.counters["load_s"] = figures.loadSeconds;
+    _state.counters["load_cpu_s"] = figures.loadCpuSeconds;
     _state.counters["peak_mib"] = figures.peakMiB;
     const RunFigures& nullRun = s_figures[1];
     if (!null && nullRun.frames > 0.0)
@@ -295,8 +300,9 @@ void PrintSummary()
            SCENE_SECONDS, gl.frames, gl.polygons / gl.frames, gl.width, gl.height);
     printf("  average:     %.1f fps (frames / wall time of the frame loop), AVG FPS %.1f (the run's own statistics)\n",
            gl.frames / gl.wallSeconds, gl.avgFps);
-    printf("  GL device:   %.3f ms wall, %.3f ms main-thread CPU per frame (loading %.2f s, peak resident %.0f MiB)\n",
-           gl.wallSeconds * 1e3 / gl.frames, glCpuMs, gl.loadSeconds, gl.peakMiB);
+    printf("  GL device:   %.3f ms wall, %.3f ms main-thread CPU per frame (loading %.2f s, %.2f s main-thread CPU; "
+           "peak resident %.0f MiB)\n",
+           gl.wallSeconds * 1e3 / gl.frames, glCpuMs, gl.loadSeconds, gl.loadCpuSeconds, gl.peakMiB);
     if (null.frames <= 0.0)
         return;
     const f64 nullCpuMs = null.cpuSeconds * 1e3 / null.frames;
