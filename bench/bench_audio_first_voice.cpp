@@ -6,15 +6,19 @@
 // page it shares with its parent costs a copy that no real program pays.)
 //
 // The manual time is the first voice's start; "second_voice_us" a later one's in the same
-// process, "open_us" the library's start-up and the driver's opening before them.
+// process, "open_us" the library's start-up and the driver's opening before them (means), and
+// "first_median_us" and "second_voice_median_us" the medians, which a busy machine's
+// preemptions move far less than the means.
 #include <benchmark/benchmark.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "bench_audio_common.h"
 #include "plt_audio.h"
@@ -69,10 +73,20 @@ Figures MeasureInThisProcess(const std::string& _music)
     return figures;
 }
 
+f64 Median(std::vector<f64> _values)
+{
+    if (_values.empty())
+        return 0.0;
+    std::sort(_values.begin(), _values.end());
+    const size_t half = _values.size() / 2;
+    return _values.size() % 2 ? _values[half] : 0.5 * (_values[half - 1] + _values[half]);
+}
+
 void BM_FirstMp3VoiceOfAProcess(benchmark::State& _state)
 {
     f64 open = 0.0;
     f64 second = 0.0;
+    std::vector<f64> firsts, seconds;
     for (auto _ : _state) {
         s32 pipes[2];
         if (pipe(pipes) != 0) {
@@ -103,9 +117,13 @@ void BM_FirstMp3VoiceOfAProcess(benchmark::State& _state)
         _state.SetIterationTime(figures.first);
         open += figures.open;
         second += figures.second;
+        firsts.push_back(figures.first);
+        seconds.push_back(figures.second);
     }
     _state.counters["open_us"] = 1e6 * open / (f64)_state.iterations();
     _state.counters["second_voice_us"] = 1e6 * second / (f64)_state.iterations();
+    _state.counters["first_median_us"] = 1e6 * Median(firsts);
+    _state.counters["second_voice_median_us"] = 1e6 * Median(seconds);
 }
 
 }  // namespace
