@@ -2,7 +2,8 @@
 # Builds the tests, the benchmarks and the fuzz targets in one clang tree (build-ci) under
 # AddressSanitizer and UndefinedBehaviorSanitizer, with libFuzzer's coverage in every library,
 # then runs every test headless; the fuzz smoke runs (each fuzz target briefly on its seed
-# corpus) are tests of that run too. Each step's time is printed as it ends and once more at the
+# corpus) are tests of that run too, and so is each test program run whole in one process
+# (label "whole"; `ctest -LE whole` leaves those out). Each step's time is printed as it ends and once more at the
 # end.
 set -e
 cd "$(dirname "$0")/.."

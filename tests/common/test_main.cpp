@@ -6,6 +6,8 @@
 
 #include <cstdlib>
 
+#include "crt_rand.h"
+
 #if defined(QV_SANITIZE)
 // A leak report can name the library a block came from, and tools/lsan.supp suppress it, only
 // while that library is still mapped. The graphics stack unloads its EGL vendor library and
@@ -82,6 +84,14 @@ void UnregisterModules()
     }
 }
 
+// Every test starts from the C runtime's first seed, as it does in a process of its own: the
+// draws of the tests before it (shrapnel, guns, mines, sounds all draw) would otherwise decide
+// what it sees when the whole program runs in one process.
+class TEST_FreshRandom : public testing::EmptyTestEventListener
+{
+    void OnTestStart(const testing::TestInfo&) override { CRT_SRand(1); }
+};
+
 }  // namespace
 
 int main(int _argc, char** _argv)
@@ -90,6 +100,7 @@ int main(int _argc, char** _argv)
     setenv("SDL_VIDEODRIVER", "offscreen", 0);
     setenv("SDL_AUDIODRIVER", "dummy", 0);
     testing::InitGoogleTest(&_argc, _argv);
+    testing::UnitTest::GetInstance()->listeners().Append(new TEST_FreshRandom);
     RegisterModules();
     const int result = RUN_ALL_TESTS();
     UnregisterModules();
