@@ -21,7 +21,7 @@ foreach(_file IN LISTS _files)
   endif()
   math(EXPR _index "${_index} + 1")
 endforeach()
-file(WRITE ${OUT_SOURCE} "// Written by the build from tools/data: do not edit.
+file(WRITE ${OUT_SOURCE} "// Written by the build from tools/sample/data: do not edit.
 #include \"tools_sample_data.h\"
 
 namespace
