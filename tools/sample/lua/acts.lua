@@ -33,9 +33,9 @@ Acts.shots = {
     { at = 0, fly = '/flight', lookAt = '/drone1' },
     -- patrol and encounter
     { at = Setup.patrolAt, follow = '/vessel3', distance = 22, alpha = 140, beta = -12, orbit = ORBIT },
-    { at = Setup.patrolAt + 5, watch = '/vessel4', target = '/vessel3', from = { -6, -14, 5 }, to = { 0, 0, 0 } },
+    { at = Setup.patrolAt + 5, follow = '/vessel4', distance = 20, alpha = 100, beta = -8, orbit = -ORBIT },
     { at = Setup.patrolAt + 9, follow = '/vehicle2', distance = 18, alpha = 60, beta = -18, orbit = -ORBIT },
-    { at = Setup.patrolAt + 13, follow = '/mine2', distance = 14, alpha = 200, beta = -10, orbit = ORBIT },
+    { at = Setup.patrolAt + 13, follow = '/mine2', distance = 16, alpha = 200, beta = -5, orbit = ORBIT },
     -- battle
     { at = Setup.battleAt, lookFrom = '/player1' },
     { at = Setup.battleAt + 5, follow = '/player1', distance = Setup.followDistance, alpha = 20, beta = -12, orbit = ORBIT },
@@ -44,7 +44,7 @@ Acts.shots = {
     { at = Setup.battleAt + 19, follow = '/building1', distance = 40, alpha = 0, beta = -18, orbit = ORBIT },
     -- escape and aftermath
     { at = Setup.aftermathAt, follow = '/raider2', distance = 26, alpha = 180, beta = -10, orbit = ORBIT },
-    { at = Setup.aftermathAt + 10, follow = '/vehicle1', distance = 30, alpha = 90, beta = -15, orbit = ORBIT },
+    { at = Setup.aftermathAt + 10, follow = '/vessel2', distance = 30, alpha = 90, beta = -8, orbit = ORBIT },
     { at = Setup.aftermathAt + 20, fly = '/departure', lookAt = '/player1' },
 }
 
