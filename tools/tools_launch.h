@@ -120,7 +120,7 @@ std::string TOOL_BuzzerLauncherDescriptionText(const TOOL_BuzzerLauncherDescript
 
 // How far a gun's muzzle stands clear of the hull of the body that carries it. A bullet strikes
 // whatever its path crosses, the body that fired it too: a muzzle inside a hull's collision tree
-// (or on its surface) shoots its own body.
+// shoots its own body.
 inline constexpr f32 TOOL_MUZZLE_CLEARANCE = 1.0f;
 
 struct TOOL_NPCGunPhase

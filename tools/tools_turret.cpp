@@ -106,8 +106,8 @@ std::string TOOL_TurretGunDescriptionText(const TOOL_TurretGunDescription& _d)
     if (_d.omitSection != "Avoidance")
         text += TOOL_AvoidanceSectionText(_d.avoidance, TOOL_AVOIDANCE_OBSTACLE);
     if (_d.writeGun) {
-        // Ahead of the barrel's end.
-        const f32 muzzle[3] = {0.0f, TOOL_TURRGUN_SIZE[1] * 0.5f + TOOL_MUZZLE_CLEARANCE, 0.0f};
+        // At the barrel's end, firing outward.
+        const f32 muzzle[3] = {0.0f, TOOL_TURRGUN_SIZE[1] * 0.5f, 0.0f};
         text += GunChild(0, muzzle, _d.gun);
     }
     return text + _d.children;

@@ -27,15 +27,15 @@ const char* const SCENE_SECONDS = "10";
 // timer ends the game at 10 s of scene time; the frames until the run sees it count too.
 // A change to what the scene draws changes these figures: pin them again then.
 const char* const NUM_FRAMES = "NUM FRAMES : 302";
-const char* const NUM_POLYS = "NUM POLYS  : 6762564";
+const char* const NUM_POLYS = "NUM POLYS  : 6721082";
 const char* const MIN_POLY_F = "MIN POLY/F : 2252";
-const char* const MAX_POLY_F = "MAX POLY/F : 23744";
+const char* const MAX_POLY_F = "MAX POLY/F : 23890";
 // The scene's probes, written by the end timer of each run: the emitters released under
 // "/garbage" (by the debris and the fight) and the most sons that node held at once; the
 // fight's bullets, launched bodies (torpedoes, buzzers, hit bursts), debris and shrapnel, and the
 // armed bodies gone.
-const char* const EFFECTS = "[LOG] effects: released 144 garbage 78";
-const char* const ARMED = "[LOG] armed: bullets 56 launched 63 debris 41 gone 3";
+const char* const EFFECTS = "[LOG] effects: released 127 garbage 84";
+const char* const ARMED = "[LOG] armed: bullets 49 launched 50 debris 36 gone 2";
 // The ordered bodies' notifications, counted by kind.
 const char* const ORDERS = "[LOG] orders: Vessel_PatrolFinished 1 Vessel_GotoPosReached 1 Vessel_GotoArrived 1 "
                            "Vessel_EscortPosReached 1 Vessel_EscortOverride 1 Vessel_EscapeToPositionFinished 1 "
@@ -44,9 +44,9 @@ const char* const ORDERS = "[LOG] orders: Vessel_PatrolFinished 1 Vessel_GotoPos
                            "Body_EnemyArrival 1 Body_ObjectDestroyed 1";
 // The battle: its attack notifications by kind, the computer-driven guns' rounds and the
 // torpedoes the computer-driven vessels launched.
-const char* const BATTLE = "[LOG] battle: Vessel_AttackOverride 2 Vehicle_AttackOver 5 Turret_ComplexAttackOver 1 "
+const char* const BATTLE = "[LOG] battle: Vessel_AttackOverride 2 Vehicle_AttackOver 4 Turret_ComplexAttackOver 1 "
                            "Turret_PatrolFinished 1 Turret_FollowFinished 1 Turret_TargetLost 1 "
-                           "Turret_LeavingCastratedMode 8 shots 51 torpedoes 6";
+                           "Turret_LeavingCastratedMode 9 shots 44 torpedoes 6";
 // The story: its people and places, then the dialog's sentences, one per timer, in order.
 const std::vector<std::string> STORY = {
     "[LOG] story: Maren and Toller at station 3 room 7",
