@@ -19,6 +19,8 @@ namespace
 {
 // How long each turret pose is held: long enough for a quarter turn and a burst.
 constexpr s32 POSE_STEPS = 30;
+constexpr f32 DEGREES_PER_RADIAN = 57.29578f;
+constexpr f32 EIGHTH_TURN = 0.7853982f;
 
 struct Armed
 {
@@ -114,11 +116,11 @@ TEST_F(ArmedFireTest, TheScenesArmedBodiesFiringAloneNeverHitThemselves)
         // The turrets may turn all round; each pose at the lowest and at the highest pitch.
         for (NOD_Turret_Base* turret : turrets)
             delete turret->ProcessMessage(NOD_Turret_Base_SetAngleArea::Create(
-                180.0f, turret->GetMinBeta() * 57.29578f, turret->GetMaxBeta() * 57.29578f));
+                180.0f, turret->GetMinBeta() * DEGREES_PER_RADIAN, turret->GetMaxBeta() * DEGREES_PER_RADIAN));
         const std::vector<f32> before = Shields(body);
         s32 fired = 0;
         for (s32 pose = 0; pose < 16; ++pose) {
-            const f32 alpha = (f32)(pose / 2) * 0.7853982f - 3.1415927f;
+            const f32 alpha = (f32)(pose / 2) * EIGHTH_TURN - 4.0f * EIGHTH_TURN;
             for (NOD_Turret_Base* turret : turrets)
                 turret->SetTargetAngles(alpha, pose % 2 == 0 ? turret->GetMinBeta() : turret->GetMaxBeta());
             for (s32 step = 0; step < POSE_STEPS; ++step) {
