@@ -60,7 +60,7 @@ inline std::string VesselText()
                              TOOL_TorpedoLauncherDescriptionText(TOOL_TorpedoLauncherDescription())),
         TOOL_WeaponChildText(Son(1, "NOD_BuzzerLauncher", -5.0f), "buzzlaunch",
                              TOOL_BuzzerLauncherDescriptionText(TOOL_BuzzerLauncherDescription())),
-        TOOL_WeaponChildText(Son(2, "NOD_NPC_Gun", 6.0f), "gun", TOOL_NPCGunDescriptionText(gun)),
+        TOOL_VesselGunChildText(2, gun),
         TOOL_TurretChildText(3, Turret("turret1", TOOL_TURRET_TURRGUN), top),
     };
     return TOOL_VesselDescriptionText(vessel);

@@ -39,9 +39,7 @@ std::string BuildingText()
 {
     TOOL_GenericDescription building;
     building.shield = bench_armed::Armour();
-    const f32 top[3] = {0.0f, 0.0f, 5.0f};
-    TOOL_TurretDescription turret = bench_armed::Turret("t", TOOL_TURRET_TURRGUN);
-    building.children = TOOL_TurretChildText(0, turret, top);
+    building.children = TOOL_BuildingTurretChildText(0, bench_armed::Turret("t", TOOL_TURRET_TURRGUN));
     return TOOL_GenericDescriptionText(building);
 }
 

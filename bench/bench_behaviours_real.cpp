@@ -57,11 +57,7 @@ std::string VesselText()
     vessel.shield = Armour();
     TOOL_NPCGunDescription gun;
     gun.phases = {TOOL_NPCGunPhase{4, 0.5f}};
-    TOOL_ChildSection son;
-    son.index = 0;
-    son.nameCLA = "NOD_NPC_Gun";
-    son.translation[1] = 6.0f;
-    vessel.children = {TOOL_WeaponChildText(son, "gun", TOOL_NPCGunDescriptionText(gun))};
+    vessel.children = {TOOL_VesselGunChildText(0, gun)};
     return TOOL_VesselDescriptionText(vessel);
 }
 

@@ -24,11 +24,13 @@
 #include "brisel_spawn.h"
 #include "brisel_state_menu.h"
 #include "clock_fixture.h"
+#include "cod_physical.h"
 #include "dev_fake.h"
 #include "dsp_display.h"
 #include "hud_statistic.h"
 #include "inp_fixture.h"
 #include "inp_keyboard.h"
+#include "nod_bullet.h"
 #include "nod_game.h"
 #include "nod_hud.h"
 #include "nod_message.h"
@@ -56,6 +58,53 @@ std::vector<std::string> SplitLines(const std::string& _text)
         lines.push_back(line);
     return lines;
 }
+
+// The bullet hits of a run, by their shooters: how many were credited to a body that still
+// lives, and those that struck a body of the shooter's own tree ("shooter -> body hit").
+struct TST_ShotRecord
+{
+    s32 credited = 0;
+    std::vector<std::string> ownHits;
+};
+
+// A node under the root, stepped with the scene. It reads every body's shot hits of the step's
+// collision pass, which ran before the nodes' steps; the bullets that hit are collected only
+// after the steps, so each is still there to name its shooter.
+class TST_ShotWatch : public NOD_Node
+{
+public:
+    // Named, so that the scene's script takes it for none of its own nodes.
+    explicit TST_ShotWatch(TST_ShotRecord& _record) : m_record(_record) { SetName("shotwatch"); }
+    void HeartBeat() override { Visit(NOD_Node::GetRoot()); }
+
+private:
+    static std::string Path(NOD_Node* _node)
+    {
+        char path[SIM_Path::STRING_BYTES];
+        _node->GetPath().GetString(path, sizeof path);
+        return path;
+    }
+    void Visit(NOD_Node* _node)
+    {
+        NOD_Body* body = NOD_Body::DynamicCast(_node);
+        COD_Physical* physical = body != nullptr ? body->GetAggregate().GetPhysical() : nullptr;
+        if (COD_PhysicalShotHits* hits = physical != nullptr ? physical->GetShotHits() : nullptr) {
+            for (s32 i = 0; i < hits->count; ++i) {
+                NOD_Bullet* bullet = NOD_Bullet::DynamicCast(static_cast<NOD_Node*>(hits->shooters[i].Get()));
+                NOD_Body* shooter = bullet != nullptr ? NOD_Body::DynamicCast(bullet->GetShooter()) : nullptr;
+                if (shooter == nullptr)
+                    continue;
+                ++m_record.credited;
+                if (shooter->GetRootBody() == body->GetRootBody())
+                    m_record.ownHits.push_back(Path(shooter) + " -> " + Path(body));
+            }
+        }
+        for (s32 i = 0; i < (s32)_node->GetNumOfSons(); ++i)
+            Visit(_node->GetSon(i));
+    }
+
+    TST_ShotRecord& m_record;
+};
 
 // A run world whose scenario is a player with (or without) a camera following it and nothing
 // else, or the sample run's own scene (_sample seconds long) with its patrol and battle brought
@@ -230,7 +279,8 @@ TEST_F(BenchmarkRunTest, EscapeOnTheFirstFrameEndsBeforeAnyFrameIsDrawn)
 
 // The sample scene's fight, run headless twice: every bullet, torpedo, buzzer, debris and
 // shrapnel node seen at the end of a frame counts once by its class; a frame in which the armed
-// bodies' shields lost strength counts as a shield hit. The battle's line (attack notifications
+// bodies' shields lost strength counts as a shield hit; no bullet strikes a body of its shooter's
+// own tree (its hull, turrets or wheels). The battle's line (attack notifications
 // by kind, the computer-driven guns' rounds, their vessels' torpedoes) and where every armed body
 // of both sides ends are the same in both runs.
 TEST_F(BenchmarkRunTest, TheSampleSceneFightsAndEveryRunFightsTheSame)
@@ -249,6 +299,8 @@ TEST_F(BenchmarkRunTest, TheSampleSceneFightsAndEveryRunFightsTheSame)
         m_world.reset(new TST_RunWorld(m_dir, true, 10.0f));
         m_state.reset(new Brisel_State_Benchmark(SCRIPT));
         m_state->Enter();
+        TST_ShotRecord shots;
+        NOD_Node::GetRoot()->AddSon(new TST_ShotWatch(shots));
         std::map<std::string, std::set<u32>> seen;
         Fight fight;
         std::map<std::string, s32>& counts = fight.counts;
@@ -294,6 +346,9 @@ TEST_F(BenchmarkRunTest, TheSampleSceneFightsAndEveryRunFightsTheSame)
             lastShield = shield;
         }
         ASSERT_TRUE(ended);
+        // Bullets hit bodies, and never a body of their shooter's own tree.
+        EXPECT_LT(0, shots.credited);
+        EXPECT_EQ(std::vector<std::string>(), shots.ownHits);
         // The weak vessel was shot to death.
         EXPECT_EQ(nullptr, NOD_Node::GetRoot()->Find(SIM_Path("/vessel1")));
         m_state->Leave();

@@ -118,6 +118,11 @@ struct TOOL_BuzzerLauncherDescription
 
 std::string TOOL_BuzzerLauncherDescriptionText(const TOOL_BuzzerLauncherDescription& _description);
 
+// How far a gun's muzzle stands clear of the hull of the body that carries it. A bullet strikes
+// whatever its path crosses, the body that fired it too: a muzzle inside a hull's collision tree
+// shoots its own body.
+inline constexpr f32 TOOL_MUZZLE_CLEARANCE = 1.0f;
+
 struct TOOL_NPCGunPhase
 {
     s32 numOfShotsToEmit = 3;

@@ -107,6 +107,7 @@ std::string TOOL_TurretGunDescriptionText(const TOOL_TurretGunDescription& _d)
     if (_d.omitSection != "Avoidance")
         text += TOOL_AvoidanceSectionText(_d.avoidance, TOOL_AVOIDANCE_OBSTACLE);
     if (_d.writeGun) {
+        // At the barrel's end, firing outward.
         const f32 muzzle[3] = {0.0f, TOOL_TURRGUN_SIZE[1] * 0.5f, 0.0f};
         text += GunChild(0, muzzle, _d.gun);
     }
@@ -179,6 +180,12 @@ std::string TOOL_TurretChildText(s32 _index, const TOOL_TurretDescription& _desc
     for (s32 axis = 0; axis < 3; ++axis)
         child.translation[axis] = _translation[axis];
     return TOOL_WeaponChildText(child, "", TOOL_TurretDescriptionText(_description));
+}
+
+std::string TOOL_BuildingTurretChildText(s32 _index, const TOOL_TurretDescription& _description)
+{
+    const f32 stand[3] = {0.0f, 0.0f, TOOL_BUILDING_SIZE[2] * 0.5f + TOOL_BUILDING_TURRET_STAND};
+    return TOOL_TurretChildText(_index, _description, stand);
 }
 
 // ---- the files ---------------------------------------------------------------------------------

@@ -26,6 +26,10 @@ inline constexpr const char* TOOL_TURRGUN_MESH = "turrgun.msh";
 inline constexpr const char* TOOL_TURRGUN_TREE = "turrgun.col";
 // The building: a box 20 wide (x), 20 deep (y) and 10 high (z) around its origin.
 inline constexpr f32 TOOL_BUILDING_SIZE[3] = {20.0f, 20.0f, 10.0f};
+// A turret on the building stands over the middle of its roof, its middle this high above it:
+// at the lowest pitch the turrets are given (-10 degrees) the line of fire from the gun ahead of
+// the turret passes about a unit above the roof's edges, its corners too.
+inline constexpr f32 TOOL_BUILDING_TURRET_STAND = 3.5f;
 // The turret: a box 4 x 4 x 2; the gun body: a barrel 1 x 6 x 1 reaching forward.
 inline constexpr f32 TOOL_TURRET_SIZE[3] = {4.0f, 4.0f, 2.0f};
 inline constexpr f32 TOOL_TURRGUN_SIZE[3] = {1.0f, 6.0f, 1.0f};
@@ -130,9 +134,10 @@ struct TOOL_TurretDescription
     // file turretGunFile (under "vfx\", named by the entry's "NameOSD").
     TOOL_NPCGunDescription gun;
     std::string turretGunFile = "osd/turret/turrgun.osd";
-    // The gun body's place on the turning frame, and the firing gun's on its carrier.
+    // The gun body's place on the turning frame, and the firing gun's on its carrier: ahead of
+    // the turret's front, clear of it.
     f32 turretGunTranslation[3] = {0.0f, 1.0f, 1.0f};
-    f32 gunTranslation[3] = {0.0f, 3.0f, 0.0f};
+    f32 gunTranslation[3] = {0.0f, TOOL_TURRET_SIZE[1] * 0.5f + TOOL_MUZZLE_CLEARANCE, 0.0f};
     // "Child" entries written as they are, after the gun.
     std::string children;
     // A broken description: a section ("Visual", "Control", "Shield", "Collision",
@@ -154,6 +159,10 @@ std::string TOOL_TurretDescriptionText(const TOOL_TurretDescription& _descriptio
 // A generic body's or vessel's "Child" entry _index holding the turret _description at
 // _translation.
 std::string TOOL_TurretChildText(s32 _index, const TOOL_TurretDescription& _description, const f32 _translation[3]);
+
+// A building's "Child" entry _index: the turret _description over the middle of the roof,
+// TOOL_BUILDING_TURRET_STAND above it.
+std::string TOOL_BuildingTurretChildText(s32 _index, const TOOL_TurretDescription& _description);
 
 // ---- the files ---------------------------------------------------------------------------------
 

@@ -89,6 +89,15 @@ std::string TOOL_VesselDescriptionText(const TOOL_VesselDescription& _d)
         _d.omitSection, _d.children);
 }
 
+std::string TOOL_VesselGunChildText(s32 _index, const TOOL_NPCGunDescription& _gun)
+{
+    TOOL_ChildSection child;
+    child.index = _index;
+    child.nameCLA = "NOD_NPC_Gun";
+    child.translation[1] = TOOL_VESSEL_GUN_AHEAD;
+    return TOOL_WeaponChildText(child, "gun", TOOL_NPCGunDescriptionText(_gun));
+}
+
 std::string TOOL_VehicleDescriptionText(const TOOL_VehicleDescription& _d)
 {
     return Sections(

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "os_types.h"
+#include "tools_launch.h"
 #include "tools_mesh.h"
 #include "tools_sections.h"
 #include "tools_vehicleattack.h"
@@ -35,6 +36,9 @@ inline constexpr const char* TOOL_WHEEL_TREE = "wheel.col";
 inline constexpr f32 TOOL_WHEEL_SIZE[3] = {0.5f, 2.0f, 2.0f};
 // The wheel's description, as a vehicle's "Child" entry names it ("NameOSD").
 inline constexpr const char* TOOL_WHEEL_OSD = "osd/vehicle/wheel.osd";
+
+// Where a vessel carries its NPC gun: on its long axis, ahead of the bow by the muzzle clearance.
+inline constexpr f32 TOOL_VESSEL_GUN_AHEAD = TOOL_VESSEL_SIZE[1] * 0.5f + TOOL_MUZZLE_CLEARANCE;
 
 // "[Visual]": "NameMesh" when given, "BriselMesh" when given (both may be).
 struct TOOL_VisualSection
@@ -79,6 +83,10 @@ struct TOOL_VesselDescription
 // "[Visual]", "[Control]", "[Shield]", "[Collision]", "[Avoidance]", "[Emitter]",
 // "[BuzzerParam]", "[AttackBehaviour]", the children.
 std::string TOOL_VesselDescriptionText(const TOOL_VesselDescription& _description);
+
+// A vessel's "Child" entry _index: the NPC gun _gun as the son "gun" at TOOL_VESSEL_GUN_AHEAD,
+// firing forward.
+std::string TOOL_VesselGunChildText(s32 _index, const TOOL_NPCGunDescription& _gun);
 
 struct TOOL_VehicleDescription
 {

@@ -191,8 +191,7 @@ std::vector<std::pair<std::string, std::string>> TOOL_ArmedFiles(const TOOL_Scen
     files.emplace_back(vfx + VEHICLE_FILE, TOOL_VehicleDescriptionText(vehicle));
     TOOL_GenericDescription building;
     building.attackable = true;
-    const f32 roof[3] = {0.0f, 0.0f, TOOL_BUILDING_SIZE[2] * 0.5f + 1.0f};
-    building.children = TOOL_TurretChildText(0, TOOL_BattleTurret(TOOL_TURRET_GUN), roof);
+    building.children = TOOL_BuildingTurretChildText(0, TOOL_BattleTurret(TOOL_TURRET_GUN));
     files.emplace_back(vfx + BUILDING_FILE, TOOL_GenericDescriptionText(building));
     files.push_back(TOOL_PrelitMeshFile("building1"));
     return files;

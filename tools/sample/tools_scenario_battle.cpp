@@ -97,7 +97,7 @@ std::vector<std::string> TOOL_BattleVesselSons(bool _buzzers)
         sons.push_back(TOOL_WeaponChildText(son(1, "NOD_BuzzerLauncher", -4.0f), "buzzlaunch",
                                             TOOL_BuzzerLauncherDescriptionText(TOOL_BuzzerLauncherDescription())));
     const s32 next = (s32)sons.size();
-    sons.push_back(TOOL_WeaponChildText(son(next, "NOD_NPC_Gun", 5.0f), "gun", TOOL_NPCGunDescriptionText(Gun())));
+    sons.push_back(TOOL_VesselGunChildText(next, Gun()));
     sons.push_back(TOOL_TurretChildText(next + 1, TOOL_BattleTurret(TOOL_TURRET_TURRGUN), top));
     return sons;
 }

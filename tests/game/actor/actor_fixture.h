@@ -54,13 +54,14 @@ protected:
         return T::DynamicCast(Load(_class, _name, _text, _father, _file));
     }
 
-    // A building at the origin carrying the turret _turret at (0, 0, 5), both entered; the
-    // building is the root's last son, read from "vfx\house.osd".
+    // The height of a building's turret above the building's middle.
+    static constexpr f32 TURRET_Z = TOOL_BUILDING_SIZE[2] * 0.5f + TOOL_BUILDING_TURRET_STAND;
+    // A building at the origin carrying the turret _turret on its roof's stand (at TURRET_Z),
+    // both entered; the building is the root's last son, read from "vfx\house.osd".
     NOD_Turret_Base* Turret(const TOOL_TurretDescription& _turret, bool _enter = true)
     {
         TOOL_GenericDescription house;
-        const f32 place[3] = {0.0f, 0.0f, 5.0f};
-        house.children = TOOL_TurretChildText(0, _turret, place);
+        house.children = TOOL_BuildingTurretChildText(0, _turret);
         NOD_Node* building = Load("NOD_Generic", "house", TOOL_GenericDescriptionText(house), nullptr, "house.osd");
         if (_enter)
             Enter(building);

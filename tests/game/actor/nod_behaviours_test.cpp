@@ -55,19 +55,11 @@ const char* const RECORDER = "log = ''\n"
                              "  end})\n"
                              "end\n";
 
-TOOL_ChildSection Son(s32 _index, const char* _className)
-{
-    TOOL_ChildSection child;
-    child.index = _index;
-    child.nameCLA = _className;
-    return child;
-}
-
 std::string GunSon(s32 _index)
 {
     TOOL_NPCGunDescription gun;
     gun.bulletType = 1;
-    return TOOL_WeaponChildText(Son(_index, "NOD_NPC_Gun"), "gun", TOOL_NPCGunDescriptionText(gun));
+    return TOOL_VesselGunChildText(_index, gun);
 }
 
 class NodBehavioursTest : public TST_ArmedTest
@@ -162,8 +154,7 @@ protected:
     NOD_Turret_Base* Turret(const MAT_Vector3& _position)
     {
         TOOL_GenericDescription house;
-        const f32 place[3] = {0.0f, 0.0f, 5.0f};
-        house.children = TOOL_TurretChildText(0, TOOL_TurretDescription(), place);
+        house.children = TOOL_BuildingTurretChildText(0, TOOL_TurretDescription());
         NOD_Body* building =
             m_world->Make("NOD_Generic", "house", TOOL_GenericDescriptionText(house), TST_HeadingAt(_position));
         return NOD_Turret_Base::DynamicCast(building->GetSon(0));

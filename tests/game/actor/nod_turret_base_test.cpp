@@ -220,7 +220,7 @@ TEST_F(NodTurretBaseTest, TheMeshStaysAtTheMountWhileTheFrameTurns)
     NOD_Turret_Base* turret = Turret({});
     ASSERT_NE(nullptr, turret);
     const MAT_Matrix34 mount = *turret->GetWorldTransform(Now());
-    EXPECT_NEAR(5.0f, mount.t.z, 1e-5f);
+    EXPECT_NEAR(TURRET_Z, mount.t.z, 1e-5f);
     turret->SetTargetAngles(0.8f, 0.0f);
     Steps(100);
     const MAT_Matrix34& still = *turret->GetWorldTransform(Now());
@@ -254,7 +254,7 @@ TEST_F(NodTurretBaseTest, TheNpcGunHangsOnTheTurningFrame)
     const MAT_Matrix34& start = *turret->GetTurretCS().GetWorldTransform(Now());
     EXPECT_NEAR(1.0f, start.r.GetAxis(0).x, 1e-6f);
     EXPECT_NEAR(1.0f, start.r.GetAxis(1).y, 1e-6f);
-    EXPECT_NEAR(5.0f, start.t.z, 1e-6f);
+    EXPECT_NEAR(TURRET_Z, start.t.z, 1e-6f);
 
     turret->SetTargetAngles(-0.5f, 0.2f);
     Steps(100);

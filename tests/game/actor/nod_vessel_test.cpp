@@ -45,7 +45,7 @@ std::vector<std::string> WeaponSons(s32 _bulletType = 1)
                              TOOL_TorpedoLauncherDescriptionText(TOOL_TorpedoLauncherDescription())),
         TOOL_WeaponChildText(Son(1, "NOD_BuzzerLauncher"), "buzzlaunch",
                              TOOL_BuzzerLauncherDescriptionText(TOOL_BuzzerLauncherDescription())),
-        TOOL_WeaponChildText(Son(2, "NOD_NPC_Gun"), "gun", TOOL_NPCGunDescriptionText(gun)),
+        TOOL_VesselGunChildText(2, gun),
     };
 }
 
@@ -148,8 +148,7 @@ TEST_F(NodVesselTest, FiringConeRangeFollowsTheGun)
         if (c.gun) {
             TOOL_NPCGunDescription gun;
             gun.bulletType = c.bulletType;
-            description.children = {
-                TOOL_WeaponChildText(Son(0, "NOD_NPC_Gun"), "gun", TOOL_NPCGunDescriptionText(gun))};
+            description.children = {TOOL_VesselGunChildText(0, gun)};
         }
         NOD_Vessel* vessel = Vessel(description, MAT_Vector3(), "v" + std::to_string(c.bulletType));
         const COD_Sensor* cone = vessel->GetAggregate().GetSensor4();

@@ -84,8 +84,7 @@ protected:
         TOOL_TurretDescription turret;
         turret.mount = TOOL_TURRET_TURRGUN;
         TOOL_GenericDescription house;
-        const f32 place[3] = {0.0f, 0.0f, 5.0f};
-        house.children = TOOL_TurretChildText(0, turret, place);
+        house.children = TOOL_BuildingTurretChildText(0, turret);
         NOD_Body* building = Make("NOD_Generic", _name, TOOL_GenericDescriptionText(house), _position);
         return NOD_Turret_Base::DynamicCast(building->GetSon(0));
     }

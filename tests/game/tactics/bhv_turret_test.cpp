@@ -63,8 +63,7 @@ protected:
                             bool _enter = true)
     {
         TOOL_GenericDescription house;
-        const f32 place[3] = {0.0f, 0.0f, 5.0f};
-        house.children = TOOL_TurretChildText(0, _turret, place);
+        house.children = TOOL_BuildingTurretChildText(0, _turret);
         const std::string name = "house" + std::to_string(m_houses++);
         NOD_Body* building = m_world->Make("NOD_Generic", name, TOOL_GenericDescriptionText(house),
                                            TST_HeadingAt(_position), nullptr, _enter);

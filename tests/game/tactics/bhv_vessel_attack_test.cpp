@@ -98,7 +98,7 @@ public:  // the decision cases reach the fixture
         description.children = {
             TOOL_WeaponChildText(Son(0, "NOD_TorpedoLauncher"), "torlaunch",
                                  TOOL_TorpedoLauncherDescriptionText(TOOL_TorpedoLauncherDescription())),
-            TOOL_WeaponChildText(Son(1, "NOD_NPC_Gun"), "gun", TOOL_NPCGunDescriptionText(TOOL_NPCGunDescription())),
+            TOOL_VesselGunChildText(1, TOOL_NPCGunDescription()),
         };
         NOD_Vessel* hunter = NOD_Vessel::DynamicCast(
             m_world->Make("NOD_Vessel", "hunter", TOOL_VesselDescriptionText(description), TST_HeadingAt(_position)));
@@ -503,5 +503,34 @@ TEST_F(BhvVesselAttackTest, CastratedTargetDyingHandsOverToAnotherFullBody)
     EXPECT_EQ(other, attack.GetTarget());
     EXPECT_FALSE(Registered(hunter, other));
     EXPECT_TRUE(Current(hunter));
+}
+
+TEST_F(BhvVesselAttackTest, TheAttackersGunHitsItsTargetAndNeverItself)
+{
+    NOD_Vessel* hunter = Hunter({});
+    NOD_Vessel* red1 = Other("red1", {0, 100, 50});
+    Start(hunter);
+    const auto faces = [](NOD_Vessel* _vessel) {
+        std::vector<f32> ratios;
+        for (s32 face = 0; face < 6; ++face)
+            ratios.push_back(_vessel->GetShieldRef().GetFaceRatio(face));
+        return ratios;
+    };
+    const auto shotHits = [](NOD_Vessel* _vessel) {
+        return _vessel->GetAggregate().GetPhysical()->GetShotHits()->count;
+    };
+    const auto alive = [this](const char* _path) { return m_world->root->Find(SIM_Path(_path)) != nullptr; };
+    const std::vector<f32> unhurt = faces(hunter);
+    s32 ownHits = 0;
+    s32 targetHits = 0;
+    for (s32 step = 0; step < 600 && alive("/red1"); ++step) {
+        m_world->Step();
+        ASSERT_TRUE(alive("/hunter")) << step;
+        ownHits += shotHits(hunter);
+        targetHits += alive("/red1") ? shotHits(red1) : 0;
+    }
+    EXPECT_EQ(0, ownHits);
+    EXPECT_EQ(unhurt, faces(hunter));
+    EXPECT_LT(0, targetHits);
 }
 }  // namespace
