@@ -11,6 +11,11 @@ namespace
 
 constexpr s32 SELECTOR_SIDE = 256;
 constexpr s32 MATERIAL_SIDE = 64;
+// The light of every point. The terrain pass doubles the selector, which it keeps at four bits a
+// channel (nibble 8 reads 8/15): the middle of nibble 8 shows each material a shade above its
+// own colour, the same in every channel, and without the steps that a varying light would
+// show at four bits. The light map shades the slopes.
+constexpr u32 NEUTRAL_LIGHT = 0x00888888u;
 
 // Value noise in 0..1 over the unit square that repeats at its edges: _cells x _cells random
 // values on a torus, blended smoothly between neighbours.
@@ -77,22 +82,11 @@ TOOL_TGA TOOL_SampleGroundSelector()
     };
     TOOL_TGA picture = TOOL_MakeTGA(SELECTOR_SIDE, SELECTOR_SIDE, 32, 0);
     const f32 step = 2.0f * TOOL_PI / (f32)SELECTOR_SIDE;
-    const f32 light[3] = {0.42f, 0.30f, 0.86f};  // towards the sun, roughly unit length
     for (s32 y = 0; y < SELECTOR_SIDE; ++y)
         for (s32 x = 0; x < SELECTOR_SIDE; ++x) {
-            const f32 u = step * (f32)x, v = step * (f32)y;
-            const f32 h = height(u, v);
+            const f32 h = height(step * (f32)x, step * (f32)y);
             const u32 material = h < -0.3f ? 0x10u : h > 0.35f ? 0x20u : 0x00u;
-            const f32 dx = (height(u + step, v) - height(u - step, v)) / (2.0f * step);
-            const f32 dy = (height(u, v + step) - height(u, v - step)) / (2.0f * step);
-            const f32 n[3] = {-0.3f * dx, -0.3f * dy, 1.0f};
-            const f32 length = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
-            const f32 facing = std::max(0.0f, (n[0] * light[0] + n[1] * light[1] + n[2] * light[2]) / length);
-            // The terrain pass doubles the selector: 0.5 shows a material as it is. The light
-            // map shades the ground's real slopes; this only warms and varies it a little.
-            const f32 lit = 0.44f + 0.07f * facing;
-            const TOOL_Colour colour{lit, 0.98f * lit, 0.92f * lit, 0.0f};
-            picture.pixels[(size_t)(y * SELECTOR_SIDE + x)] = material << 24 | (TOOL_Pack(colour) & 0x00FFFFFFu);
+            picture.pixels[(size_t)(y * SELECTOR_SIDE + x)] = material << 24 | NEUTRAL_LIGHT;
         }
     return picture;
 }

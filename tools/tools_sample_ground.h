@@ -10,8 +10,8 @@
 
 // The selector, 256 x 256 at 32 bits. Alpha names the material of each point (0x00 sand on the
 // low ground, 0x10 weed in the hollows, 0x20 rock on the ridges of a rolling field); red, green
-// and blue are the light falling there, near the neutral grey 0x80 that the terrain pass shows
-// each material at in its own colour (the light map shades the slopes).
+// and blue are the light falling there, a neutral grey near 0x80, at which the terrain pass
+// shows each material in its own colour (the light map shades the slopes).
 TOOL_TGA TOOL_SampleGroundSelector();
 
 // Material _index (0 sand, 1 weed, 2 rock) as a 64 x 64 picture that tiles seamlessly: the

@@ -24,6 +24,7 @@
 #include "sim_name.h"
 #include "snd_sounddevice.h"
 #include "test_dir.h"
+#include "tools_spawner.h"
 #include "vec_camera.h"
 
 namespace
@@ -34,7 +35,7 @@ const char* const RUN_SCRIPT = "map\\kovra1\\script\\quorvex";
 // Scene times (seconds) of the frames the colour check reads: spread over the first seconds of
 // the run, the camera behind the player, the fight in view. The scene may change; only this
 // table names its times.
-constexpr f64 FRAME_TIMES[] = {2.0, 4.0, 6.0};
+constexpr f64 FRAME_TIMES[] = {2.0, 3.5, 5.0};
 
 // A pixel is pale when all three of its channels are at least this.
 constexpr s32 PALE_LEVEL = 200;
@@ -140,9 +141,9 @@ TEST_F(SampleSceneFramesTest, ExplosionAndSmokePuffsFadeOutSoftlyOverADarkGround
     ASSERT_NO_FATAL_FAILURE(PlayUntil(0.1));
     Brisel_Renderer* renderer = Brisel_Renderer::Get();
     const MAT_Matrix34& eye = renderer->GetCamera().GetWorldTransform();
-    const char* const emitters[] = {"osd\\emitter\\emi_sexplos1.osd", "osd\\emitter\\emi_sexplos2.osd",
-                                    "osd\\emitter\\emi_shrapnel1.osd"};
-    for (const char* file : emitters) {
+    // The flash and the smoke of an explosion, and the smoke a piece of shrapnel trails.
+    for (const s32 type : {0, 1, 3}) {
+        const char* file = TOOL_SpawnerEmitterFile(type);
         SCOPED_TRACE(file);
         std::unique_ptr<NOD_ParticleEmitter> emitter(new NOD_ParticleEmitter());
         emitter->ParseIniFile_File(file);
