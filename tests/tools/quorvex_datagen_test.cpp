@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include <array>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -293,6 +294,90 @@ TEST_F(DatagenTest, TerrainSelectorNamesThreeMaterials)
     for (s32 material = 0; material < 3; ++material)
         EXPECT_LT(256 * 16, counts[material]) << "material " << material;
     EXPECT_EQ(0, dark);  // lit everywhere: the lighting colour multiplies the materials
+    // Neutral light: the terrain pass doubles the selector at four bits a channel, so a byte in
+    // 0x80..0x8F shows a material a shade above its own colour; anything brighter pales it.
+    s32 bright = 0;
+    for (size_t i = 0; i < pixels.size(); i += 4)
+        for (size_t c = 0; c < 3; ++c)
+            bright += pixels[i + c] >= 0x90 ? 1 : 0;
+    EXPECT_EQ(0, bright);
+}
+
+// The average red, green and blue (0..255) of a loaded texture's top level.
+std::array<f64, 3> AverageColour(const LoadedTexture& _texture)
+{
+    std::array<f64, 3> sum = {};
+    const size_t count = _texture.texels.size() / 4;
+    for (size_t i = 0; i < count; ++i)
+        for (size_t c = 0; c < 3; ++c)
+            sum[c] += _texture.texels[i * 4 + 2 - c];
+    for (f64& channel : sum)
+        channel /= count > 0 ? (f64)count : 1.0;
+    return sum;
+}
+
+// The three ground materials of the sample terrain: textures of their own at every level,
+// opaque, in the colours of sand, weed and rock, none of them pale, and without a seam where
+// they repeat.
+TEST_F(DatagenTest, TerrainMaterialsAreSandWeedAndRock)
+{
+    for (s32 material = 0; material < 3; ++material) {
+        SCOPED_TRACE(material);
+        const LoadedTexture texture = LoadTexture("vfx\\terrain\\sample\\material_" + std::to_string(material));
+        EXPECT_EQ(DSP_TEXTURE_A8R8G8B8, texture.type);
+        ASSERT_EQ(6, texture.level);
+        EXPECT_TRUE(Opaque(texture));
+        const std::array<f64, 3> rgb = AverageColour(texture);
+        for (f64 channel : rgb)
+            EXPECT_LT(channel, 170.0);
+        if (material == 0) {  // sand: yellow-brown
+            EXPECT_GT(rgb[0], rgb[1] + 8.0);
+            EXPECT_GT(rgb[1], rgb[2] + 8.0);
+        } else if (material == 1) {  // weed: green
+            EXPECT_GT(rgb[1], rgb[0] + 16.0);
+            EXPECT_GT(rgb[1], rgb[2] + 16.0);
+        } else {  // rock: grey
+            EXPECT_NEAR(rgb[0], rgb[2], 12.0);
+        }
+        // The last column meets the first as closely as any two neighbouring columns meet.
+        auto red = [&](s32 _x, s32 _y) { return (f64)texture.texels[(size_t)(_y * 64 + _x) * 4 + 2]; };
+        f64 seam = 0.0, inside = 0.0;
+        for (s32 y = 0; y < 64; ++y) {
+            seam += std::fabs(red(63, y) - red(0, y));
+            inside += std::fabs(red(32, y) - red(31, y));
+        }
+        EXPECT_LT(seam, 3.0 * inside + 64.0);
+    }
+}
+
+// The textures of the effects load at the level of their own size, with every mip: the puff
+// of explosions, smoke and bubbles fades from the middle to clear at the quad's edge over many
+// texels; the trail's band is clear at both edges of its width and the same along its length.
+TEST_F(DatagenTest, EffectTexturesLoadAndFadeOutSoftly)
+{
+    for (const char* name : {"vfx\\tex\\fx\\explosion01", "vfx\\tex\\fx\\bubble01"}) {
+        SCOPED_TRACE(name);
+        const LoadedTexture puff = LoadTexture(name);
+        EXPECT_EQ(DSP_TEXTURE_A8R8G8B8, puff.type);
+        ASSERT_EQ(6, puff.level);
+        EXPECT_GE(Alpha(puff, 32, 32), 240);
+        EXPECT_EQ(0, Alpha(puff, 0, 0));
+        EXPECT_EQ(0, Alpha(puff, 0, 32));
+        s32 between = 0;
+        for (s32 x = 0; x < 32; ++x)
+            between += Alpha(puff, x, 32) > 25 && Alpha(puff, x, 32) < 230 ? 1 : 0;
+        EXPECT_GE(between, 12);
+    }
+    const LoadedTexture ribbon = LoadTexture("vfx\\tex\\fx\\trail01");
+    EXPECT_EQ(DSP_TEXTURE_A8R8G8B8, ribbon.type);
+    ASSERT_EQ(6, ribbon.level);
+    for (s32 x = 0; x < 64; x += 9) {
+        SCOPED_TRACE(x);
+        EXPECT_EQ(0, Alpha(ribbon, x, 0));
+        EXPECT_EQ(0, Alpha(ribbon, x, 63));
+        EXPECT_GE(Alpha(ribbon, x, 32), 240);
+        EXPECT_EQ(Alpha(ribbon, 0, 16), Alpha(ribbon, x, 16));
+    }
 }
 
 // The menu's two meshes are unit quads facing -y, the top of their texture at z = +0.5 as on
