@@ -192,6 +192,9 @@ Brisel_State* Brisel_State_Benchmark::HeartBeat()
 
 void Brisel_State_Benchmark::Leave()
 {
+    // What the run drew, by node class, beside its figures.
+    if (Brisel_Renderer* renderer = Brisel_Renderer::Get())
+        renderer->LogDrawnClasses();
     WriteResults();
     Destroy();
 }

@@ -43,7 +43,7 @@ constexpr s32 WARM_STEPS = 40;  // two seconds: the plant cells around the camer
 std::string GlueText()
 {
     const std::filesystem::path source = std::filesystem::path(__FILE__).parent_path().parent_path();
-    std::ifstream in(source / "tools/data/dat/script/lib/glue.sco", std::ios::binary);
+    std::ifstream in(source / "tools/sample/data/dat/script/lib/glue.sco", std::ios::binary);
     std::stringstream text;
     text << in.rdbuf();
     return text.str();

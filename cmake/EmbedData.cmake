@@ -1,7 +1,11 @@
-# Turns every file below DATA_DIR into one C++ source defining TOOL_EmbeddedData(): the files'
-# paths relative to DATA_DIR ('/'-separated) and their bytes, exactly as they are. Run as a
-# script:
-#   cmake -DDATA_DIR=... -DOUT_SOURCE=... -P EmbedData.cmake
+# Turns every file below DATA_DIR into one C++ source defining FUNCTION() (declared in HEADER;
+# by default TOOL_EmbeddedData() of tools_sample_data.h): the files' paths relative to DATA_DIR
+# ('/'-separated) and their bytes, exactly as they are. Run as a script:
+#   cmake -DDATA_DIR=... -DOUT_SOURCE=... [-DFUNCTION=... -DHEADER=...] -P EmbedData.cmake
+if(NOT FUNCTION)
+  set(FUNCTION TOOL_EmbeddedData)
+  set(HEADER tools_sample_data.h)
+endif()
 file(GLOB_RECURSE _files RELATIVE ${DATA_DIR} ${DATA_DIR}/*)
 list(SORT _files)
 set(_arrays "")
@@ -21,14 +25,14 @@ foreach(_file IN LISTS _files)
   endif()
   math(EXPR _index "${_index} + 1")
 endforeach()
-file(WRITE ${OUT_SOURCE} "// Written by the build from tools/data: do not edit.
-#include \"tools_sample_data.h\"
+file(WRITE ${OUT_SOURCE} "// Written by the build from an embedded folder of tools/sample: do not edit.
+#include \"${HEADER}\"
 
 namespace
 {
 ${_arrays}}  // namespace
 
-std::vector<std::pair<std::string, std::string>> TOOL_EmbeddedData()
+std::vector<std::pair<std::string, std::string>> ${FUNCTION}()
 {
     return {
 ${_entries}    };

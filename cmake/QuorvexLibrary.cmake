@@ -1,7 +1,7 @@
 # One static library per source folder: every .cpp directly in the folder belongs to it.
 # Sub-folders are libraries of their own. The folder itself is a PRIVATE include directory,
 # so a "_local.h" is seen only by its own library; dependents see the public headers through
-# a folder of links in the build tree. tools/check_layers reads the DEPS given here as the
+# a folder of links in the build tree. tools/check/check_layers reads the DEPS given here as the
 # allowed include edges.
 function(qv_library _name)
   cmake_parse_arguments(QV "" "" "DEPS;EXCLUDE" ${ARGN})

@@ -29,7 +29,7 @@ step() {
 "
 }
 
-step format tools/check_format
+step format tools/check/check_format
 
 # QV_KEY_SCRIPT: the test-only key script source that drives the program's end-to-end tests.
 # QV_PCH and QV_LLD only make this one-off build faster.

@@ -41,7 +41,8 @@ u32 LightMeshExists(const CON_Cache<REB_Mesh>& _cache, const std::string& _file)
 }
 }  // namespace
 
-NOD_Generic::NOD_Generic() = default;
+// Drawn with the solid bodies: its mesh is opaque.
+NOD_Generic::NOD_Generic() { SetRenderBucket(BRISEL_BUCKET_SOLID); }
 
 NOD_Generic::~NOD_Generic()
 {

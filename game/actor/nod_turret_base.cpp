@@ -82,6 +82,8 @@ MAT_Vector3 WorldPosition(NOD_Body& _body, f32 _time)
 
 NOD_Turret_Base::NOD_Turret_Base()
 {
+    // Drawn with the solid bodies, as its gun is.
+    SetRenderBucket(BRISEL_BUCKET_SOLID);
     m_turretCS.SetParent(&GetCS());
     m_turretCS.SetAttachedFrame(&m_turn.State);
     MAT_Matrix34 identity;

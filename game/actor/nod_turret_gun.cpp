@@ -32,6 +32,7 @@ constexpr u32 PITCH_ONLY_FLAGS = 48;
 
 NOD_Turret_Gun::NOD_Turret_Gun()
 {
+    SetRenderBucket(BRISEL_BUCKET_SOLID);
     // The turn model is a member built after the body: its state is attached here.
     GetCS().SetAttachedFrame(&m_turn.State);
 }

@@ -1,6 +1,7 @@
 // Vehicles: description, set-up, the ground-following step and the Vehicle messages.
 #include "nod_vehicle.h"
 
+#include "brisel_scene.h"
 #include "brisel_simulation.h"
 #include "brisel_spawn.h"
 #include "cod_activeavoid.h"
@@ -38,6 +39,7 @@ NOD_Vehicle::NOD_Vehicle()
     m_model.State.SetMatrix(*GetCS().GetTrack().GetAt(0.0f, nullptr));
     m_attackers.AllocateAttackers(this);
     m_torpedoes.AllocateTorpedoes(this);
+    SetRenderBucket(BRISEL_BUCKET_SOLID);
 }
 
 NOD_Vehicle::~NOD_Vehicle()

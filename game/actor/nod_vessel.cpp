@@ -267,6 +267,7 @@ NOD_Vessel::NOD_Vessel()
     m_model.State.SetMatrix(*GetCS().GetTrack().GetAt(0.0f, nullptr));
     m_attackers.AllocateAttackers(this);
     m_torpedoes.AllocateTorpedoes(this);
+    SetRenderBucket(BRISEL_BUCKET_SOLID);
 }
 
 NOD_Vessel::~NOD_Vessel()

@@ -1,8 +1,10 @@
 // The frame: construction, the display side, textures, the body buckets, fog and statistics.
 #include "brisel_renderer.h"
 
+#include <algorithm>
 #include <cfloat>
 #include <cstring>
+#include <string>
 
 #include "dsp_display.h"
 #include "dsp_texture.h"
@@ -24,6 +26,7 @@
 #include "rep_object.h"
 #include "rep_sprite.h"
 #include "rep_terrainprelit.h"
+#include "rti_class.h"
 #include "sim_clock.h"
 
 namespace
@@ -514,7 +517,50 @@ void Brisel_Renderer::FileBodies(Brisel_Renderable* const* _bodies, s32 _count, 
         BucketEntry& entry = m_buckets[bucket][m_bucketCount[bucket]++];
         entry.body = body;
         entry.distance = MAT_FastSqrt(offset.LengthSquared());
+        CountDrawn(body);
     }
+}
+
+void Brisel_Renderer::CountDrawn(Brisel_Renderable* _body)
+{
+    const NOD_Node* node = dynamic_cast<const NOD_Node*>(_body);
+    const RTI_ClassDefinition* definition = node != nullptr ? node->GetClassDefinition() : nullptr;
+    if (definition == nullptr)
+        return;  // no node, or a class not registered
+    const char* name = definition->GetName();
+    for (DrawnClass& drawn : m_drawnClasses)
+        if (drawn.name == name) {
+            ++drawn.count;
+            return;
+        }
+    m_drawnClasses.push_back({name, 1});
+}
+
+void Brisel_Renderer::LogDrawnClasses() const
+{
+    std::vector<DrawnClass> sorted = m_drawnClasses;
+    std::sort(sorted.begin(), sorted.end(),
+              [](const DrawnClass& _a, const DrawnClass& _b) { return std::strcmp(_a.name, _b.name) < 0; });
+    std::string line = "[LOG] drawn:";
+    for (const DrawnClass& drawn : sorted)
+        line += " " + std::string(drawn.name) + " " + std::to_string(drawn.count);
+    OS_Log(line.c_str());
+}
+
+u64 Brisel_Renderer::GetDrawnCount(const char* _className) const
+{
+    for (const DrawnClass& drawn : m_drawnClasses)
+        if (std::strcmp(drawn.name, _className) == 0)
+            return drawn.count;
+    return 0;
+}
+
+void Brisel_Renderer::LogCamera(f32 _time) const
+{
+    const MAT_Vector3& at = m_camera.GetWorldTransform().t;
+    const MAT_Vector3 ahead = m_camera.GetWorldTransform().r.GetY();
+    OS_Log(OS_Format("[LOG] camera: %d %.2f %.2f %.2f %.4f %.4f %.4f", (s32)_time, (double)at.x, (double)at.y,
+                     (double)at.z, (double)ahead.x, (double)ahead.y, (double)ahead.z));
 }
 
 // Bucket sort into 256 lists by distance / 16; each list keeps ascending distance, and a body
@@ -637,6 +683,12 @@ void Brisel_Renderer::Render()
         OS_Fatal(CAPTION, "no camera or wrong camera node type");
 
     m_camera = *camera;
+    // Where the camera is and where it looks, once per second of scene time: the log shows how
+    // the run's camera travels.
+    if (time >= 0.0f && (s32)time > m_cameraLogSecond) {
+        m_cameraLogSecond = (s32)time;
+        LogCamera(time);
+    }
     m_transform.SetView(m_camera.GetWorldTransform());
     m_transform.SetProjection(m_camera.GetProjection());
     const MAT_Vector3 eye = m_camera.GetWorldTransform().t;
@@ -716,6 +768,8 @@ void Brisel_Renderer::Render()
 
 void Brisel_Renderer::ResetStatistics()
 {
+    m_drawnClasses.clear();
+    m_cameraLogSecond = -1;
     m_statistics = Brisel_Statistics();
     m_statistics.sampleTime = (f32)OS_Time();
     if (SITO_DISPLAY != nullptr)

@@ -16,6 +16,8 @@
 // the budget and the terrain and plant overflows below are fatal (OS_Fatal). One thread.
 #pragma once
 
+#include <vector>
+
 #include "brisel_scene.h"
 #include "gfx_font.h"
 #include "mat_matrix.h"
@@ -156,7 +158,14 @@ public:
     void LoadTextures();
     // One frame at the frame clock's time.
     void Render();
+    // Also forgets the drawn classes and the camera's logged seconds.
     void ResetStatistics();
+    // Writes "[LOG] drawn: <class> <count> ..." to the log: for every class of node filed for
+    // drawing since the statistics were reset, how many times a body of it was filed (once per
+    // body and frame), by class name.
+    void LogDrawnClasses() const;
+    // The drawn count of the class of that name since the reset; 0 for a class never drawn.
+    u64 GetDrawnCount(const char* _className) const;
 
     // Drawn every frame whether or not the camera reports it; fatal beyond 32. Returns _body.
     Brisel_Renderable* AddPermanentBody(Brisel_Renderable* _body);
@@ -306,6 +315,11 @@ private:
     void HandFogTextures(s32 _fogTexture, s32 _otherFogTexture);
     void UpdateCaustics(f32 _time);
     void FileBodies(Brisel_Renderable* const* _bodies, s32 _count, f32 _time);
+    // Counts the filed body for its node class (a body that is no node, or whose class is not
+    // registered, is not counted).
+    void CountDrawn(Brisel_Renderable* _body);
+    // "[LOG] camera: <second> <x> <y> <z> <ahead x> <ahead y> <ahead z>" of the frame's camera.
+    void LogCamera(f32 _time) const;
     void SortBucketZero();
     void DrawBuckets();
     void DrawLogos();
@@ -319,6 +333,15 @@ private:
     PlantTile& CheckTile(s32 _tile, const char* _caption);
 
     Brisel_Statistics m_statistics;
+    // Every class of node filed for drawing since the reset, with its count (a short list: a
+    // run draws a few dozen classes), and the last whole scene second whose camera was logged.
+    struct DrawnClass
+    {
+        const char* name;
+        u64 count;
+    };
+    std::vector<DrawnClass> m_drawnClasses;
+    s32 m_cameraLogSecond = -1;
     Brisel_DisplayConfiguration m_configuration;
     s32 m_textureBudget = 0x1000000;
     u32 m_pixelShaders = 0;

@@ -58,7 +58,8 @@ std::vector<std::string> SplitLines(const std::string& _text)
 }
 
 // A run world whose scenario is a player with (or without) a camera following it and nothing
-// else, or the sample run's own scene (_sample seconds long).
+// else, or the sample run's own scene (_sample seconds long) with its patrol and battle brought
+// to its start, so that a short run holds the fight.
 class TST_RunWorld : public TST_BenchmarkWorld
 {
 public:
@@ -70,8 +71,12 @@ public:
 private:
     static TOOL_Scenario Scenario(bool _camera, f32 _sample)
     {
-        if (_sample > 0.0f)
-            return TOOL_SampleScenarioDescription(_sample);
+        if (_sample > 0.0f) {
+            TOOL_Scenario sample = TOOL_SampleScenarioDescription(_sample);
+            sample.patrolAt = 0.0f;
+            sample.battleAt = 0.5f;
+            return sample;
+        }
         TOOL_Scenario scenario;
         scenario.terrain = scenario.plants = scenario.plankton = scenario.rays = false;
         scenario.camera = _camera;

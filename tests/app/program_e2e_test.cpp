@@ -1,18 +1,24 @@
 // The real program end to end: "quorvex -window", headless, in a directory the sample-scene
-// generator writes with a 10-second scene, driven by key scripts through the intro, the menu
-// pages, runs, the results page and the outro.
+// generator writes with the whole 90-second scene or its first 10 seconds, driven by key scripts
+// through the intro, the menu pages, runs, the results page and the outro.
 //
-// Each start plays the twelve seconds of intro, so these tests take a while; each keeps well
-// within the test timeout.
+// Each start plays the twelve seconds of intro, so these tests take a while (the whole scene's
+// run the longest, some minutes under the sanitizers); each keeps well within the test timeout.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdio>
 #include <cstdlib>
+#include <map>
 #include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "os_types.h"
 #include "test_dir.h"
 
 #ifdef QV_KEY_SCRIPT
@@ -20,40 +26,81 @@
 namespace
 {
 
-const char* const SCENE_SECONDS = "10";
-
-// The figures every machine writes for a run of the 10-second sample scene with the setup below
-// (pixel shaders off: the pixel-shader paths draw a different number of polygons). The scene's
-// timer ends the game at 10 s of scene time; the frames until the run sees it count too.
+// The figures every machine writes for a run of the sample scene with the setup below (pixel
+// shaders off: the pixel-shader paths draw a different number of polygons). The scene's timer
+// ends the game at its length in scene time; the frames until the run sees it count too.
 // A change to what the scene draws changes these figures: pin them again then.
-const char* const NUM_FRAMES = "NUM FRAMES : 302";
-const char* const NUM_POLYS = "NUM POLYS  : 6762564";
-const char* const MIN_POLY_F = "MIN POLY/F : 2252";
-const char* const MAX_POLY_F = "MAX POLY/F : 23744";
-// The scene's probes, written by the end timer of each run: the emitters released under
-// "/garbage" (by the debris and the fight) and the most sons that node held at once; the
-// fight's bullets, launched bodies (torpedoes, buzzers, hit bursts), debris and shrapnel, and the
-// armed bodies gone.
-const char* const EFFECTS = "[LOG] effects: released 144 garbage 78";
-const char* const ARMED = "[LOG] armed: bullets 56 launched 63 debris 41 gone 3";
-// The ordered bodies' notifications, counted by kind.
-const char* const ORDERS = "[LOG] orders: Vessel_PatrolFinished 1 Vessel_GotoPosReached 1 Vessel_GotoArrived 1 "
-                           "Vessel_EscortPosReached 1 Vessel_EscortOverride 1 Vessel_EscapeToPositionFinished 1 "
-                           "Vehicle_PatrolOverride 1 Vehicle_ParkPatrolFinished 1 Vehicle_GotoPosReached 1 "
-                           "Vehicle_GotoArrived 1 Trigger_EnterPresence 2 Body_EnemyArrivalPatrol 1 "
-                           "Body_EnemyArrival 1 Body_ObjectDestroyed 1";
-// The battle: its attack notifications by kind, the computer-driven guns' rounds and the
-// torpedoes the computer-driven vessels launched.
-const char* const BATTLE = "[LOG] battle: Vessel_AttackOverride 2 Vehicle_AttackOver 5 Turret_ComplexAttackOver 1 "
-                           "Turret_PatrolFinished 1 Turret_FollowFinished 1 Turret_TargetLost 1 "
-                           "Turret_LeavingCastratedMode 8 shots 51 torpedoes 6";
-// The story: its people and places, then the dialog's sentences, one per timer, in order.
-const std::vector<std::string> STORY = {
-    "[LOG] story: Maren and Toller at station 3 room 7",
-    "[LOG] Maren: The patrol is out. Two boats and the crawler.",
-    "[LOG] Toller: Mines are in their way. One of them is asleep.",
-    "[LOG] Maren: Wake it when they pass. Keep the other one hungry.",
-    "[LOG] Toller: Station three, room seven. I will be listening.",
+struct Figures
+{
+    const char* seconds;  // the scene's length, as the generator's option takes it
+    const char* frames;
+    const char* polygons;
+    const char* minPolygons;
+    const char* maxPolygons;
+    // The scene's probes and its story, in the order the log writes them: the story's people
+    // and places and the dialog's sentences (once the patrol has come), then the end timer's
+    // lines: the emitters released under "/garbage" (by the debris and the fight) and the most
+    // sons that node held at once; the fight's bullets, launched bodies (torpedoes, buzzers, hit
+    // bursts), debris and shrapnel, and the armed bodies gone; the ordered bodies' notifications
+    // by kind; the battle's attack notifications by kind, the computer-driven guns' rounds and
+    // the torpedoes the computer-driven vessels launched.
+    std::vector<std::string> probes;
+};
+
+// The whole scene: the flight in, the patrol, the battle and the aftermath.
+const Figures FULL = {
+    "90",
+    "NUM FRAMES : 2702",
+    "NUM POLYS  : 58213906",
+    "MIN POLY/F : 2252",
+    "MAX POLY/F : 28678",
+    {
+        "[LOG] story: Maren and Toller at station 3 room 7",
+        "[LOG] Maren: The patrol is out. Two boats and the crawler.",
+        "[LOG] Toller: Mines are in their way. One of them is asleep.",
+        "[LOG] Maren: Wake it when they pass. Keep the other one hungry.",
+        "[LOG] Toller: Station three, room seven. I will be listening.",
+        "[LOG] effects: released 263 garbage 83",
+        "[LOG] armed: bullets 92 launched 121 debris 59 gone 4",
+        "[LOG] orders: Vessel_PatrolFinished 1 Vessel_GotoPosReached 1 Vessel_GotoArrived 1 "
+        "Vessel_EscortPosReached 1 Vessel_EscortOverride 1 Vessel_EscapeToPositionFinished 1 "
+        "Vehicle_PatrolOverride 1 Vehicle_ParkPatrolFinished 1 Vehicle_GotoPosReached 1 Vehicle_GotoArrived 1 "
+        "Trigger_EnterPresence 2 Body_EnemyArrivalPatrol 1 Body_EnemyArrival 1 Body_ObjectDestroyed 1",
+        "[LOG] battle: Vessel_AttackOverride 1 Vehicle_AttackOver 9 Turret_ComplexAttackOver 0 "
+        "Turret_PatrolFinished 0 Turret_FollowFinished 1 Turret_TargetLost 1 Turret_LeavingCastratedMode 28 "
+        "shots 85 torpedoes 14",
+    },
+};
+// Its first ten seconds, the flight in over the sea floor alone: two runs of one start.
+const Figures SHORT = {
+    "10",
+    "NUM FRAMES : 302",
+    "NUM POLYS  : 5594324",
+    "MIN POLY/F : 2252",
+    "MAX POLY/F : 22000",
+    {
+        "[LOG] effects: released 6 garbage 3",
+        "[LOG] armed: bullets 0 launched 0 debris 0 gone 0",
+        "[LOG] orders: Vessel_PatrolFinished 0 Vessel_GotoPosReached 0 Vessel_GotoArrived 0 "
+        "Vessel_EscortPosReached 0 Vessel_EscortOverride 0 Vessel_EscapeToPositionFinished 0 "
+        "Vehicle_PatrolOverride 0 Vehicle_ParkPatrolFinished 0 Vehicle_GotoPosReached 0 Vehicle_GotoArrived 0 "
+        "Trigger_EnterPresence 0 Body_EnemyArrivalPatrol 0 Body_EnemyArrival 0 Body_ObjectDestroyed 0",
+        "[LOG] battle: Vessel_AttackOverride 0 Vehicle_AttackOver 0 Turret_ComplexAttackOver 0 "
+        "Turret_PatrolFinished 0 Turret_FollowFinished 0 Turret_TargetLost 0 Turret_LeavingCastratedMode 0 "
+        "shots 0 torpedoes 0",
+    },
+};
+
+// Every node class of the whole scene that the renderer files for drawing, each filed in some
+// frame of the run. The characters of the story are not among them (a run that draws one stops),
+// nor the bodies that draw nothing themselves: the drone and the debris (their sons do), the
+// lights (they light the meshes) and the particle emitters (the particle pass draws what they
+// emit).
+const char* const DRAWN_CLASSES[] = {
+    "NOD_Bullet",   "NOD_Buzzer",      "NOD_Cockpit",     "NOD_Cone",         "NOD_FX_Plant", "NOD_Flare",
+    "NOD_Generic",  "NOD_Gun_Flak",    "NOD_Gun_Sizzler", "NOD_Gun_Vendetta", "NOD_Halo",     "NOD_Mine",
+    "NOD_Plankton", "NOD_Player",      "NOD_RaySystem",   "NOD_Shrapnel",     "NOD_Terrain",  "NOD_Torpedo",
+    "NOD_Trail",    "NOD_Turret_Base", "NOD_Turret_Gun",  "NOD_Vehicle",      "NOD_Vessel",   "NOD_Wheel",
 };
 
 // The key script steps of each page. The intro's first turn and the menu's entry each flush
@@ -75,12 +122,16 @@ const char* const EXIT = "0.2 escape\nflush\n0.2 return\n0.2 return\n0.2 return\
 class ProgramEndToEndTest : public testing::Test
 {
 protected:
-    void SetUp() override
+    // Writes the sample scene of that length into the test's directory.
+    void Generate(const Figures& _figures)
     {
+        m_figures = &_figures;
         const std::string generate = std::string("'") + QV_DATAGEN + "' '" + m_dir.Path() + "' --scene-seconds " +
-                                     SCENE_SECONDS + " > datagen.txt 2>&1";
+                                     _figures.seconds + " > datagen.txt 2>&1";
         ASSERT_EQ(0, std::system(generate.c_str())) << m_dir.Read("datagen.txt");
     }
+
+    void SetUp() override { Generate(SHORT); }
 
     // Runs the program with the key script; a program that is still running after _seconds
     // is stopped and reads as exit code -1000. Only a hung program takes that long: a start
@@ -137,10 +188,10 @@ protected:
         const char* const machineCounters[] = {"MIN POLY/S", "MAX POLY/S"};
         const char* const machineRates[] = {"MIN FPS   ", "MAX FPS   ", "AVG FPS   "};
         if (_warning.empty() || _warning.find("USER BREAK") != std::string::npos) {
-            EXPECT_EQ(NUM_FRAMES, lines[at++]);
-            EXPECT_EQ(NUM_POLYS, lines[at++]);
-            EXPECT_EQ(MIN_POLY_F, lines[at++]);
-            EXPECT_EQ(MAX_POLY_F, lines[at++]);
+            EXPECT_EQ(m_figures->frames, lines[at++]);
+            EXPECT_EQ(m_figures->polygons, lines[at++]);
+            EXPECT_EQ(m_figures->minPolygons, lines[at++]);
+            EXPECT_EQ(m_figures->maxPolygons, lines[at++]);
         } else {
             for (const char* name : {"NUM FRAMES", "NUM POLYS ", "MIN POLY/F", "MAX POLY/F"}) {
                 EXPECT_EQ(name, lines[at].substr(0, 10));
@@ -176,7 +227,7 @@ protected:
         EXPECT_EQ(std::string::npos, log.find("key script")) << log;  // every key script line is good
     }
 
-    // The probes' lines, once each for each run of the start.
+    // The probes' and the story's lines, once each for each run of the start.
     void ExpectEffects(size_t _runs) const
     {
         std::vector<std::string> lines;
@@ -187,26 +238,74 @@ protected:
                 line.compare(0, 13, "[LOG] Toller:") == 0)
                 lines.push_back(line);
         std::vector<std::string> expected;
-        for (size_t run = 0; run < _runs; ++run) {
-            expected.insert(expected.end(), STORY.begin(), STORY.end());
-            expected.push_back(EFFECTS);
-            expected.push_back(ARMED);
-            expected.push_back(ORDERS);
-            expected.push_back(BATTLE);
-        }
+        for (size_t run = 0; run < _runs; ++run)
+            expected.insert(expected.end(), m_figures->probes.begin(), m_figures->probes.end());
         EXPECT_EQ(expected, lines) << m_dir.Read("log.txt");
     }
 
+    // The renderer logs the camera once per second of scene time ("[LOG] camera: <second>
+    // <position> <direction>"): between any two samples two seconds apart the camera moved at
+    // least one unit or turned at least five degrees, over the whole of a single run.
+    void ExpectTheCameraNeverRests(s32 _seconds) const
+    {
+        std::map<s32, std::array<f64, 6>> samples;
+        for (const std::string& line : Lines("log.txt")) {
+            s32 second = 0;
+            std::array<f64, 6> v{};
+            if (std::sscanf(line.c_str(), "[LOG] camera: %d %lf %lf %lf %lf %lf %lf", &second, &v[0], &v[1], &v[2],
+                            &v[3], &v[4], &v[5]) == 7)
+                samples[second] = v;
+        }
+        ASSERT_GE(samples.size(), (size_t)_seconds);
+        for (s32 second = 0; second + 2 < _seconds; ++second) {
+            ASSERT_TRUE(samples.count(second) && samples.count(second + 2)) << second;
+            const std::array<f64, 6>& a = samples[second];
+            const std::array<f64, 6>& b = samples[second + 2];
+            const f64 moved = std::sqrt((b[0] - a[0]) * (b[0] - a[0]) + (b[1] - a[1]) * (b[1] - a[1]) +
+                                        (b[2] - a[2]) * (b[2] - a[2]));
+            const f64 lengths =
+                std::sqrt(a[3] * a[3] + a[4] * a[4] + a[5] * a[5]) * std::sqrt(b[3] * b[3] + b[4] * b[4] + b[5] * b[5]);
+            const f64 cosine = lengths > 0.0 ? (a[3] * b[3] + a[4] * b[4] + a[5] * b[5]) / lengths : 1.0;
+            const f64 turned = std::acos(std::clamp(cosine, -1.0, 1.0)) * 180.0 / 3.14159265358979;
+            EXPECT_TRUE(moved >= 1.0 || turned >= 5.0)
+                << "seconds " << second << " to " << second + 2 << ": moved " << moved << ", turned " << turned;
+        }
+    }
+
+    // The run's "[LOG] drawn:" line counts every class of DRAWN_CLASSES at least once.
+    void ExpectEveryClassDrawn() const
+    {
+        std::string drawn;
+        for (const std::string& line : Lines("log.txt"))
+            if (line.compare(0, 13, "[LOG] drawn: ") == 0)
+                drawn = line;
+        ASSERT_NE("", drawn) << m_dir.Read("log.txt");
+        std::map<std::string, u64> counts;
+        std::istringstream words(drawn.substr(13));
+        std::string name;
+        u64 count = 0;
+        while (words >> name >> count)
+            counts[name] = count;
+        for (const char* name : DRAWN_CLASSES)
+            EXPECT_LT(0u, counts[name]) << name << " never drawn: " << drawn;
+    }
+
     TST_TempDir m_dir;
+    const Figures* m_figures = nullptr;
 };
 
+// The whole scene once: its figures, its probes, a camera that never rests and every class
+// drawn.
 TEST_F(ProgramEndToEndTest, IntroSetupRunResultsAndOutro)
 {
+    ASSERT_NO_FATAL_FAILURE(Generate(FULL));
     const std::string keys = std::string(INTRO) + SETUP + RUN + CONTINUE + EXIT;
     ASSERT_EQ(0, RunProgram(keys)) << m_dir.Read("stderr.txt") << m_dir.Read("log.txt");
     ExpectResults("", "NO", "32MB");
     ExpectCleanLog();
     ExpectEffects(1);
+    ExpectTheCameraNeverRests(90);
+    ExpectEveryClassDrawn();
 }
 
 TEST_F(ProgramEndToEndTest, TwoRunsOfOneStartWriteTheSameFigures)

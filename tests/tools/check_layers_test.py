@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""tools/check_layers on a small tree of two libraries: clean, then with one planted violation
+"""tools/check/check_layers on a small tree of two libraries: clean, then with one planted violation
 of each rule; and on a copy of the real tree, the game layer's order with planted includes."""
 import os
 import shutil
@@ -9,7 +9,7 @@ import tempfile
 import unittest
 
 SOURCE_ROOT = os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', '..')
-CHECK = os.path.join(SOURCE_ROOT, 'tools', 'check_layers')
+CHECK = os.path.join(SOURCE_ROOT, 'tools', 'check', 'check_layers')
 
 CLEAN_TREE = {
     'low/CMakeLists.txt': 'qv_library(low)\n',

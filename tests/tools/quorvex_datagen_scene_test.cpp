@@ -105,12 +105,13 @@ TEST_F(DatagenSceneTest, TheShortSceneFliesAboveTheGroundAndEndsTheGame)
     // before frame 62), and the turn after that frame sees the game over.
     EXPECT_EQ(63, frames);
     EXPECT_GT(lowest, 10.0f);
-    // The camera left its loop for the player's eyes and then follows the player at 20 units.
+    // The flight in: the camera flies its loop at 60 units a second behind the drone, which keeps
+    // 50 units ahead of it along the loop.
     const MAT_Vector3 last = simulation->camera->GetWorldTransform().t;
-    NOD_Body* player = NOD_Body::DynamicCast(Find("/player1"));
-    ASSERT_NE(nullptr, player);
-    EXPECT_GT((last - first).Length(), 10.0f);
-    EXPECT_NEAR(20.0f, (last - player->GetWorldTransform(SIM_GetSimulationClock().time)->t).Length(), 5.0f);
+    NOD_Body* drone = NOD_Body::DynamicCast(Find("/drone1"));
+    ASSERT_NE(nullptr, drone);
+    EXPECT_NEAR(120.0f, (last - first).Length(), 20.0f);
+    EXPECT_NEAR(50.0f, (last - drone->GetWorldTransform(SIM_GetSimulationClock().time)->t).Length(), 15.0f);
     EXPECT_GT(m_fake.Count("DrawIndexedPrimitive"), 0u);
     // Nothing the script asked for went wrong (a failed message logs a script error).
     const std::string log = m_dir.Read("log.txt");

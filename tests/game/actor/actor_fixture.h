@@ -1,5 +1,5 @@
 // What the actor tests share: the spawner's run (TST_SpawnWorld, stepped as the run steps its
-// scene) in a fresh directory holding the turret and building files (tools/tools_turret.h),
+// scene) in a fresh directory holding the turret and building files (tools/format/tools_turret.h),
 // and loading bodies from description text into the tree.
 #pragma once
 

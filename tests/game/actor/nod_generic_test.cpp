@@ -6,6 +6,7 @@
 #include "actor_fixture.h"
 #include "bhv_attackerslots.h"
 #include "brisel_cache.h"
+#include "brisel_scene.h"
 #include "con_cache.h"
 #include "nod_body.h"
 #include "nod_generic.h"
@@ -189,4 +190,17 @@ TEST_F(NodGenericTest, BrokenDescriptionsStopWithTheirTexts)
     missingMesh.nameMesh = "nowhere.msh";
     EXPECT_FATAL(Load("NOD_Generic", "house", TOOL_GenericDescriptionText(missingMesh)),
                  "CON_Cache::Allocate() file not found", "vfx\\msh\\nowhere.msh");
+}
+
+// Buildings, vessels, vehicles and the turrets' bases and guns draw a mesh: the renderer files
+// them with the solid bodies (a body without a bucket is never drawn).
+TEST_F(NodGenericTest, TheArmedBodiesAreFiledWithTheSolidBodies)
+{
+    for (const char* name : {"NOD_Generic", "NOD_Vessel", "NOD_Vehicle", "NOD_Turret_Base", "NOD_Turret_Gun"}) {
+        NOD_Node* node = NOD_Node::CreateNode(name, "drawn");
+        NOD_Body* body = NOD_Body::DynamicCast(node);
+        ASSERT_NE(nullptr, body) << name;
+        EXPECT_EQ(BRISEL_BUCKET_SOLID, body->GetRenderBucket()) << name;
+        delete node;
+    }
 }

@@ -1,5 +1,5 @@
 // A gun's surroundings for the gun tests: the recording display, the sound output and the
-// resource cache, the thirteen weapons' files (tools/tools_guns.h) in a fresh directory, and a
+// resource cache, the thirteen weapons' files (tools/format/tools_guns.h) in a fresh directory, and a
 // tree with "/camera" and the owner body "/player1". Guns are stepped one by one with the
 // simulation clock moved on after each step, as the run moves it.
 #pragma once

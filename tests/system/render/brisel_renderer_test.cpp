@@ -17,6 +17,7 @@
 #include "rep_constants.h"
 #include "rep_object.h"
 #include "rep_terrainprelit.h"
+#include "rti_class.h"
 #include "tools_fog.h"
 
 namespace
@@ -690,3 +691,57 @@ TEST_F(RendererTest, LoadTexturesBindsEveryNamedTextureBehindItsFolder)
 }
 
 }  // namespace
+
+namespace
+{
+// A body that is a node, as the scene's bodies are: the renderer counts it by its class (none:
+// a class this program did not register).
+class NodeBody final : public NOD_Node, public Brisel_Renderable
+{
+public:
+    NodeBody(s16 _bucket, RTI_ClassDefinition* _class) : m_class(_class) { renderBucket = _bucket; }
+    void Render() override {}
+    MAT_Vector3 GetWorldPositionAtTime(f32) override { return {0.0f, 10.0f, 0.0f}; }
+    RTI_ClassDefinition* GetClassDefinition() const override { return m_class; }
+
+private:
+    RTI_ClassDefinition* m_class;
+};
+
+size_t Occurrences(const std::string& _text, const std::string& _part)
+{
+    size_t count = 0;
+    for (size_t at = _text.find(_part); at != std::string::npos; at = _text.find(_part, at + 1))
+        ++count;
+    return count;
+}
+}  // namespace
+
+// Every filed body that is a node counts once a frame under its class (a body of no bucket is not
+// filed, a body that is no node is not counted); the camera is logged in the first frame of each
+// scene second; a reset forgets both.
+TEST_F(RendererTest, FiledNodesCountByClassAndTheCameraIsLoggedOncePerSecond)
+{
+    RTI_ClassDefinition counted("NOD_Node", "TST_CountedBody", nullptr, sizeof(NodeBody));
+    Body(BRISEL_BUCKET_SOLID, {0.0f, 5.0f, 0.0f});
+    NodeBody filed(BRISEL_BUCKET_SOLID, &counted), hidden(BRISEL_BUCKET_NONE, &counted);
+    NodeBody unregistered(BRISEL_BUCKET_SOLID, nullptr);
+    for (NodeBody* body : {&filed, &hidden, &unregistered})
+        m_scene->camera->visible.push_back(body);
+    m_renderer->ResetStatistics();
+    for (f32 time : {0.0f, 0.5f, 1.0f, 1.5f, 2.25f})
+        Frame(time);
+    EXPECT_EQ(5u, m_renderer->GetDrawnCount("TST_CountedBody"));
+    EXPECT_EQ(0u, m_renderer->GetDrawnCount("NOD_Node"));
+    m_renderer->LogDrawnClasses();
+    const std::string log = m_dir.Read("log.txt");
+    EXPECT_NE(std::string::npos, log.find("[LOG] drawn: TST_CountedBody 5\n")) << log;
+    EXPECT_EQ(3u, Occurrences(log, "[LOG] camera: ")) << log;
+    for (const char* second : {"[LOG] camera: 0 ", "[LOG] camera: 1 ", "[LOG] camera: 2 "})
+        EXPECT_EQ(1u, Occurrences(log, second)) << second << log;
+
+    m_renderer->ResetStatistics();
+    EXPECT_EQ(0u, m_renderer->GetDrawnCount("TST_CountedBody"));
+    Frame(2.5f);
+    EXPECT_EQ(4u, Occurrences(m_dir.Read("log.txt"), "[LOG] camera: "));  // second 2 again after the reset
+}

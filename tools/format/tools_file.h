@@ -1,7 +1,10 @@
 // The one way the fixture writers put their bytes on disk.
 #pragma once
 
+#include <filesystem>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "os_types.h"
 
@@ -18,3 +21,14 @@ std::string TOOL_DesFloat(f32 _value);
 // string: the wrong type).
 void TOOL_DesKeyLine(std::string& _text, const std::string& _indent, const std::string& _key, const std::string& _value,
                      const std::string& _omitKey, const std::string& _mistypedKey);
+
+// The disk path below _dir of a data name as the program asks for it ("vfx\msh\sky03.msh").
+std::filesystem::path TOOL_SamplePath(const std::filesystem::path& _dir, const std::string& _name);
+
+// Writes _bytes to _path, its directories created first; says so on standard error when it
+// cannot.
+bool TOOL_SampleFile(const std::filesystem::path& _path, const std::string& _bytes);
+
+// Every (path below _dir, '/'-separated; bytes) of _files.
+bool TOOL_SampleFiles(const std::filesystem::path& _dir,
+                      const std::vector<std::pair<std::string, std::string>>& _files);

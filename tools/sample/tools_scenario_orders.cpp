@@ -12,6 +12,7 @@
 #include "tools_lights.h"
 #include "tools_mine.h"
 #include "tools_sample_local.h"
+#include "tools_sample_scripts.h"
 #include "tools_scenario_local.h"
 #include "tools_tga.h"
 #include "tools_vessel.h"
@@ -44,15 +45,6 @@ const char* const CONE_FILE = "osd/glow/cone.osd";
 const char* const LIGHT_FILE = "osd/glow/light.osd";
 const char* const FLARE_FILE = "osd/glow/flare.osd";
 const char* const SENTENCE_FILE = "story/sample.des";
-
-// The notification kinds the probe line counts, in its order.
-const char* const KINDS[] = {
-    "Vessel_PatrolFinished",   "Vessel_GotoPosReached",      "Vessel_GotoArrived",
-    "Vessel_EscortPosReached", "Vessel_EscortOverride",      "Vessel_EscapeToPositionFinished",
-    "Vehicle_PatrolOverride",  "Vehicle_ParkPatrolFinished", "Vehicle_GotoPosReached",
-    "Vehicle_GotoArrived",     "Trigger_EnterPresence",      "Body_EnemyArrivalPatrol",
-    "Body_EnemyArrival",       "Body_ObjectDestroyed",
-};
 
 // Backslashed and quoted for Lua.
 std::string Quoted(const std::string& _path)
@@ -123,127 +115,8 @@ std::vector<std::pair<std::string, std::string>> GlowTexture(const std::string& 
 
 std::string TOOL_OrdersThreads(const TOOL_Scenario& _scenario)
 {
-    (void)_scenario;
-    std::string s;
-    s += "Orders = { counts = {}, kinds = {";
-    for (const char* kind : KINDS)
-        s += " '" + std::string(kind) + "',";
-    s += " } }\n";
-    // One log line per notification: its kind, the node of the thread and the arguments
-    // (names as they are, nodes by their names, numbers rounded to two places).
-    s += "function Orders.Note(kind, thread, ...)\n";
-    s += "    Orders.counts[kind] = (Orders.counts[kind] or 0) + 1\n";
-    s += "    local text = 'order: ' .. kind .. ' ' .. Node_GetName(thread.node)\n";
-    s += "    for i = 1, select('#', ...) do\n";
-    s += "        local value = select(i, ...)\n";
-    s += "        if type(value) == 'number' then\n";
-    s += "            text = text .. ' ' .. string.format('%.2f', value)\n";
-    s += "        elseif type(value) == 'string' then\n";
-    s += "            text = text .. ' ' .. value\n";
-    s += "        elseif value ~= nil and Script_IsNodeRefValid(value) == 1 then\n";
-    s += "            text = text .. ' ' .. (Node_GetName(value) or '?')\n";
-    s += "        else\n";
-    s += "            text = text .. ' -'\n";
-    s += "        end\n";
-    s += "    end\n";
-    s += "    Script_Log(text)\n";
-    s += "end\n";
-    // A state whose handlers log and count every kind, then run the state's own follow-up.
-    s += "function Orders.State(followUps)\n";
-    s += "    local state = { BeginPlay = followUps.BeginPlay, Timer = followUps.Timer }\n";
-    s += "    for _, kind in ipairs(Orders.kinds) do\n";
-    s += "        local followUp = followUps[kind]\n";
-    s += "        state[kind] = function(thread, ...)\n";
-    s += "            Orders.Note(kind, thread, ...)\n";
-    s += "            if followUp ~= nil then\n";
-    s += "                followUp(thread, ...)\n";
-    s += "            end\n";
-    s += "        end\n";
-    s += "    end\n";
-    s += "    return state\n";
-    s += "end\n";
-    // The patroller: a patrol of the area, the route whole, back from its last position to its
-    // first, a sink towards the deep position, then a brake.
-    s += "Patroller = Orders.State({\n";
-    s += "    BeginPlay = function(thread)\n";
-    s += "        Vessel_Patrol(thread.node, '/patrol1', 0, 0.3, 0.4, 0.1, 20, 1.0, 1.2, 1)\n";
-    s += "    end,\n";
-    s += "    Vessel_PatrolFinished = function(thread)\n";
-    s += "        Vessel_GotoFromTo(thread.node, '/route1', 'p1', 'p0', 1, 2)\n";
-    s += "    end,\n";
-    s += "    Vessel_GotoArrived = function(thread)\n";
-    s += "        thread.walks = (thread.walks or 0) + 1\n";
-    s += "        if thread.walks == 1 then\n";
-    s += "            Vessel_Sink(thread.node, '/deep', 1)\n";
-    s += "        else\n";
-    s += "            Vessel_Stop(thread.node, 1)\n";
-    s += "        end\n";
-    s += "    end,\n";
-    s += "    Vessel_SinkFinished = function(thread)\n";
-    s += "        Vessel_Goto(thread.node, '/route1', 1, 2)\n";
-    s += "    end,\n";
-    s += "})\n";
-    // The escort keeps station beside the patroller, then breaks away from the player towards
-    // the haven and stops there facing the route's first position.
-    s += "Escort = Orders.State({\n";
-    s += "    BeginPlay = function(thread)\n";
-    s += "        Vessel_Escort(thread.node, Node_Find(nil, '/vessel3'), MAT_Vector3(12, -8, 2), 15)\n";
-    s += "    end,\n";
-    s += "    Vessel_EscortPosReached = function(thread)\n";
-    s += "        Vessel_EscapeToPosSim(thread.node, '/haven', '/player1', '', '')\n";
-    s += "    end,\n";
-    s += "    Vessel_EscapeToPositionFinished = function(thread)\n";
-    s += "        Vessel_StopWithHeading(thread.node, '/route1', 'p0')\n";
-    s += "    end,\n";
-    s += "})\n";
-    // The rover patrols its area until its timer parks it, then drives the road from its
-    // second position and stops.
-    s += "Rover = Orders.State({\n";
-    s += "    BeginPlay = function(thread)\n";
-    s += "        Vehicle_GotoFromPosition(thread.node, '/road1', 'q1', 1, 2)\n";
-    s += "    end,\n";
-    s += "    Vehicle_GotoArrived = function(thread)\n";
-    s += "        Vehicle_Patrol(thread.node, '/patrol2', 0.5, 0.2, 30, 2, 0)\n";
-    s += "        Thread_SetTimer(thread, 1.0)\n";
-    s += "    end,\n";
-    s += "    Timer = function(thread)\n";
-    s += "        Vehicle_ParkPatrol(thread.node, '/patrol2')\n";
-    s += "    end,\n";
-    s += "    Vehicle_ParkPatrolFinished = function(thread)\n";
-    s += "        Vehicle_Stop(thread.node)\n";
-    s += "    end,\n";
-    s += "})\n";
-    // The watchers: the trigger, the weak vessel's shot and shield reports, the building's
-    // turret watching for vessels, which then goes to its fight; the weak vessel and the
-    // building's turret report their attacks as the battle's fighters do.
-    s += "Watcher = Battle.Watch(Orders.State({\n";
-    s += "    Body_EnemyArrival = function(thread)\n";
-    s += "        Battle.Fight(thread.node)\n";
-    s += "    end,\n";
-    s += "}))\n";
-    // The mine keeper switches the first mine off at once and on again after a while.
-    s += "MineKeeper = {\n";
-    s += "    Timer = function(thread)\n";
-    s += "        Mine_Activate(Orders.mine1)\n";
-    s += "        Script_Log('order: mine1 active ' .. Mine_IsActive(Orders.mine1))\n";
-    s += "    end,\n";
-    s += "}\n";
-    // The story teller logs one sentence of the dialog per timer.
-    s += "Teller = {\n";
-    s += "    BeginPlay = function(thread)\n";
-    s += "        thread.next = 0\n";
-    s += "        Thread_SetTimer(thread, 0.5)\n";
-    s += "    end,\n";
-    s += "    Timer = function(thread)\n";
-    s += "        if thread.next < Dialog_GetNumOfSentences(Orders.dialog1) then\n";
-    s += "            Script_Log(Dialog_GetActor(Orders.dialog1, thread.next) .. ': ' .. "
-         "Dialog_GetSentenceText(Orders.dialog1, thread.next))\n";
-    s += "            thread.next = thread.next + 1\n";
-    s += "            Thread_SetTimer(thread, 0.75)\n";
-    s += "        end\n";
-    s += "    end,\n";
-    s += "}\n\n";
-    return s;
+    return "Setup.sentenceSeconds = " + TOOL_ScenarioNumber(_scenario.sentenceSeconds) + "\n" +
+           TOOL_SampleScript("orders.lua") + "\n";
 }
 
 std::string TOOL_OrdersStartUp(const TOOL_Scenario& _scenario)
@@ -348,13 +221,7 @@ std::string TOOL_OrdersStartUp(const TOOL_Scenario& _scenario)
     return s;
 }
 
-std::string TOOL_OrdersLog()
-{
-    std::string s = "        Script_Log('orders:'";
-    for (const char* kind : KINDS)
-        s += " .. ' " + std::string(kind) + " ' .. (Orders.counts['" + kind + "'] or 0)";
-    return s + ")\n";
-}
+std::string TOOL_OrdersLog() { return "        Orders.Log()\n"; }
 
 std::vector<std::pair<std::string, std::string>> TOOL_OrdersFiles(const TOOL_Scenario& _scenario)
 {

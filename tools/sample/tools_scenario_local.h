@@ -19,9 +19,9 @@ f32 TOOL_ScenarioGround(const TOOL_TerrainDirectory& _terrain, f32 _x, f32 _y);
 
 // The tables and threads of the armed scene (defined before __StartUp).
 std::string TOOL_ArmedThreads(const TOOL_Scenario& _scenario);
-// What __StartUp makes for the armed scene, after the scene's nodes entered the simulation;
-// _cameraFlight is the call that starts the camera's loop.
-std::string TOOL_ArmedStartUp(const TOOL_Scenario& _scenario, const std::string& _cameraFlight);
+// What the armed scene makes (the body of ArmedStartUp), after the scene's nodes entered the
+// simulation; the pilot, the probe and a director are bound apart.
+std::string TOOL_ArmedStartUp(const TOOL_Scenario& _scenario);
 // The line the end timer logs: "[LOG] armed: bullets B torpedoes T buzzers Z debris D gone G".
 std::string TOOL_ArmedLog();
 // The descriptions, meshes and sounds the armed scene's nodes read.

@@ -5,7 +5,6 @@
 
 #include "tools_file.h"
 #include "tools_mesh.h"
-#include "tools_sample_local.h"
 #include "tools_wav.h"
 
 const TOOL_Weapon TOOL_WEAPONS[TOOL_WEAPON_COUNT] = {

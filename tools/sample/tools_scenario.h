@@ -83,6 +83,10 @@ struct TOOL_Scenario
     bool effects = false;
     s32 debrisCount = 2;
     f32 debrisInterval = 2.0f;
+    // The standing emitter stands this far along the loop (25 units below it); its driver waits,
+    // starts it, thickens it, narrows it and stops it after these four intervals (seconds).
+    f32 fountainAlong = 150.0f;
+    std::array<f32, 4> fountainSteps = {0.3f, 0.6f, 0.6f, 0.9f};
     // The armed scene around the player (needs the player and a flight of at least four
     // positions): "/player1" a player with its cockpit, launchers and three guns; two vessels
     // ahead of it, the nearer with a weak shield; a vehicle with its turret "Turm1" and four
@@ -93,6 +97,19 @@ struct TOOL_Scenario
     // and buzzers), debris and the four bodies gone, logged by the end timer as one line
     // "[LOG] armed: bullets B launched L debris D gone G".
     bool armed = false;
+    // The armed scene in acts (with armed): the camera flies the loop behind the drone until
+    // patrolAt, when the armed bodies and the ordered scene are made; the raiders come and the
+    // pilot starts its inputs at battleAt; from aftermathAt the camera follows what is left and
+    // at last flies the departure path (at least four positions) looking back at the player.
+    // A director thread cuts between its shots all along, and the camera circles what it
+    // follows.
+    bool acts = false;
+    // The story teller's pause between two sentences of the dialog (seconds).
+    f32 sentenceSeconds = 0.75f;
+    f32 patrolAt = 20.0f;
+    f32 battleAt = 34.0f;
+    f32 aftermathAt = 58.0f;
+    std::vector<std::array<f32, 3>> departure;
     // Lua appended to __StartUp after the scene was built (tests add their own checks).
     std::string extraStartUp;
 };

@@ -10,6 +10,7 @@
 #include "tools_guns.h"
 #include "tools_launch.h"
 #include "tools_player.h"
+#include "tools_sample_scripts.h"
 #include "tools_scenario_local.h"
 #include "tools_turret.h"
 #include "tools_vessel.h"
@@ -110,137 +111,22 @@ std::string TOOL_ArmedThreads(const TOOL_Scenario& _scenario)
 {
     (void)_scenario;
     std::string s;
+    s += "Setup.lookAt = " + TOOL_ScenarioNumber(LOOK_AT) + "\n";
+    s += "Setup.followAt = " + TOOL_ScenarioNumber(FOLLOW_AT) + "\n";
+    s += "Setup.flyAt = " + TOOL_ScenarioNumber(FLY_AT) + "\n";
+    s += "Setup.torpedoAhead = " + TOOL_ScenarioNumber(TOOL_BATTLE_TORPEDO_AHEAD) + "\n";
     s += "PilotInputs = {\n";
     for (const Input& input : INPUTS)
         s += "    {" + TOOL_ScenarioNumber(input.at) + ", '" + input.command + "', " + std::to_string(input.pressed) +
              ", " + TOOL_ScenarioNumber(input.value) + "},\n";
     s += "}\n\n";
-    // The pilot plays every input whose time has come, once per simulation step.
-    s += "Pilot = {\n";
-    s += "    BeginPlay = function(thread)\n";
-    s += "        thread.time = 0\n";
-    s += "        thread.next = 1\n";
-    s += "        Thread_SetTimer(thread, 0.05)\n";
-    s += "    end,\n";
-    s += "    Timer = function(thread)\n";
-    s += "        thread.time = thread.time + 0.05\n";
-    s += "        while PilotInputs[thread.next] ~= nil and PilotInputs[thread.next][1] <= thread.time + 0.001 do\n";
-    s += "            local input = PilotInputs[thread.next]\n";
-    s += "            Player_Input(thread.node, input[2], input[3], input[4])\n";
-    s += "            thread.next = thread.next + 1\n";
-    s += "        end\n";
-    s += "        Thread_SetTimer(thread, 0.05)\n";
-    s += "    end,\n";
-    s += "}\n\n";
-    // The probe walks the tree every step: bullets by their prototypes' names (the mortar
-    // rounds of the computer-driven guns among them), debris and shrapnel ("deb" nodes); each
-    // count grows by what appeared since the step before. A root son without a name is named
-    // when first seen: "debris" when it has sons (the spawner's debris, with their emitters),
-    // else (a torpedo, a buzzer or a hit's burst) "launched", or "torpedo" when the armed body
-    // nearest to it is a computer-driven vessel and it appeared about as far from that vessel
-    // as the vessels' torpedo launchers are, ahead of the bow. The armed bodies not among the root's sons are gone.
-    s += "ArmedProbe = { bullets = 0, launched = 0, debris = 0, gone = 0, shots = 0, torpedoes = 0,\n";
-    s += "    last = { bullets = 0, debris = 0, shots = 0 },\n";
-    s += "    bulletNames = { doommortar = 1, flak = 1, plasmagatlin = 1, sizzler = 1, vendettagat = 1, vendetta = 1 "
-         "},\n";
-    s += "    bodyNames = { vessel1 = 1, vessel2 = 1, vehicle1 = 1, building1 = 1, raider1 = 1, raider2 = 1 },\n";
-    s += "    bodies = { 'player1', 'vehicle1', 'building1', 'vessel1', 'vessel2', 'raider1', 'raider2' },\n";
-    s += "    launchers = { vessel1 = 1, vessel2 = 1, raider1 = 1, raider2 = 1 } }\n";
-    s += "function ArmedProbe.Name(node)\n";
-    s += "    if Node_GetNumOfSons(node) > 0 then\n";
-    s += "        Node_SetName(node, 'debris')\n";
-    s += "        return\n";
-    s += "    end\n";
-    s += "    local at = Body_GetPosition(node)\n";
-    s += "    local nearest, distance = nil, nil\n";
-    s += "    for _, name in ipairs(ArmedProbe.bodies) do\n";
-    s += "        local body = Node_Find(nil, '/' .. name)\n";
-    s += "        if Script_IsNodeRefValid(body) == 1 then\n";
-    s += "            local p = Body_GetPosition(body)\n";
-    s += "            local d = math.sqrt((p.X - at.X) ^ 2 + (p.Y - at.Y) ^ 2 + (p.Z - at.Z) ^ 2)\n";
-    s += "            if distance == nil or d < distance then\n";
-    s += "                nearest, distance = name, d\n";
-    s += "            end\n";
-    s += "        end\n";
-    s += "    end\n";
-    s += "    ArmedProbe.launched = ArmedProbe.launched + 1\n";
-    s += "    if nearest ~= nil and ArmedProbe.launchers[nearest] ~= nil and distance > " +
-         TOOL_ScenarioNumber(TOOL_BATTLE_TORPEDO_AHEAD - 1.0f) + " and distance < " +
-         TOOL_ScenarioNumber(TOOL_BATTLE_TORPEDO_AHEAD + 5.0f) + " then\n";
-    s += "        ArmedProbe.torpedoes = ArmedProbe.torpedoes + 1\n";
-    s += "        Node_SetName(node, 'torpedo')\n";
-    s += "    else\n";
-    s += "        Node_SetName(node, 'launched')\n";
-    s += "    end\n";
-    s += "end\n";
-    s += "function ArmedProbe.Walk(node, counts, top)\n";
-    s += "    for i = 0, (Node_GetNumOfSons(node) or 0) - 1 do\n";
-    s += "        local son = Node_GetSon(node, i)\n";
-    s += "        local name = son and Node_GetName(son)\n";
-    s += "        if son ~= nil and top and name == '' then\n";
-    s += "            ArmedProbe.Name(son)\n";
-    s += "            name = Node_GetName(son)\n";
-    s += "        end\n";
-    s += "        if name == nil then\n";
-    s += "            name = ''\n";
-    s += "        end\n";
-    s += "        if top and ArmedProbe.bodyNames[name] ~= nil then\n";
-    s += "            counts.bodies = counts.bodies + 1\n";
-    s += "        elseif ArmedProbe.bulletNames[name] ~= nil then\n";
-    s += "            counts.bullets = counts.bullets + 1\n";
-    s += "            if name == 'doommortar' then\n";
-    s += "                counts.shots = counts.shots + 1\n";
-    s += "            end\n";
-    s += "        elseif string.sub(name, 1, 3) == 'deb' then\n";
-    s += "            counts.debris = counts.debris + 1\n";
-    s += "        end\n";
-    s += "        if son ~= nil then\n";
-    s += "            ArmedProbe.Walk(son, counts, false)\n";
-    s += "        end\n";
-    s += "    end\n";
-    s += "end\n";
-    s += "ArmedProber = {\n";
-    s += "    BeginPlay = function(thread)\n";
-    s += "        Thread_SetTimer(thread, 0.05)\n";
-    s += "    end,\n";
-    s += "    Timer = function(thread)\n";
-    s += "        local counts = { bullets = 0, debris = 0, shots = 0, bodies = 0 }\n";
-    s += "        ArmedProbe.Walk(Scene.root, counts, true)\n";
-    s += "        for _, kind in ipairs({'bullets', 'debris', 'shots'}) do\n";
-    s += "            if counts[kind] > ArmedProbe.last[kind] then\n";
-    s += "                ArmedProbe[kind] = ArmedProbe[kind] + counts[kind] - ArmedProbe.last[kind]\n";
-    s += "            end\n";
-    s += "            ArmedProbe.last[kind] = counts[kind]\n";
-    s += "        end\n";
-    s += "        ArmedProbe.gone = 6 - counts.bodies\n";
-    s += "        Thread_SetTimer(thread, 0.05)\n";
-    s += "    end,\n";
-    s += "}\n\n";
-    s += "Director = {\n";
-    s += "    Timer = function(thread)\n";
-    s += "        thread.stage = (thread.stage or 0) + 1\n";
-    s += "        if thread.stage == 1 then\n";
-    s += "            Camera_LookFrom(Scene.camera, '/player1')\n";
-    s += "            Thread_SetTimer(thread, " + TOOL_ScenarioNumber(FOLLOW_AT - LOOK_AT) + ")\n";
-    s += "        elseif thread.stage == 2 then\n";
-    s += "            Camera_Follow(Scene.camera, '/player1', " + TOOL_ScenarioNumber(_scenario.followDistance) + ", " +
-         TOOL_ScenarioNumber(_scenario.followAlpha) + ", " + TOOL_ScenarioNumber(_scenario.followBeta) + ")\n";
-    s += "            Thread_SetTimer(thread, " + TOOL_ScenarioNumber(FLY_AT - FOLLOW_AT) + ")\n";
-    s += "        else\n";
-    s += "            Camera_Follow(Scene.camera, '/vessel3', 40, 150, -15)\n";
-    s += "        end\n";
-    s += "    end,\n";
-    s += "}\n\n";
-    return s;
+    return s + TOOL_SampleScript("armed.lua") + "\n";
 }
 
-std::string TOOL_ArmedStartUp(const TOOL_Scenario& _scenario, const std::string& _cameraFlight)
+std::string TOOL_ArmedStartUp(const TOOL_Scenario& _scenario)
 {
     std::string s;
     s += "    Armed = {}\n";
-    s += "    Armed.FlyCamera = function()\n";
-    s += "    " + _cameraFlight;
-    s += "    end\n";
     s += "    Game_SetPlayer(Scene.root, '/player1')\n";
     for (const char* weapon : {"vendetta1", "flak", "sizzler"})
         s += "    Player_AddWeapon(Scene.player1, '" + std::string(weapon) + "')\n";
@@ -267,11 +153,6 @@ std::string TOOL_ArmedStartUp(const TOOL_Scenario& _scenario, const std::string&
     s += "    Vehicle_NonCollideAvoid(Armed.vehicle1, Armed.building1, Armed.vessel1)\n";
     for (const char* turret : {"/vessel1/turret", "/vessel2/turret", "/vehicle1/Turm1", "/building1/turret"})
         s += "    Turret_SetAngleArea(Node_Find(nil, '" + std::string(turret) + "'), 30, -10, 45)\n";
-    s += "    Armed.FlyCamera()\n";
-    s += "    Scene.pilot = Thread_Bind(Scene.player1, Pilot)\n";
-    s += "    Scene.armedProber = Thread_Bind(Scene.root, ArmedProber)\n";
-    s += "    Scene.director = Thread_Bind(Scene.root, Director)\n";
-    s += "    Thread_SetTimer(Scene.director, " + TOOL_ScenarioNumber(LOOK_AT) + ")\n";
     return s;
 }
 

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "tools_launch.h"
+#include "tools_sample_scripts.h"
 #include "tools_scenario_local.h"
 #include "tools_turret.h"
 #include "tools_vessel.h"
@@ -44,12 +45,6 @@ constexpr f32 PATROL_SECONDS = 1.5f;
 
 const char* const RAIDER_FILE = "osd/armed/raider.osd";
 const char* const TURRET_GUN_FILE = "osd/armed/turrgun.osd";
-
-// The notification kinds the battle line counts, in its order.
-const char* const KINDS[] = {
-    "Vessel_AttackOverride", "Vehicle_AttackOver", "Turret_ComplexAttackOver",    "Turret_PatrolFinished",
-    "Turret_FollowFinished", "Turret_TargetLost",  "Turret_LeavingCastratedMode",
-};
 
 std::string Number(f32 _value) { return TOOL_ScenarioNumber(_value); }
 
@@ -138,69 +133,7 @@ TOOL_VehicleAttackSection TOOL_BattleVehicleAttack()
 std::string TOOL_BattleThreads(const TOOL_Scenario& _scenario)
 {
     (void)_scenario;
-    std::string s;
-    s += "Battle = { counts = {}, fights = {}, answers = {}, kinds = {";
-    for (const char* kind : KINDS)
-        s += " '" + std::string(kind) + "',";
-    s += " } }\n";
-    // One log line per notification: its kind and the path of the thread's node.
-    s += "function Battle.Note(kind, thread)\n";
-    s += "    Battle.counts[kind] = (Battle.counts[kind] or 0) + 1\n";
-    s += "    Script_Log('attack: ' .. kind .. ' ' .. Node_GetPath(thread.node))\n";
-    s += "end\n";
-    // The fight of the node, by its path: its attack (again).
-    s += "function Battle.Fight(node)\n";
-    s += "    local fight = Battle.fights[Node_GetPath(node)]\n";
-    s += "    if fight ~= nil then\n";
-    s += "        fight(node)\n";
-    s += "    end\n";
-    s += "end\n";
-    // An attack that found nothing: a patrol of the side's area, then the fight again. A
-    // turret's patrol ends by itself; its end, a follow's end and a lost target lead to the
-    // fight.
-    s += "function Battle.Rearm(thread)\n";
-    s += "    Thread_SetTimer(thread, " + Number(PATROL_SECONDS) + ", function(t) Battle.Fight(t.node) end)\n";
-    s += "end\n";
-    s += "Battle.answers.Vessel_AttackOver = function(thread)\n";
-    s += "    Vessel_Patrol(thread.node, Battle.areas[Node_GetPath(thread.node)], 0.5, 0.2, 0.3, 0.1, 30, 1, 0, 1)\n";
-    s += "    Battle.Rearm(thread)\n";
-    s += "end\n";
-    s += "Battle.answers.Vehicle_AttackOver = function(thread)\n";
-    s += "    Vehicle_Patrol(thread.node, Battle.areas[Node_GetPath(thread.node)], 0.2, 0.1, 30, 1, 0)\n";
-    s += "    Battle.Rearm(thread)\n";
-    s += "end\n";
-    // A raider whose weakest shield face fell below half breaks off: it patrols its area,
-    // which ends its attack.
-    s += "function Battle.BreakOff(thread)\n";
-    s += "    Script_Log('attack: breaks off ' .. Node_GetPath(thread.node))\n";
-    s += "    Vessel_Patrol(thread.node, '/field2', 0.5, 0.2, 0.3, 0.1, 30, 1, 0, 1)\n";
-    s += "end\n";
-    s += "Battle.answers.Turret_ComplexAttackOver = function(thread)\n";
-    s += "    Turret_Patrol(thread.node, " + Number(PATROL_SECONDS) + ")\n";
-    s += "end\n";
-    s += "Battle.answers.Turret_PatrolFinished = function(thread) Battle.Fight(thread.node) end\n";
-    s += "Battle.answers.Turret_FollowFinished = Battle.answers.Turret_PatrolFinished\n";
-    s += "Battle.answers.Turret_TargetLost = Battle.answers.Turret_PatrolFinished\n";
-    // Adds to a state a handler per kind that logs, counts and answers, before the state's own.
-    s += "function Battle.Watch(state)\n";
-    s += "    for _, kind in ipairs(Battle.kinds) do\n";
-    s += "        local own = state[kind]\n";
-    s += "        state[kind] = function(thread, ...)\n";
-    s += "            Battle.Note(kind, thread)\n";
-    s += "            local answer = Battle.answers[kind]\n";
-    s += "            if answer ~= nil then\n";
-    s += "                answer(thread, ...)\n";
-    s += "            end\n";
-    s += "            if own ~= nil then\n";
-    s += "                own(thread, ...)\n";
-    s += "            end\n";
-    s += "        end\n";
-    s += "    end\n";
-    s += "    return state\n";
-    s += "end\n";
-    s += "Fighter = Battle.Watch({})\n";
-    s += "Raider = Battle.Watch({ Body_KinShieldBarrierReached = Battle.BreakOff })\n\n";
-    return s;
+    return "Setup.patrolSeconds = " + Number(PATROL_SECONDS) + "\n" + TOOL_SampleScript("battle.lua") + "\n";
 }
 
 std::string TOOL_BattleStartUp(const TOOL_Scenario& _scenario)
@@ -289,13 +222,7 @@ std::string TOOL_BattleStartUp(const TOOL_Scenario& _scenario)
     return s;
 }
 
-std::string TOOL_BattleLog()
-{
-    std::string s = "        Script_Log('battle:'";
-    for (const char* kind : KINDS)
-        s += " .. ' " + std::string(kind) + " ' .. (Battle.counts['" + kind + "'] or 0)";
-    return s + " .. ' shots ' .. ArmedProbe.shots .. ' torpedoes ' .. ArmedProbe.torpedoes)\n";
-}
+std::string TOOL_BattleLog() { return "        Battle.Log()\n"; }
 
 std::vector<std::pair<std::string, std::string>> TOOL_BattleFiles(const TOOL_Scenario& _scenario)
 {

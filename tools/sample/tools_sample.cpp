@@ -52,34 +52,6 @@ bool TOOL_SampleArchive(TOOL_SampleOutput& _output)
     return Report(_output.dir / "dorim.hdr", TOOL_WriteArchive(_output.dir.string(), _output.archive) == 1);
 }
 
-std::filesystem::path TOOL_SamplePath(const std::filesystem::path& _dir, const std::string& _name)
-{
-    std::filesystem::path path = _dir;
-    size_t start = 0;
-    for (;;) {
-        const size_t end = _name.find('\\', start);
-        path /= _name.substr(start, end == std::string::npos ? std::string::npos : end - start);
-        if (end == std::string::npos)
-            return path;
-        start = end + 1;
-    }
-}
-
-bool TOOL_SampleFile(const std::filesystem::path& _path, const std::string& _bytes)
-{
-    std::error_code error;
-    std::filesystem::create_directories(_path.parent_path(), error);
-    return Report(_path, !error && TOOL_WriteBytes(_path.string().c_str(), _bytes) == 1);
-}
-
-bool TOOL_SampleFiles(const std::filesystem::path& _dir, const std::vector<std::pair<std::string, std::string>>& _files)
-{
-    bool ok = true;
-    for (const auto& file : _files)
-        ok = TOOL_SampleFile(_dir / file.first, file.second) && ok;
-    return ok;
-}
-
 f32 TOOL_Clamp01(f32 _value) { return _value < 0.0f ? 0.0f : _value > 1.0f ? 1.0f : _value; }
 
 TOOL_Colour TOOL_Mix(const TOOL_Colour& _a, const TOOL_Colour& _b, f32 _t)

@@ -9,22 +9,10 @@
 #include <vector>
 
 #include "os_types.h"
+#include "tools_file.h"
 #include "tools_tga.h"
 
 constexpr f32 TOOL_PI = 3.14159265f;
-
-// ---- files ----
-
-// The disk path below _dir of a data name as the program asks for it ("vfx\msh\sky03.msh").
-std::filesystem::path TOOL_SamplePath(const std::filesystem::path& _dir, const std::string& _name);
-
-// Writes _bytes to _path, its directories created first; says so on standard error when it
-// cannot.
-bool TOOL_SampleFile(const std::filesystem::path& _path, const std::string& _bytes);
-
-// Every (path below _dir, '/'-separated; bytes) of _files.
-bool TOOL_SampleFiles(const std::filesystem::path& _dir,
-                      const std::vector<std::pair<std::string, std::string>>& _files);
 
 // ---- colours and pictures ----
 

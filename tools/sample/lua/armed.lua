@@ -1,0 +1,120 @@
+-- The armed scene's threads: the pilot that plays the player's inputs from PilotInputs (scene
+-- second, command, pressed, value), the probe that counts what the fight makes, and the director
+-- of a short fight: the camera looks from the player, follows it, then follows the patrolling
+-- vessel. Reads Setup, which the generator writes first.
+
+-- The pilot plays every input whose time has come, once per simulation step.
+Pilot = {
+    BeginPlay = function(thread)
+        thread.time = 0
+        thread.next = 1
+        Thread_SetTimer(thread, 0.05)
+    end,
+    Timer = function(thread)
+        thread.time = thread.time + 0.05
+        while PilotInputs[thread.next] ~= nil and PilotInputs[thread.next][1] <= thread.time + 0.001 do
+            local input = PilotInputs[thread.next]
+            Player_Input(thread.node, input[2], input[3], input[4])
+            thread.next = thread.next + 1
+        end
+        Thread_SetTimer(thread, 0.05)
+    end,
+}
+
+-- The probe walks the tree every step: bullets by their prototypes' names (the mortar rounds of
+-- the computer-driven guns among them), debris and shrapnel ("deb" nodes); each count grows by
+-- what appeared since the step before. A root son without a name is named when first seen:
+-- "debris" when it has sons (the spawner's debris, with their emitters), else (a torpedo, a
+-- buzzer or a hit's burst) "launched", or "torpedo" when the armed body nearest to it is a
+-- computer-driven vessel and it appeared about as far from that vessel as the vessels' torpedo
+-- launchers are, ahead of the bow. The armed bodies not among the root's sons are gone.
+ArmedProbe = { bullets = 0, launched = 0, debris = 0, gone = 0, shots = 0, torpedoes = 0,
+    last = { bullets = 0, debris = 0, shots = 0 },
+    bulletNames = { doommortar = 1, flak = 1, plasmagatlin = 1, sizzler = 1, vendettagat = 1, vendetta = 1 },
+    bodyNames = { vessel1 = 1, vessel2 = 1, vehicle1 = 1, building1 = 1, raider1 = 1, raider2 = 1 },
+    bodies = { 'player1', 'vehicle1', 'building1', 'vessel1', 'vessel2', 'raider1', 'raider2' },
+    launchers = { vessel1 = 1, vessel2 = 1, raider1 = 1, raider2 = 1 } }
+function ArmedProbe.Name(node)
+    if Node_GetNumOfSons(node) > 0 then
+        Node_SetName(node, 'debris')
+        return
+    end
+    local at = Body_GetPosition(node)
+    local nearest, distance = nil, nil
+    for _, name in ipairs(ArmedProbe.bodies) do
+        local body = Node_Find(nil, '/' .. name)
+        if Script_IsNodeRefValid(body) == 1 then
+            local p = Body_GetPosition(body)
+            local d = math.sqrt((p.X - at.X) ^ 2 + (p.Y - at.Y) ^ 2 + (p.Z - at.Z) ^ 2)
+            if distance == nil or d < distance then
+                nearest, distance = name, d
+            end
+        end
+    end
+    ArmedProbe.launched = ArmedProbe.launched + 1
+    if nearest ~= nil and ArmedProbe.launchers[nearest] ~= nil and distance > Setup.torpedoAhead - 1 and distance < Setup.torpedoAhead + 5 then
+        ArmedProbe.torpedoes = ArmedProbe.torpedoes + 1
+        Node_SetName(node, 'torpedo')
+    else
+        Node_SetName(node, 'launched')
+    end
+end
+function ArmedProbe.Walk(node, counts, top)
+    for i = 0, (Node_GetNumOfSons(node) or 0) - 1 do
+        local son = Node_GetSon(node, i)
+        local name = son and Node_GetName(son)
+        if son ~= nil and top and name == '' then
+            ArmedProbe.Name(son)
+            name = Node_GetName(son)
+        end
+        if name == nil then
+            name = ''
+        end
+        if top and ArmedProbe.bodyNames[name] ~= nil then
+            counts.bodies = counts.bodies + 1
+        elseif ArmedProbe.bulletNames[name] ~= nil then
+            counts.bullets = counts.bullets + 1
+            if name == 'doommortar' then
+                counts.shots = counts.shots + 1
+            end
+        elseif string.sub(name, 1, 3) == 'deb' then
+            counts.debris = counts.debris + 1
+        end
+        if son ~= nil then
+            ArmedProbe.Walk(son, counts, false)
+        end
+    end
+end
+ArmedProber = {
+    BeginPlay = function(thread)
+        Thread_SetTimer(thread, 0.05)
+    end,
+    Timer = function(thread)
+        local counts = { bullets = 0, debris = 0, shots = 0, bodies = 0 }
+        ArmedProbe.Walk(Scene.root, counts, true)
+        for _, kind in ipairs({'bullets', 'debris', 'shots'}) do
+            if counts[kind] > ArmedProbe.last[kind] then
+                ArmedProbe[kind] = ArmedProbe[kind] + counts[kind] - ArmedProbe.last[kind]
+            end
+            ArmedProbe.last[kind] = counts[kind]
+        end
+        ArmedProbe.gone = 6 - counts.bodies
+        Thread_SetTimer(thread, 0.05)
+    end,
+}
+
+-- The director of the fight alone: from the player's eyes, behind it, then after the patroller.
+FightDirector = {
+    Timer = function(thread)
+        thread.stage = (thread.stage or 0) + 1
+        if thread.stage == 1 then
+            Camera_LookFrom(Scene.camera, '/player1')
+            Thread_SetTimer(thread, Setup.followAt - Setup.lookAt)
+        elseif thread.stage == 2 then
+            Camera_Follow(Scene.camera, '/player1', Setup.followDistance, Setup.followAlpha, Setup.followBeta)
+            Thread_SetTimer(thread, Setup.flyAt - Setup.followAt)
+        else
+            Camera_Follow(Scene.camera, '/vessel3', 40, 150, -15)
+        end
+    end,
+}
