@@ -220,12 +220,31 @@ TEST_F(NodVesselTest, MissingSectionsAndKeysAreFatal)
 
 TEST_F(NodVesselTest, BuzzersLaunchOnTheTimerAndCountDown)
 {
-    // Chance 1: a launch in the first step, then every ceil(0.52 / 0.05) = 11 steps, three in all.
-    NOD_Vessel* vessel = Vessel(ArmedVessel(1.0f, 50.0f, 0.52f, 3));
-    Torpedo(vessel, MAT_Vector3(0.0f, 30.0f, 0.0f));
-    EXPECT_EQ((std::vector<s32>{0, 11, 22}), LaunchSteps(vessel, 40));
-    EXPECT_EQ(0, vessel->GetNumOfBuzzers());
-    EXPECT_EQ(3, Count("NOD_Buzzer"));
+    // Chance 1: a launch in the first step, then every ceil(BuzzerTime / 0.05) steps, three in
+    // all. The timer is counted down before it is tested, and a timer that comes down to
+    // exactly 0 allows the launch.
+    struct Case
+    {
+        f32 time;
+        std::vector<s32> steps;
+    };
+    const Case cases[] = {
+        {0.52f, {0, 11, 22}},
+        {0.05f, {0, 1, 2}},
+        {0.1f, {0, 2, 4}},
+    };
+    s32 index = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.time);
+        NOD_Vessel* vessel = Vessel(ArmedVessel(1.0f, 50.0f, c.time, 3), MAT_Vector3(500.0f * (f32)index, 0.0f, 0.0f),
+                                    "v" + std::to_string(index));
+        Torpedo(vessel, MAT_Vector3(500.0f * (f32)index, 30.0f, 0.0f));
+        EXPECT_EQ(c.steps, LaunchSteps(vessel, 40));
+        EXPECT_EQ(0, vessel->GetNumOfBuzzers());
+        if (index++ == 0)
+            EXPECT_EQ(3, Count("NOD_Buzzer"));
+        delete vessel->ProcessMessage(NOD_Node_LeaveSimulation::Create());
+    }
 }
 
 TEST_F(NodVesselTest, BuzzerChanceAndRadiusEdge)

@@ -9,6 +9,7 @@
 #include "armed_test.h"
 #include "cod_physical.h"
 #include "mrt_terrain.h"
+#include "mrt_terrain_fixture.h"
 #include "nod_vehicle.h"
 #include "nod_wheel.h"
 #include "tools_ash.h"
@@ -96,6 +97,46 @@ TEST_F(NodWheelTest, SuspensionOnFlatRaisedAndMissingGround)
     NOD_Wheel* far = OnVehicle(MAT_Vector3(5000.0f, 0.0f, 1.0f), {}, "far");
     EXPECT_NEAR(far->GetRestHeight() + far->GetRadius(), LocalHeightAfter(far, 2), 1e-3f);
     EXPECT_TRUE(std::isfinite(far->GetState().frame.t.z));
+}
+
+TEST_F(NodWheelTest, SuspensionPartWayAndOnSlopes)
+{
+    // A vehicle at x = 10 whose hull's middle plane is at height 1 carries its wheel (radius 1)
+    // 3 to the right of its centre. The first step puts the wheel's bottom on the ground under
+    // the wheel itself, within one radius of travel either way: the wheel's height in the
+    // vehicle's frame is the ground's.
+    struct Case
+    {
+        const char* what;
+        f32 offset;  // height of the grid
+        s32 slope;   // height units per sample column (0.01 each, a column every 4)
+        f32 height;  // of the wheel in the vehicle's frame
+    };
+    const Case cases[] = {
+        {"raised part-way", 0.4f, 0, 0.4f},
+        {"lowered part-way", -0.3f, 0, -0.3f},
+        {"lowered beyond the radius", -2.0f, 0, -1.0f},
+        // The grid's origin at x = -32, a slope of 0.05: under the vehicle's centre the ground
+        // is at 0, under the wheel 0.15 higher or lower.
+        {"rising to the right", -2.1f, 20, 0.15f},
+        {"falling to the right", -1.1f, -20, -0.15f},
+    };
+    s32 index = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        MRT_Terrain ground;
+        const s32 slope = c.slope;
+        TST_BuildTerrain(ground, 4, 17, {-32.0f, -32.0f, c.offset}, {4.0f, 4.0f, 0.01f},
+                         [slope](s32 _x, s32) { return (u16)(slope >= 0 ? slope * _x : -slope * (16 - _x)); });
+        m_world->scene->simulation->terrainCell->terrain = &ground;
+        NOD_Wheel* wheel = OnVehicle(MAT_Vector3(10.0f, 0.0f, 1.0f), {}, "car" + std::to_string(index++));
+        EXPECT_NEAR(c.height, LocalHeightAfter(wheel, 1), 1e-3f);
+        // On the slopes the vehicle stands where its ground is and stays: the wheel stays too.
+        if (c.slope != 0)
+            EXPECT_NEAR(c.height, LocalHeightAfter(wheel, 1), 1e-3f);
+        delete m_vehicle->ProcessMessage(NOD_Node_LeaveSimulation::Create());
+        m_world->scene->simulation->terrainCell->terrain = &m_world->terrain;
+    }
 }
 
 TEST_F(NodWheelTest, RollsWithTheFathersForwardSpeed)

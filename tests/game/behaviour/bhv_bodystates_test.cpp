@@ -102,6 +102,32 @@ TEST_F(StateBehaviourTest, SensorReportsEntersAndLeavesOnSensingSteps)
     EXPECT_EQ(TST_Texts{}, owner->Take());
 }
 
+TEST_F(StateBehaviourTest, ANodeReportedTwiceEntersAndLeavesOncePerEntry)
+{
+    TST_StateOwner* owner = MakeOwner();
+    TST_Thing* boat1 = Make("boat1", {0.0f, 40.0f, 0.0f});
+    TST_Thing* boat2 = Make("boat2", {0.0f, -40.0f, 0.0f});
+    EnterAll();
+    // boat2's emitter speaks for boat1: the presence list names boat1 twice.
+    boat2->GetAggregate().GetEmitter()->m_owner.Set(boat1);
+    Activate(owner, 1, 0, 0);
+    StepToSensing();
+    EXPECT_EQ((TST_Texts{"Trigger_EnterPresence(boat1)", "Trigger_EnterPresence(boat1)"}), owner->Take());
+    // Both entries are found again, step after step: nothing to report.
+    StepToSensing();
+    Step();
+    EXPECT_EQ(TST_Texts{}, owner->Take());
+    // One of the two goes: one leave, and only one; then the other.
+    boat2->PlaceAt(0.0f, -500.0f, 0.0f);
+    StepToSensing();
+    EXPECT_EQ(TST_Texts{"Trigger_LeavePresence(boat1)"}, owner->Take());
+    StepToSensing();
+    EXPECT_EQ(TST_Texts{}, owner->Take());
+    boat1->PlaceAt(0.0f, 500.0f, 0.0f);
+    StepToSensing();
+    EXPECT_EQ(TST_Texts{"Trigger_LeavePresence(boat1)"}, owner->Take());
+}
+
 TEST_F(StateBehaviourTest, InterestNamesArePrefixesWithCase)
 {
     TST_StateOwner* owner = MakeOwner();

@@ -41,6 +41,15 @@ protected:
         return NOD_Vessel_Patrol::Create(SIM_Path("/area"), _height, _heightDeviation, _distance, _distanceDeviation,
                                          _direction, _legTime, _duration, _speed);
     }
+    // The patrol start of the owner's kind: the vessel's at the middle of its band, exactly.
+    static NOD_Message* Patrol(TST_MoveKind _kind, f32 _distance, f32 _distanceDeviation, f32 _direction,
+                               f32 _legTime = 10.0f, f32 _duration = 0.0f)
+    {
+        if (_kind == TST_MOVE_VESSEL)
+            return VesselPatrol(0.0f, 0.0f, _distance, _distanceDeviation, _direction, _legTime, _duration);
+        return NOD_Vehicle_Patrol::Create(SIM_Path("/area"), _distance, _distanceDeviation, _direction, _legTime,
+                                          _duration);
+    }
 
     MRT_Terrain m_terrain;
 };
@@ -107,6 +116,82 @@ TEST_F(PatrolTest, GoalsStayInsideTheAreaWhereTheirCircleLeavesIt)
     delete area;
 }
 
+TEST_F(PatrolTest, DirectionsOutsideTheArcAreMirroredAboutTheCentreLineBeforeTheClamp)
+{
+    // Area radius 100 at the origin, the body 90 from the centre, goals 100 away (no spread):
+    // the circle of goals leaves the area at the angle phi either side of the direction to the
+    // centre, with cos phi = (d^2 + dc^2 - R^2) / (2 d dc) = 0.45. A heading outside that arc
+    // is mirrored about the centre line and so lands on the opposite edge.
+    const f32 phi = std::acos(0.45f);
+    const f32 pi = 3.1415927f;
+    struct Case
+    {
+        MAT_Vector3 body;
+        f32 heading;
+        f32 angle;  // of the goal seen from the body
+    };
+    const std::vector<Case> cases = {
+        {{90, 0, 0}, 0.1f, pi + phi},  // centre at pi: below the arc, onto its upper edge
+        {{-90, 0, 0}, 2.0f, -phi},     // centre at 0: above the arc, onto its lower edge
+        {{-90, 0, 0}, -2.0f, phi},     // below it, onto its upper edge
+        {{-90, 0, 0}, 0.5f, 0.5f},     // inside the arc: unchanged
+        {{-90, 0, 0}, phi - 0.01f, phi - 0.01f},
+    };
+    for (TST_MoveKind kind : {TST_MOVE_VESSEL, TST_MOVE_VEHICLE}) {
+        for (const Case& k : cases) {
+            SCOPED_TRACE(std::to_string(kind) + " at " + std::to_string(k.body.x) + " heading " +
+                         std::to_string(k.heading));
+            TST_MoveOwner* owner = AddOwner(kind, k.body, k.heading);
+            NOD_PatrolArea* area = AddArea("area", {0, 0, 0}, 100.0f, -10.0f, 10.0f);
+            ASSERT_NEAR(k.heading, owner->Model().State.rotation[MOT_MotionState::HEADING].angle.Get(), 1e-6f);
+            owner->Send(Patrol(kind, 1.0f, 0.0f, 0.0f));
+            const MAT_Vector3 goal = owner->parts.avoider->m_goal;
+            EXPECT_NEAR(k.body.x + 100.0f * std::cos(k.angle), goal.x, 1e-2f);
+            EXPECT_NEAR(100.0f * std::sin(k.angle), goal.y, 1e-2f);
+            EXPECT_LE(std::sqrt(goal.x * goal.x + goal.y * goal.y), 100.0f + 1e-2f);
+            delete owner;
+            delete area;
+        }
+    }
+}
+
+TEST_F(PatrolTest, AGoalIsDueWithinItsRadiusPlusOneStepOfTravel)
+{
+    // Goals 100 straight ahead (+x) of a body started at the origin; the body is then put short
+    // of the goal by the goal radius and an offset, moving at a speed, and the patrol steps once.
+    struct Case
+    {
+        f32 speed;   // horizontal, m/s: 100 travels 5 in a step
+        f32 offset;  // beyond the goal radius
+        bool due;
+    };
+    const std::vector<Case> cases = {
+        {0.0f, -0.5f, true},
+        {0.0f, 0.5f, false},
+        {100.0f, 4.5f, true},
+        {100.0f, 5.5f, false},
+    };
+    for (TST_MoveKind kind : {TST_MOVE_VESSEL, TST_MOVE_VEHICLE}) {
+        for (const Case& k : cases) {
+            SCOPED_TRACE(std::to_string(kind) + " speed " + std::to_string(k.speed) + " offset " +
+                         std::to_string(k.offset));
+            TST_MoveOwner* owner = AddOwner(kind, {0, 0, 0});
+            NOD_PatrolArea* area = AddArea("area", {0, 0, 0}, 1000.0f, -10.0f, 10.0f);
+            owner->Send(Patrol(kind, 0.1f, 0.0f, 0.0f));
+            const MAT_Vector3 goal = owner->parts.avoider->m_goal;
+            ASSERT_NEAR(100.0f, goal.x, 1e-3f);
+            const f32 reach = std::max(2.0f * Size(owner), 15.0f);
+            owner->Place({goal.x - reach - k.offset, goal.y, 0.0f});
+            owner->Model().State.SetVelocity(MAT_Vector3(0.0f, k.speed, 0.0f));
+            MAT_Random before = Random();
+            owner->actions.Handle();
+            EXPECT_EQ(k.due, before.Next() != Random().Next());
+            delete owner;
+            delete area;
+        }
+    }
+}
+
 TEST_F(PatrolTest, ABodyOnTheCentreDrawsAFiniteGoal)
 {
     // Drawn farther than the area reaches: the far edge along a direction of length 0.
@@ -114,9 +199,7 @@ TEST_F(PatrolTest, ABodyOnTheCentreDrawsAFiniteGoal)
         SCOPED_TRACE(kind);
         TST_MoveOwner* owner = AddOwner(kind, {30, 40, 0});
         NOD_PatrolArea* area = AddArea("area", {30, 40, 0}, 50.0f, -5.0f, 5.0f);
-        owner->Send(kind == TST_MOVE_VESSEL
-                        ? VesselPatrol(0.0f, 0.0f, 3.0f, 0.0f, 10.0f)
-                        : NOD_Vehicle_Patrol::Create(SIM_Path("/area"), 3.0f, 0.0f, 10.0f, 10.0f, 0.0f));
+        owner->Send(Patrol(kind, 3.0f, 0.0f, 10.0f));
         const MAT_Vector3 goal = owner->parts.avoider->m_goal;
         EXPECT_EQ(30.0f, goal.x);
         EXPECT_EQ(40.0f, goal.y);
@@ -152,6 +235,12 @@ TEST_F(PatrolTest, GroundLiftsGoalsAndTenInvalidDrawsKeepTheLast)
         expected.Gaussian(0.0f, 0.0f);
     EXPECT_EQ(expected.Next(), Random().Next());
     EXPECT_NEAR(5.0f, owner->parts.avoider->m_goal.z, 1e-4f);
+
+    // Ground below the band's bottom, but by less than the body's size: the goal at the bottom
+    // is lifted to one size above the ground.
+    FlatTerrain(-10.0f - 0.5f * Size(owner));
+    owner->Send(VesselPatrol(-1.0f, 0.0f, 0.3f, 0.1f, 30.0f));
+    EXPECT_NEAR(-10.0f + 0.5f * Size(owner), owner->parts.avoider->m_goal.z, 1e-4f);
     delete owner;
     delete area;
 }
@@ -244,9 +333,7 @@ TEST_F(PatrolTest, TimedPatrolsFinishOnceTheirTimeIsPastAndInterruptionsOverride
         for (TST_MoveKind kind : {TST_MOVE_VESSEL, TST_MOVE_VEHICLE}) {
             TST_MoveOwner* owner = AddOwner(kind, {0, 0, 0});
             NOD_PatrolArea* area = AddArea("area", {0, 0, 0}, 500.0f, -10.0f, 10.0f);
-            owner->Send(kind == TST_MOVE_VESSEL
-                            ? VesselPatrol(0.0f, 0.0f, 0.5f, 0.1f, 20.0f, 1.0f, duration)
-                            : NOD_Vehicle_Patrol::Create(SIM_Path("/area"), 0.5f, 0.1f, 20.0f, 1.0f, duration));
+            owner->Send(Patrol(kind, 0.5f, 0.1f, 20.0f, 1.0f, duration));
             s32 expectedSteps = 0;
             f32 time = 0.0f;
             while (!(time > duration)) {
@@ -350,6 +437,66 @@ TEST_F(PatrolTest, AContactInsideTheAreaParksAtOnceOutsideItDoesNot)
             owner->Send(NOD_Vehicle_Stop::Create());
             EXPECT_EQ(Strings{std::to_string(NOD_Vehicle_ParkPatrolOverride::ID)}, owner->TakeSent());
         }
+        delete owner;
+        delete area;
+    }
+}
+TEST_F(PatrolTest, ParkingReachIsThreeSizesAndNeverBelowTwentyFive)
+{
+    // The area of radius 0 puts the goal on its centre; the vehicle stands still at a distance
+    // from it and the park patrol steps once. Without a physical description the size is 0.
+    struct Case
+    {
+        bool physical;
+        f32 distance;  // beyond the reach
+        bool parks;
+    };
+    const std::vector<Case> cases = {
+        {true, -0.5f, true},
+        {true, 0.5f, false},
+        {false, -0.5f, true},
+        {false, 0.5f, false},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(std::to_string(k.physical) + " " + std::to_string(k.distance));
+        TST_MoveOwner* owner = AddOwner(TST_MOVE_VEHICLE, {0, 0, 0});
+        NOD_PatrolArea* area = AddArea("area", {0, 0, 0}, 0.0f, 0.0f, 0.0f);
+        COD_Physical_Vessel* physical = owner->parts.physical;
+        if (!k.physical)
+            owner->parts.physical = nullptr;
+        const f32 reach = k.physical ? std::max(3.0f * Size(owner), 25.0f) : 25.0f;
+        owner->Send(NOD_Vehicle_ParkPatrol::Create(SIM_Path("/area")));
+        owner->Place({reach + k.distance, 0, 0});
+        owner->actions.Handle();
+        EXPECT_EQ(k.parks ? Strings{std::to_string(NOD_Vehicle_ParkPatrolFinished::ID)} : Strings{}, owner->TakeSent());
+        owner->parts.physical = physical;
+        delete owner;
+        delete area;
+    }
+}
+
+TEST_F(PatrolTest, AContactParksOnlyStrictlyInsideTheAreaCircle)
+{
+    // Area radius 1000 at the origin; the vehicle stands at a distance from the centre, far
+    // from its goal, and touches something.
+    struct Case
+    {
+        f32 distance;
+        bool parks;
+    };
+    const std::vector<Case> cases = {{990.0f, true}, {1000.0f, false}, {1010.0f, false}};
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.distance);
+        TST_MoveOwner* owner = AddOwner(TST_MOVE_VEHICLE, {0, 0, 0});
+        NOD_PatrolArea* area = AddArea("area", {0, 0, 0}, 1000.0f, 0.0f, 0.0f);
+        owner->Send(NOD_Vehicle_ParkPatrol::Create(SIM_Path("/area")));
+        owner->Place({k.distance, 0, 0});
+        ASSERT_GT(BHV_HorizontalDistance(owner->vehicle, owner->parts.avoider->m_goal),
+                  std::max(3.0f * Size(owner), 25.0f) + 1.0f);
+        owner->Physical().m_contactFlag = 1;
+        owner->actions.Handle();
+        EXPECT_EQ(k.parks ? Strings{std::to_string(NOD_Vehicle_ParkPatrolFinished::ID)} : Strings{}, owner->TakeSent());
+        owner->Physical().m_contactFlag = 0;
         delete owner;
         delete area;
     }

@@ -280,6 +280,60 @@ TEST_F(EscortTest, BreakAwaysWeighImpactAndRatio)
     delete threat;
 }
 
+TEST_F(EscortTest, ABreakAwayGoesForTheTargetItselfWithinThreeMeanLegsTimesTheFactor)
+{
+    // Legs of mean 100; the target lies straight ahead at a distance.
+    Other* threat = AddOther("threat", {0, -50, 0});
+    NOD_Position* target = AddPosition("target", {0, 0, 0});
+    struct Case
+    {
+        f32 distance;
+        f32 factor;
+        bool finalLeg;
+    };
+    const std::vector<Case> cases = {
+        {590.0f, 2.0f, true}, {600.0f, 2.0f, false}, {610.0f, 2.0f, false}, {400.0f, 2.0f, true},
+        {290.0f, 1.0f, true}, {310.0f, 1.0f, false}, {160.0f, 0.5f, false},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(std::to_string(k.distance) + " factor " + std::to_string(k.factor));
+        target->SetPosition({0, k.distance, 0});
+        EscortOwner* owner = AddVessel({0, 0, 0});
+        owner->Send(EscapeTo("/target", 100.0f, 10.0f, 0.5f, 10.0f, 1.0f, 0.0f, k.factor));
+        owner->escape.EscapeFrom(threat);
+        EXPECT_EQ(k.finalLeg ? 1 : 0, owner->escape.IsFinalLeg());
+        if (k.finalLeg)
+            EXPECT_EQ(MAT_Vector3(0, k.distance, 0), owner->escape.GetGoal());
+        delete owner;
+    }
+    delete threat;
+}
+
+TEST_F(EscortTest, OrdinaryLegsCountTheirTimeAtTheVelocity)
+{
+    // A far target and legs that take far longer than the strike time-out of 0.21: a leg ends
+    // at the first step whose leg time, counted by 0.05 x velocity per step, is past it.
+    AddPosition("far", {0, 5000, 0});
+    struct Case
+    {
+        f32 velocity;
+        s32 newLeg;  // the step (0-based) that starts the second leg
+    };
+    const std::vector<Case> cases = {{0.5f, 9}, {1.0f, 5}, {2.0f, 3}};
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.velocity);
+        EscortOwner* owner = AddVessel({0, 0, 0});
+        owner->Send(EscapeTo("/far", 100.0f, 0.0f, 0.5f, 0.21f, k.velocity));
+        const MAT_Vector3 first = owner->escape.GetGoal();
+        s32 step = 0;
+        for (; step < 20 && owner->escape.GetGoal() == first; ++step)
+            owner->Step();
+        EXPECT_EQ(k.newLeg + 1, step);
+        EXPECT_EQ(0, owner->escape.IsEscaping());
+        delete owner;
+    }
+}
+
 TEST_F(EscortTest, ZeroLengthDirectionsGiveFiniteGoals)
 {
     // On the destination with legs of mean 0: no direction to the target at all.

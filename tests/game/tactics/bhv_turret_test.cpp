@@ -375,16 +375,29 @@ TEST_F(BhvTurretTest, APrimaryTargetFreezesTheSwitchTimer)
 TEST_F(BhvTurretTest, APatrolEndsOnTheFirstStepPastItsDuration)
 {
     NOD_Turret_Base* turret = Turret();
-    Send(turret, NOD_Turret_Base_Patrol::Create(2.0f));
-    f32 elapsed = 0.0f;
-    s32 expected = 1;
-    for (; !(elapsed > 2.0f); ++expected)
-        elapsed += 0.05f;
-    const s32 steps = StepUntil([] { return !s_sent.empty(); });
-    EXPECT_EQ(expected, steps);
-    EXPECT_EQ(std::vector<u32>{NOD_Turret_Base_PatrolFinished::ID}, s_sent);
-    EXPECT_FALSE(Busy(turret));
-    EXPECT_EQ(0.0f, Targets(turret).TargetAngle[0]);
+    // Durations of 2.0 and exactly the time counted after 5 and 10 steps: a patrol time equal
+    // to the duration is not past it.
+    std::vector<f32> durations = {2.0f};
+    f32 counted = 0.0f;
+    for (s32 step = 1; step <= 10; ++step) {
+        counted += 0.05f;
+        if (step % 5 == 0)
+            durations.push_back(counted);
+    }
+    for (f32 duration : durations) {
+        SCOPED_TRACE(duration);
+        s_sent.clear();
+        Send(turret, NOD_Turret_Base_Patrol::Create(duration));
+        f32 elapsed = 0.0f;
+        s32 expected = 1;
+        for (; !(elapsed > duration); ++expected)
+            elapsed += 0.05f;
+        const s32 steps = StepUntil([] { return !s_sent.empty(); });
+        EXPECT_EQ(expected, steps);
+        EXPECT_EQ(std::vector<u32>{NOD_Turret_Base_PatrolFinished::ID}, s_sent);
+        EXPECT_FALSE(Busy(turret));
+        EXPECT_EQ(0.0f, Targets(turret).TargetAngle[0]);
+    }
 
     // Duration 0: endless, until a follow takes over; the patrol reports FollowOverride.
     s_sent.clear();

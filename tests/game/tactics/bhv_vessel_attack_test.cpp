@@ -360,9 +360,18 @@ TEST_F(BhvVesselAttackTest, GunStartsInsideEightTenthsAndStopsBeyondNineTenthsOf
         bool firingAfter;
     };
     const std::vector<Case> cases = {
-        {0.75f, 10.0f, false, true}, {0.85f, 10.0f, false, false}, {0.85f, 10.0f, true, true},
-        {0.95f, 10.0f, true, false}, {0.75f, 0.0f, false, false},  {0.75f, 0.0f, true, true},
+        {0.75f, 10.0f, false, true},
+        {0.85f, 10.0f, false, false},
+        {0.85f, 10.0f, true, true},
+        {0.95f, 10.0f, true, false},
+        {0.75f, 0.0f, false, false},
+        {0.75f, 0.0f, true, true},
         {0.95f, 0.0f, true, false},
+        // Close to either share on both sides.
+        {0.78f, 10.0f, false, true},
+        {0.82f, 10.0f, false, false},
+        {0.88f, 10.0f, true, true},
+        {0.92f, 10.0f, true, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.share) + " cone " + std::to_string(c.cone) + " " +

@@ -381,6 +381,36 @@ TEST_F(BhvVesselAttackStatesTest, CastratedGoalsStayWithinTheRadii)
     EXPECT_NE(first.x, CastratedGoal().x);
 }
 
+TEST_F(BhvVesselAttackStatesTest, CastratedGoalWithoutALegIsTheVesselClampedToTheRadii)
+{
+    // With a leg of no length the goal is the vessel's own position, pulled or pushed onto the
+    // band around the target; inside the band it stays where it is. Both radii are tested
+    // against the distance before either scaling.
+    struct Case
+    {
+        f32 distance;  // of the vessel from the target
+        f32 minRad;
+        f32 maxRad;
+        f32 expected;  // of the goal from the target
+    };
+    const std::vector<Case> cases = {
+        {50.0f, 80.0f, 120.0f, 80.0f},   {79.0f, 80.0f, 120.0f, 80.0f},    {81.0f, 80.0f, 120.0f, 81.0f},
+        {100.0f, 80.0f, 120.0f, 100.0f}, {119.0f, 80.0f, 120.0f, 119.0f},  {121.0f, 80.0f, 120.0f, 120.0f},
+        {300.0f, 80.0f, 120.0f, 120.0f}, {100.0f, 150.0f, 120.0f, 150.0f}, {130.0f, 150.0f, 120.0f, 120.0f},
+    };
+    const MAT_Vector3 t(0, 400, 100);
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.distance);
+        AttackKeys keys;
+        keys.escapeMean = 0.0f;
+        keys.castratedMin = k.minRad;
+        keys.castratedMax = k.maxRad;
+        Apply(keys);
+        PlaceVessel(t - MAT_Vector3(0, k.distance, 0));
+        ExpectNear(t - MAT_Vector3(0, k.expected, 0), m_attack.ComputeCastratedGoal());
+    }
+}
+
 TEST_F(BhvVesselAttackStatesTest, TerrainClearanceLiftsToFourRadiiAboveGroundOnly)
 {
     MAT_Vector3 point(0, 0, -50);

@@ -6,6 +6,7 @@
 #include <memory>
 #include <vector>
 
+#include "bhv_attackerslots.h"
 #include "cod_physical.h"
 #include "launch_fixture.h"
 #include "nod_buzzer.h"
@@ -98,6 +99,33 @@ TEST_F(BuzzerTest, EachBuzzerClaimsTheNearestDistractibleTorpedo)
     Eject(owner, frame);
     EXPECT_EQ(first, torpedoes[1]->GetForcedTarget());
     EXPECT_EQ(second, torpedoes[0]->GetForcedTarget());
+}
+
+TEST_F(BuzzerTest, OfTwoEquallyNearTorpedoesTheEarlierInSlotOrderIsClaimed)
+{
+    MakeWorld(TST_PlainTorpedo(2), TST_PlainTorpedo(2));
+    // Two torpedoes 150 either side of the owner; the second case puts the later-fired one in
+    // the first slot.
+    for (bool swapped : {false, true}) {
+        SCOPED_TRACE(swapped);
+        const MAT_Vector3 at(swapped ? 300.0f : 0.0f, 0.0f, 100.0f);
+        TST_Target* owner = Target(at);
+        const std::vector<NOD_Torpedo*> torpedoes =
+            Homing(owner, {at + MAT_Vector3(-150.0f, 0.0f, 0.0f), at + MAT_Vector3(150.0f, 0.0f, 0.0f)});
+        BHV_AttackerSlots* slots = owner->GetTorpedoSlots();
+        if (swapped) {
+            slots->Remove(torpedoes[0]);
+            slots->Remove(torpedoes[1]);
+            slots->Add(torpedoes[1]);
+            slots->Add(torpedoes[0]);
+        }
+        NOD_Torpedo* earlier = swapped ? torpedoes[1] : torpedoes[0];
+        NOD_Torpedo* later = swapped ? torpedoes[0] : torpedoes[1];
+        NOD_Buzzer* buzzer = Eject(owner, TST_FrameAt(at));
+        EXPECT_EQ(buzzer, earlier->GetForcedTarget());
+        EXPECT_EQ(0u, later->IsForcedTargetSet());
+        EXPECT_EQ(1, slots->Contains(later));
+    }
 }
 
 TEST_F(BuzzerTest, ATorpedoThatCannotBeDistractedIsNeverClaimed)

@@ -167,6 +167,14 @@ TEST_F(VcaSkinTest, TheReferencePoseReproducesTheMeshAndPosesMoveIt)
     TST_ExpectNear(MAT_Vector3(2.0f, 0.0f, 0.0f), positions[0], 1e-4f, "root row");
     TST_ExpectNear(MAT_Vector3(4.0f, 0.0f, 0.0f), positions[1], 1e-4f, "root row");
     TST_ExpectNear(MAT_Vector3(2.0f * (1.0f + 0.70710677f), 2.0f * 0.70710677f, 6.0f), positions[7], 1e-3f, "head row");
+    // Vertex 3, (1, 0, 1), hangs on the root (byte 128) and the spine (byte 127), whose frames
+    // now differ: the root carries it to (2, 0, 1), the spine turns it about its joint to
+    // (1 + cos 45, sin 45, 1); it takes the weighted mean of the two.
+    const MAT_Vector3 byRoot(2.0f, 0.0f, 1.0f);
+    const MAT_Vector3 bySpine(1.0f + 0.70710677f, 0.70710677f, 1.0f);
+    TST_ExpectNear((byRoot * 128.0f + bySpine * 127.0f) * (2.0f / 255.0f), positions[3], 1e-3f, "shared row");
+    // Vertex 2 sits on the spine's joint, where both bones put it alike.
+    TST_ExpectNear(MAT_Vector3(2.0f, 0.0f, 2.0f), positions[2], 1e-3f, "on the joint");
     // Normals recomputed: the top quad turned rigidly by 45 degrees about z, and its normal
     // with it.
     for (s32 v = 0; v < m_mesh.parts[0].vertexCount; ++v) {
