@@ -45,12 +45,8 @@ NOD_Message* BHV_PhysicalCharacter_A_LookTo::ProcessMessage(NOD_Message* _messag
     u8 mode = 0;
     NOD_PhysicalCharacter_LookTo::Read(_message, &m_point, &mode);
     delete _message;
-    m_mode = MODE_NONE;
-    if (mode > 2) {
-        OS_Log("wrong mode BHV_PhysicalCharacter_A_LookTo");
-        return nullptr;
-    }
-    m_mode = mode;
+    // Every look starts from no controls: the look it replaced left its own in place, and a
+    // wrong mode, which sets none, must not leave the character turning towards the old point.
     MOT_OldOne* motion = GetOwner() != nullptr ? GetOwner()->characterMotion : nullptr;
     if (motion != nullptr) {
         motion->Translation.VelocityModeMask = 0;
@@ -58,6 +54,12 @@ NOD_Message* BHV_PhysicalCharacter_A_LookTo::ProcessMessage(NOD_Message* _messag
         motion->Rotation.AngleTargetMask = 0;
         motion->Rotation.RateTargetMask = 0;
     }
+    m_mode = MODE_NONE;
+    if (mode > 2) {
+        OS_Log("wrong mode BHV_PhysicalCharacter_A_LookTo");
+        return nullptr;
+    }
+    m_mode = mode;
     return nullptr;
 }
 

@@ -301,6 +301,35 @@ s32 BHV_Goto3D::Handle()
             Notify(body, m_class->createArrived(pathName), 1);
         return 0;
     }
+    const s32 count = path->GetNumOfSons();
+    if (m_nextIndex >= count) {
+        // A script cut the path short under the walk: the son to take next is gone, and so is
+        // the position just reached unless it is now the last. Rather than read past the
+        // path's end, a walk up ends at the last position (at once when it stands there); a
+        // walk down goes on from the last position while its own positions remain.
+        OS_Log(OS_Format("Path %s was cut short under the walk: no position %d in BHV_Goto3D::Handle()",
+                         pathName.GetName(), m_nextIndex));
+        const s32 last = count - 1;
+        const s32 up = m_nextIndex < m_endIndex ? 1 : 0;
+        s32 aim = last;
+        if (up != 0 && m_first == 0 && m_nextIndex - 1 == last)
+            aim = -1;
+        if (up == 0 && last <= m_endIndex)
+            aim = -1;
+        m_first = 0;
+        if (aim < 0) {
+            if (body->IsThreadBound())
+                Notify(body, m_class->createArrived(pathName), 1);
+            return 0;
+        }
+        TakeTarget(path, aim);
+        // Walking up the walk now ends one past the last position, which an override names as
+        // the target; walking down it steps on from there as before.
+        m_nextIndex = up != 0 ? count : aim - 1;
+        if (up != 0)
+            m_endIndex = count;
+        return 1;
+    }
     if (m_first == 0) {
         if (body->IsThreadBound()) {
             const s32 reached = m_nextIndex < m_endIndex ? m_nextIndex - 1 : m_nextIndex + 1;
@@ -310,7 +339,14 @@ s32 BHV_Goto3D::Handle()
         m_first = 0;
     }
 
-    NOD_Node* son = m_nextIndex >= 0 && m_nextIndex < path->GetNumOfSons() ? path->GetSon(m_nextIndex) : nullptr;
+    TakeTarget(path, m_nextIndex);
+    m_nextIndex += m_nextIndex < m_endIndex ? 1 : -1;
+    return 1;
+}
+
+void BHV_Goto3D::TakeTarget(NOD_Path* _path, s32 _index)
+{
+    NOD_Node* son = _index >= 0 && _index < _path->GetNumOfSons() ? _path->GetSon(_index) : nullptr;
     NOD_Position* position = NOD_Position::DynamicCast(son);
     if (position == nullptr)
         OS_Fatal("BHV_Goto3D::Handle()", "no position node");
@@ -319,10 +355,8 @@ s32 BHV_Goto3D::Handle()
         m_reachRadius = position->GetRadius() + m_reachMargin;
         COD_ActiveAvoid* avoider = GetOwner()->avoider;
         if (avoider != nullptr)
-            avoider->m_goal = m_class->kind == BHV_GOTO_VESSEL ? m_target : BHV_GroundGoal(body, m_target);
+            avoider->m_goal = m_class->kind == BHV_GOTO_VESSEL ? m_target : BHV_GroundGoal(GetOwner()->body, m_target);
     }
-    m_nextIndex += m_nextIndex < m_endIndex ? 1 : -1;
-    return 1;
 }
 
 void BHV_Goto3D::Interrupt()

@@ -37,7 +37,7 @@ public:
     NOD_Message* ProcessMessage(NOD_Message* _message, s32* _handled) override;
     // One step of the walk: steer to the current target, take the next one once it is reached,
     // report and finish (0) at the end of the walk, after a failed start or once the path is
-    // gone; 1 while it goes on.
+    // gone; 1 while it goes on. A path cut short under the walk ends it at its last position.
     s32 Handle() override;
     // The override notification: the path and the positions before and at the current target
     // ("None" for what does not exist).
@@ -56,6 +56,9 @@ private:
     // The name of the path's son at _index, "None" without a path or such a son.
     const char* SonName(s32 _index) const;
     void Steer(const MAT_Vector3& _point);
+    // Makes the path's son at _index the target (fatal when it is no position): its point and,
+    // for vessels and vehicles, the reach radius and the avoider's goal.
+    void TakeTarget(NOD_Path* _path, s32 _index);
     s32 IsReached() const;
 
     const BHV_GotoClass* m_class;

@@ -399,6 +399,47 @@ TEST_F(NodPhysicalCharacterTest, LooksInEachModeAndEndsAWrongOne)
     Step(character);
     EXPECT_EQ(nullptr, character->GetActions().GetCurrent());
     EXPECT_EQ(1u, Count(Log(), "wrong mode BHV_PhysicalCharacter_A_LookTo\n"));
+    // It leaves no steering behind: the look it replaced turned towards the point and drove
+    // the height; now the character neither turns nor climbs.
+    EXPECT_EQ(0u, rotation.PointTargetMask | rotation.AngleTargetMask | rotation.RateTargetMask);
+    EXPECT_EQ(0u, translation.VelocityModeMask);
+    Step(character, 10);  // friction takes the turn rate left over
+    const f32 heading = character->GetMotion().State.rotation[MOT_MotionState::HEADING].angle.Get();
+    Step(character, 20);
+    EXPECT_NEAR(heading, character->GetMotion().State.rotation[MOT_MotionState::HEADING].angle.Get(), 1e-3f);
+}
+
+TEST_F(NodPhysicalCharacterTest, ALookSettlesOnItsPointAndAClimbHoldsItsSpeed)
+{
+    // Keys within the range where the swing controller settles at the 0.05 s step: the angle
+    // gain times the step stays below four times the damping rate (SwingT 1 with SwingA 0.5
+    // lies beyond it, and the pitch then swings up without end). No friction along the body's
+    // third axis: it would brake the climb that the world-axis speed target drives.
+    TOOL_CharacterDescription description;
+    description.control.movePV = 2.0f;
+    description.control.swingA = 0.1f;
+    description.control.moveFriction[2] = 0.0f;
+    struct Case
+    {
+        u8 mode;
+        MAT_Vector3 offset;  // of the point from the character
+        f32 pitch;           // degrees, after 10 s
+        f32 rise;            // after 10 s
+    };
+    for (const Case& c :
+         {Case{0, {0.0f, 50.0f, 10.0f}, 11.309932f, 0.0f}, Case{2, {0.0f, 50.0f, 100.0f}, 0.0f, 18.0f}}) {
+        SCOPED_TRACE(c.mode);
+        TST_PhysicalCharacter* character = MakePhysical(description, c.mode == 0 ? "looker" : "climber");
+        Enter(character);
+        const MOT_MotionState& state = character->GetMotion().State;
+        const MAT_Vector3 start = state.frame.t;
+        delete character->ProcessMessage(NOD_PhysicalCharacter_LookTo::Create(start + c.offset, c.mode));
+        Step(character, 200);
+        EXPECT_NEAR(c.pitch, state.rotation[MOT_MotionState::PITCH].angle.Get() / 0.017453292f, 0.05f);
+        EXPECT_NEAR(c.rise, state.frame.t.z - start.z, 0.05f);
+        if (c.mode == 2)
+            EXPECT_NEAR(2.0f, state.translation[2].velocity, 1e-4f);
+    }
 }
 
 TEST_F(NodPhysicalCharacterTest, PlaysItsSetsAnimationsByName)

@@ -198,6 +198,30 @@ TEST_F(StateBehaviourTest, StopSwitchesSensingOffWithoutLeavesAndAStartEmptiesIt
     EXPECT_EQ(TST_Texts{"Trigger_EnterVisible(boat1)"}, owner->Take());
 }
 
+TEST_F(StateBehaviourTest, ARestartReportsNothingTheSensorPerceivedBeforeIt)
+{
+    // Between sensing steps the sensor's lists still hold what it perceived before a stop. A
+    // restart empties the behaviour's sets and lets no node through until the script names
+    // its interests, so those old lists must not come back as enters.
+    TST_StateOwner* owner = MakeOwner();
+    Make("boat1", {0.0f, 40.0f, 0.0f}, nullptr, true, Loud("medium"));
+    EnterAll();
+    Activate(owner, 1, 1, 1);
+    StepToSensing();
+    EXPECT_EQ(3u, owner->Take().size());
+
+    owner->Send(NOD_Trigger_StopSensor::Create());
+    owner->Send(NOD_Trigger_ActivateSensor::Create((u8)1, (u8)1, (u8)1));
+    Step();
+    EXPECT_EQ(TST_Texts{}, owner->Take());
+    StepToSensing();
+    EXPECT_EQ(TST_Texts{}, owner->Take());
+    // Named again, the boat enters again at the next sensing step.
+    owner->Send(Interest("boat"));
+    StepToSensing();
+    EXPECT_EQ(3u, owner->Take().size());
+}
+
 TEST_F(StateBehaviourTest, SensorSettings)
 {
     TST_StateOwner* owner = MakeOwner();

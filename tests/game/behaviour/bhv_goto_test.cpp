@@ -469,6 +469,63 @@ TEST_F(GotoTest, APathCutShortNamesNoneAndADeletedPathEndsTheWalkQuietly)
     }
 }
 
+TEST_F(GotoTest, APathCutShortUnderTheWalkGoesNoFurtherThanItsLastPosition)
+{
+    // Five positions within every class's reach of the origin; after _before steps of the walk
+    // the path is cut to its first _kept sons, so the son to take next is gone.
+    struct Case
+    {
+        const char* what;
+        s32 form;
+        const char* from;
+        const char* to;
+        s32 before;
+        s32 kept;
+        const char* aimsAt;  // the position taken next, or none
+        Strings sent;        // after the cut
+    };
+    const std::vector<Case> cases = {
+        // Up: p2 the target. Gone with the son after it: back to p1, then the arrival.
+        {"up, target gone", 0, "", "", 5, 2, "p1", {"arrived"}},
+        {"up, the target is the last left", 0, "", "", 5, 3, nullptr, {"arrived"}},
+        {"up, nothing left", 0, "", "", 5, 0, nullptr, {"arrived"}},
+        // Down from p4 (p3 the target after three steps, p4 after one): the walk goes on from
+        // the last son left while it has positions of its own there.
+        {"down, positions ahead left", 2, "p4", "p0", 3, 2, "p1", {"p1", "arrived"}},
+        {"down, none of the walk's left", 2, "p4", "p3", 1, 2, nullptr, {"arrived"}},
+    };
+    for (const GotoClass& c : Classes()) {
+        for (const Case& k : cases) {
+            SCOPED_TRACE(std::string(c.name) + ", " + k.what);
+            TST_MoveOwner* owner = AddOwner(c.kind);
+            NOD_Path* path = AddPath("route", {{0, 0, 0}, {1, 0, 0}, {2, 0, 0}, {3, 0, 0}, {4, 0, 0}}, 1.0e6f);
+            EXPECT_EQ(nullptr, owner->Send(c.start("/route", k.from, k.to, k.form)));
+            for (s32 i = 0; i < k.before; ++i)
+                owner->Step();
+            owner->TakeSent();
+            while (path->GetNumOfSons() > k.kept)
+                delete path->GetSon(path->GetNumOfSons() - 1);
+            owner->Step();  // travels to the target's point and reaches it
+            owner->Step();  // the son to take next is gone
+            EXPECT_TRUE(Logged("Path route was cut short under the walk: no position "));
+            if (k.aimsAt != nullptr) {
+                owner->Step();
+                const f32 x = (f32)(k.aimsAt[1] - '0');
+                EXPECT_EQ(MAT_Vector3(x, 0, 0), owner->Model().Rotation.TargetPoint);
+            }
+            RunOut(owner, 100);
+            EXPECT_EQ(nullptr, owner->actions.GetCurrent());
+            // Positions cut away are never reported as passed.
+            Strings expected;
+            for (const std::string& s : k.sent)
+                expected.push_back(s == "arrived" ? Arrived(c, "route") : Reached(c, "route", s.c_str()));
+            EXPECT_EQ(expected, owner->TakeSent());
+            delete owner;
+            delete path;
+        }
+    }
+}
+
 TEST_F(GotoTest, ASonThatIsNoPositionStopsTheWalk)
 {
     TST_MoveOwner* owner = AddOwner(TST_MOVE_VESSEL);

@@ -142,6 +142,30 @@ TEST_F(BuzzerTest, ATorpedoThatCannotBeDistractedIsNeverClaimed)
     EXPECT_EQ(owner, torpedoes[0]->GetTarget());
 }
 
+TEST_F(BuzzerTest, AClaimedTorpedoLeavesTheEjectingBodysSlotsThoughItHasNoTarget)
+{
+    // A torpedo that looks for nothing drops its target every step yet stays in the slots of
+    // the body it was fired at. Once a decoy claims it, it must leave them: else it holds one of
+    // the body's slots while it follows the decoy, and the body's next decoy takes it again
+    // instead of the torpedo that still homes on the body.
+    MakeWorld(TST_PlainTorpedo(0), TST_PlainTorpedo(1));
+    TST_Target* owner = Target(MAT_Vector3(0.0f, 0.0f, 100.0f));
+    NOD_Torpedo* straight = Fire(0, TST_FrameAt(MAT_Vector3(0.0f, -100.0f, 100.0f)), nullptr, owner);
+    NOD_Torpedo* homing = Fire(1, TST_FrameAt(MAT_Vector3(0.0f, -300.0f, 100.0f)), nullptr, owner);
+    m_world->Step();
+    ASSERT_EQ(nullptr, straight->GetTarget());
+    ASSERT_EQ(1, owner->GetTorpedoSlots()->Contains(straight));
+    const MAT_Matrix34 frame = TST_FrameAt(MAT_Vector3(0.0f, 0.0f, 100.0f));
+
+    NOD_Buzzer* first = Eject(owner, frame);
+    EXPECT_EQ(first, straight->GetForcedTarget());
+    EXPECT_EQ(0, owner->GetTorpedoSlots()->Contains(straight));
+    EXPECT_EQ(1, owner->GetTorpedoSlots()->HasFreeSlot());
+    NOD_Buzzer* second = Eject(owner, frame);
+    EXPECT_EQ(second, homing->GetForcedTarget());
+    EXPECT_EQ(first, straight->GetForcedTarget());
+}
+
 TEST_F(BuzzerTest, ABuzzerNeverTouchesTheBodyThatEjectedItButDiesAtAnyOther)
 {
     MakeWorld();

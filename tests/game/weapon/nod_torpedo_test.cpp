@@ -523,6 +523,27 @@ TEST_F(TorpedoTest, AnyCollisionEmptiesTheShieldAndLeavesDebris)
     }
 }
 
+TEST_F(TorpedoTest, ABodyItsPathHitsStopsTheTorpedoInThatStep)
+{
+    // The collision pass flags a body hit apart from the contact flag, which only the terrain
+    // and the projectiles that hit the torpedo set: the torpedo must count the hit itself, or
+    // it runs through its target and comes round for more.
+    MakeWorld(TST_PlainTorpedo(1, 0));
+    TST_Target* target = Target(MAT_Vector3(0.0f, 60.0f, 30.0f));
+    NOD_Torpedo* torpedo = Fire(0, TST_FrameAt(MAT_Vector3(0.0f, 0.0f, 30.0f)), nullptr, target);
+    s32 steps = 0;
+    while (Alive(torpedo) && steps < 200) {
+        m_world->Step();
+        ++steps;
+        if (Alive(torpedo)) {
+            SCOPED_TRACE(steps);
+            ASSERT_EQ(0, Physical(torpedo)->m_bodyHit);
+        }
+    }
+    EXPECT_FALSE(Alive(torpedo));
+    EXPECT_LT(steps, 100);
+}
+
 TEST_F(TorpedoTest, TorpedoesAndBuzzersAreDrawnWithTheirMeshes)
 {
     MakeWorld(TST_PlainTorpedo(0));
