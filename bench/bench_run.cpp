@@ -17,9 +17,12 @@
 // Counters: frames, fps (frames over the wall time of the frame loop), avg_fps (GL run: the
 // run's own AVG FPS from the renderer's statistics; the null run ends within a real second,
 // before the renderer's first once-per-second sample), wall_ms_per_frame, cpu_ms_per_frame (main-thread
-// CPU, CLOCK_THREAD_CPUTIME_ID), polys_per_frame and, on the GL run, our_share (the null
-// run's CPU per frame over the GL run's; the null run is registered first). The figures are
-// printed as a summary at the end.
+// CPU, CLOCK_THREAD_CPUTIME_ID), polys_per_frame, load_s and load_cpu_s (Enter: wall time and
+// main-thread CPU, the latter less at the mercy of a busy machine), peak_mib (the process's
+// peak resident memory from the devices' start-up to their release, the kernel's high-water
+// mark reset before the run) and, on the GL run, our_share (the null run's CPU per frame over
+// the GL run's; the null run is registered first). The figures are printed as a summary at
+// the end.
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -30,6 +33,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "app.h"
@@ -135,9 +139,25 @@ struct RunFigures
     f64 avgFps = 0.0;  // the renderer's AVG FPS
     f64 polygons = 0.0;
     f64 loadSeconds = 0.0;
+    f64 loadCpuSeconds = 0.0;  // the main thread's CPU during Enter
+    f64 peakMiB = 0.0;         // 0 when the kernel does not tell
     u32 userBreak = 0;
     s32 width = 0, height = 0;
 };
+
+// Sets the process's peak resident memory back to what is resident now.
+void ResetPeakMemory() { std::ofstream("/proc/self/clear_refs") << "5"; }
+
+// The process's peak resident memory since the last reset, in MiB; 0 when unknown.
+f64 PeakMemoryMiB()
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("VmHWM:", 0) == 0)
+            return std::strtod(line.c_str() + 6, nullptr) / 1024.0;
+    return 0.0;
+}
 
 // The devices as the program's start-up makes them, on the null device when _null is set.
 void StartDevices(bool _null)
@@ -166,10 +186,12 @@ RunFigures PlayRun()
 {
     RunFigures figures;
     const auto loadStart = std::chrono::steady_clock::now();
+    const f64 loadCpuStart = ThreadSeconds();
     Brisel_State_Benchmark* run = new Brisel_State_Benchmark(Brisel_State_Menu::RUN_SCRIPT);
     Brisel_CurrentState = run;  // a fatal error leaves it through the emergency clean-up
     run->Enter();
     figures.loadSeconds = std::chrono::duration<f64>(std::chrono::steady_clock::now() - loadStart).count();
+    figures.loadCpuSeconds = ThreadSeconds() - loadCpuStart;
 
     Brisel_State* next = run;
     const auto wallStart = std::chrono::steady_clock::now();
@@ -229,9 +251,11 @@ void BM_SampleRun(benchmark::State& _state)
     RunFigures figures;
     for (auto _ : _state) {
         try {
+            ResetPeakMemory();
             StartDevices(null);
             figures = PlayRun();
             StopDevices(null);
+            figures.peakMiB = PeakMemoryMiB();
         } catch (const OS_FatalError& fatal) {
             // What the program's main loop does before it shows the box.
             Brisel_EmergencyCleanup();
@@ -257,6 +281,8 @@ void BM_SampleRun(benchmark::State& _state)
     _state.counters["cpu_ms_per_frame"] = figures.cpuSeconds * 1e3 / figures.frames;
     _state.counters["polys_per_frame"] = figures.polygons / figures.frames;
     _state.counters["load_s"] = figures.loadSeconds;
+    _state.counters["load_cpu_s"] = figures.loadCpuSeconds;
+    _state.counters["peak_mib"] = figures.peakMiB;
     const RunFigures& nullRun = s_figures[1];
     if (!null && nullRun.frames > 0.0)
         _state.counters["our_share"] = (nullRun.cpuSeconds / nullRun.frames) / (figures.cpuSeconds / figures.frames);
@@ -274,13 +300,15 @@ void PrintSummary()
            SCENE_SECONDS, gl.frames, gl.polygons / gl.frames, gl.width, gl.height);
     printf("  average:     %.1f fps (frames / wall time of the frame loop), AVG FPS %.1f (the run's own statistics)\n",
            gl.frames / gl.wallSeconds, gl.avgFps);
-    printf("  GL device:   %.3f ms wall, %.3f ms main-thread CPU per frame (loading %.1f s)\n",
-           gl.wallSeconds * 1e3 / gl.frames, glCpuMs, gl.loadSeconds);
+    printf("  GL device:   %.3f ms wall, %.3f ms main-thread CPU per frame (loading %.2f s, %.2f s main-thread CPU; "
+           "peak resident %.0f MiB)\n",
+           gl.wallSeconds * 1e3 / gl.frames, glCpuMs, gl.loadSeconds, gl.loadCpuSeconds, gl.peakMiB);
     if (null.frames <= 0.0)
         return;
     const f64 nullCpuMs = null.cpuSeconds * 1e3 / null.frames;
-    printf("  null device: %.3f ms main-thread CPU per frame (the engine's own; %.0f frames, %.1f fps)\n", nullCpuMs,
-           null.frames, null.frames / null.wallSeconds);
+    printf("  null device: %.3f ms main-thread CPU per frame (the engine's own; %.0f frames, %.1f fps; peak "
+           "resident %.0f MiB)\n",
+           nullCpuMs, null.frames, null.frames / null.wallSeconds, null.peakMiB);
     printf("  our share:   %.1f%% of the GL run's main-thread CPU, %.1f%% of its wall time\n",
            100.0 * nullCpuMs / glCpuMs, 100.0 * nullCpuMs / (gl.wallSeconds * 1e3 / gl.frames));
 }

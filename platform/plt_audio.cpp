@@ -431,16 +431,25 @@ Detached DetachData(PLT_AudioSample* _s)
     return old;
 }
 
+// The sample's ring (kept while it is allocated), its pages touched when it is made; 0 when
+// there is no memory for it.
+u32 HaveRing(PLT_AudioSample* _sample)
+{
+    if (_sample->ring == nullptr) {
+        _sample->ring = (s16*)malloc(sizeof(s16) * 2 * RING_FRAMES);
+        if (_sample->ring != nullptr)
+            memset(_sample->ring, 0, sizeof(s16) * 2 * RING_FRAMES);
+    }
+    return _sample->ring != nullptr;
+}
+
 // Hands a stream over its image to the sample (null: the sample is left without sound).
 u32 HandOver(PLT_AudioSample* _sample, PLT_AudioStream* _stream, ImageBlock* _image)
 {
     PLT_AudioDriver* driver = _sample->driver;
-    if (_stream != nullptr && _sample->ring == nullptr) {
-        _sample->ring = (s16*)malloc(sizeof(s16) * 2 * RING_FRAMES);
-        if (_sample->ring == nullptr) {
-            delete _stream;
-            _stream = nullptr;
-        }
+    if (_stream != nullptr && !HaveRing(_sample)) {
+        delete _stream;
+        _stream = nullptr;
     }
     Detached old;
     {
@@ -460,6 +469,18 @@ u32 HandOver(PLT_AudioSample* _sample, PLT_AudioStream* _stream, ImageBlock* _im
     old.Free();
     ReleaseBlock(_image);
     return _stream != nullptr;
+}
+
+// What a voice's start would otherwise pay for: the ring, its pages touched, and an MP3
+// decoder for every handle out. Starting an MP3 voice then decodes its first frames and
+// nothing more (a new decoder handle with fresh memory costs several times that).
+void PrepareVoice(PLT_AudioDriver* _driver, PLT_AudioSample* _sample)
+{
+    HaveRing(_sample);
+    u32 handles = 0;
+    for (u32 i = 0; i < _driver->handleLimit; ++i)
+        handles += _driver->samples[i].allocated;
+    PLT_Mp3PrepareDecoders(handles);
 }
 
 // Opens a stream of the image as the given file type; null when it does not decode.
@@ -610,7 +631,7 @@ s32 PLT_AudioWaveOutOpen(PLT_AudioDriver** _driver, s32 _device, const PLT_Audio
     }
     s_library.driver = driver;
     *_driver = driver;
-    PLT_Mp3PrepareDecoder();
+    PLT_Mp3PrepareDecoders(1);
     return 0;
 }
 
@@ -641,6 +662,7 @@ PLT_AudioSample* PLT_AudioAllocateSampleHandle(PLT_AudioDriver* _driver)
                 s->status = PLT_AUDIO_SAMPLE_DONE;
             }
             PLT_AudioInitSample(s);
+            PrepareVoice(_driver, s);
             return s;
         }
     }

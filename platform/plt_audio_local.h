@@ -43,10 +43,11 @@ struct mpg123_handle_struct;
 mpg123_handle_struct* PLT_Mp3TakeDecoder();  // null when libmpg123 makes none
 void PLT_Mp3ReturnDecoder(mpg123_handle_struct* _handle);
 void PLT_Mp3Format(mpg123_handle_struct* _handle, long* _rate, int* _channels);
-// Makes one handle and decodes a few silent frames with it, so that the first MP3 voice does
-// not pay libmpg123's one-time set-up; nothing when a handle is kept already. Opening a
-// driver calls it.
-void PLT_Mp3PrepareDecoder();
+// Makes handles until _count (at most 33) are alive, kept or held by decoders, each warmed up
+// by decoding a few silent frames, so that a voice's start pays neither libmpg123's one-time
+// set-up nor a new handle's. Opening a driver asks for one, handing out a sample handle for
+// one per handle out.
+void PLT_Mp3PrepareDecoders(u32 _count);
 // Frees the kept handles (shut-down), and how many there are.
 void PLT_Mp3FreeDecoders();
 u32 PLT_Mp3SpareDecoders();

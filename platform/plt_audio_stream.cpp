@@ -232,7 +232,9 @@ private:
     u64 m_decodedBytes = 0;
     u32 m_pendingAt = 0;
     u32 m_pendingCount = 0;
-    s16 m_pending[8192];  // 16 KB of output per read, as the whole-file decoder reads
+    // One read's output: a layer III frame of stereo (two of mono), so that starting a voice
+    // decodes the frames it primes with and no more.
+    s16 m_pending[2 * 1152];
 };
 
 }  // namespace

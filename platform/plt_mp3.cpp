@@ -3,9 +3,11 @@
 // stream's own rate and channel count.
 //
 // Making the first handle of a process costs milliseconds (libmpg123's tables and the code
-// and memory its first decode touches), later ones tens of microseconds; a handle kept from an
-// earlier decoder costs nothing. So opening the driver prepares one, and every decoder hands
-// its handle back for the next.
+// and memory its first decode touches), every later one a few hundred microseconds (its own
+// memory, allocated and touched by its first decode); a handle kept from an earlier decoder
+// costs nothing. So opening the driver prepares one, handing out a sample handle makes sure
+// there is one for each (a voice may start any time), and every decoder hands its handle
+// back for the next.
 #include <mpg123.h>
 
 #include <cstdlib>
@@ -18,8 +20,10 @@ namespace
 
 // Handles no decoder holds; the program's thread only. One for each voice a driver may have,
 // and one for a whole-file decode.
-mpg123_handle* s_spare[33] = {};
+const u32 SPARE_CAPACITY = 33;
+mpg123_handle* s_spare[SPARE_CAPACITY] = {};
 u32 s_spareCount = 0;
+u32 s_made = 0;  // handles alive, kept or held by a decoder
 
 // Signed 16-bit output at every rate libmpg123 decodes, mono or stereo.
 mpg123_handle* NewHandle()
@@ -30,6 +34,7 @@ mpg123_handle* NewHandle()
     mpg123_handle* handle = mpg123_new(nullptr, &error);
     if (handle == nullptr)
         return nullptr;
+    ++s_made;
     mpg123_param(handle, MPG123_ADD_FLAGS, MPG123_QUIET, 0.0);
     mpg123_format_none(handle);
     const long* rates = nullptr;
@@ -151,16 +156,19 @@ void PLT_Mp3ReturnDecoder(mpg123_handle_struct* _handle)
         return;
     // Closed now, so the handle holds no stream's state while it waits.
     mpg123_close(_handle);
-    if (s_spareCount < sizeof(s_spare) / sizeof(s_spare[0]))
+    if (s_spareCount < SPARE_CAPACITY) {
         s_spare[s_spareCount++] = _handle;
-    else
+    } else {
         mpg123_delete(_handle);
+        --s_made;
+    }
 }
 
-void PLT_Mp3PrepareDecoder()
+namespace
 {
-    if (s_spareCount > 0)
-        return;
+// Decodes a few silent frames with the kept handle made last.
+void WarmUpDecoder()
+{
     u8 silence[SILENT_FRAMES * SILENT_FRAME_BYTES] = {};
     for (u32 frame = 0; frame < SILENT_FRAMES; ++frame) {
         u8* header = silence + frame * SILENT_FRAME_BYTES;
@@ -179,11 +187,28 @@ void PLT_Mp3PrepareDecoder()
     }
     delete stream;
 }
+}  // namespace
+
+void PLT_Mp3PrepareDecoders(u32 _count)
+{
+    if (_count > SPARE_CAPACITY)
+        _count = SPARE_CAPACITY;
+    while (s_made < _count) {
+        mpg123_handle* handle = NewHandle();
+        if (handle == nullptr)
+            return;
+        // Kept on top, so the silent stream takes this one.
+        PLT_Mp3ReturnDecoder(handle);
+        WarmUpDecoder();
+    }
+}
 
 void PLT_Mp3FreeDecoders()
 {
-    while (s_spareCount > 0)
+    while (s_spareCount > 0) {
         mpg123_delete(s_spare[--s_spareCount]);
+        --s_made;
+    }
 }
 
 u32 PLT_Mp3SpareDecoders() { return s_spareCount; }

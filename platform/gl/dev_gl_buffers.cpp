@@ -8,13 +8,36 @@
 // A dynamic buffer's GL storage starts small and grows (doubling) as locks and draws reach
 // further: the display's shared buffers are 168 MB, of which a frame uses kilobytes, and a
 // driver that clears new storage (a software one does) would spend seconds on the rest before
-// the first picture.
+// the first picture. A discard lock past the storage does not grow it: it writes into the
+// buffer's shadow, memory that the system backs only where it is written, and the storage
+// takes those bytes in when a draw or another lock reaches them. So locking a whole buffer
+// with discard (as the display does once after building a scene) costs what it writes.
+#include <sys/mman.h>
+
 #include "dev_gl_local.h"
 
 namespace
 {
 const u32 FIRST_DYNAMIC_STORAGE = 256 * 1024;
+const u64 SHADOW_PAGE = 4096;
+
+// Gives the pages wholly inside _begin .. _end of a shadow back to the system (they read as
+// zeros afterwards).
+void DropShadowPages(u8* _shadow, u64 _begin, u64 _end)
+{
+    const u64 first = (_begin + SHADOW_PAGE - 1) & ~(SHADOW_PAGE - 1);
+    const u64 last = _end & ~(SHADOW_PAGE - 1);
+    if (last > first)
+        madvise(_shadow + first, (size_t)(last - first), MADV_DONTNEED);
 }
+
+void FreeShadow(u8** _shadow, u32 _length)
+{
+    if (*_shadow != nullptr)
+        munmap(*_shadow, _length);
+    *_shadow = nullptr;
+}
+}  // namespace
 
 s32 DEV_GLDevice::CreateBuffer(u32 _length, u32 _usage, u32 _pool, u32 _index, DEV_Handle* _buffer)
 {
@@ -75,9 +98,25 @@ s32 DEV_GLDevice::LockBuffer(Buffer* _buffer, u32 _offset, u32 _size, u32 _flags
         access = GL_MAP_WRITE_BIT | GL_MAP_INVALIDATE_BUFFER_BIT;
     else if ((_buffer->usage & DEV_USAGE_DYNAMIC) && (_flags & DEV_LOCK_NOOVERWRITE))
         access |= GL_MAP_UNSYNCHRONIZED_BIT;
-    // A discard gives up the contents anyway.
-    if (ReserveBuffer(_buffer, (u64)_offset + size, !discard) != DEV_OK)
+    const u64 end = (u64)_offset + size;
+    if (discard && end > _buffer->storage && _buffer->shadow == nullptr) {
+        void* shadow =
+            mmap(nullptr, _buffer->length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+        _buffer->shadow = shadow != MAP_FAILED ? (u8*)shadow : nullptr;
+    }
+    if (discard && end > _buffer->storage && _buffer->shadow != nullptr) {
+        _buffer->locked = 1;
+        _buffer->shadowLocked = 1;
+        _buffer->lockOffset = _offset;
+        _buffer->lockEnd = (u32)end;
+        *_data = _buffer->shadow + _offset;
+        return DEV_OK;
+    }
+    // A discard gives up the contents anyway, the shadow's too.
+    if (ReserveBuffer(_buffer, end, !discard) != DEV_OK)
         return DEV_ERR_OUTOFVIDEOMEMORY;
+    if (discard)
+        _buffer->pending = 0;
     glBindBuffer(GL_COPY_WRITE_BUFFER, _buffer->name);
     void* data = glMapBufferRange(GL_COPY_WRITE_BUFFER, (GLintptr)_offset, (GLsizeiptr)size, access);
     glBindBuffer(GL_COPY_WRITE_BUFFER, 0);
@@ -92,6 +131,10 @@ s32 DEV_GLDevice::UnlockBuffer(Buffer* _buffer)
 {
     if (_buffer == nullptr || !_buffer->locked)
         return DEV_ERR_INVALIDCALL;
+    if (_buffer->shadowLocked) {
+        UnlockShadow(_buffer);
+        return DEV_OK;
+    }
     glBindBuffer(GL_COPY_WRITE_BUFFER, _buffer->name);
     glUnmapBuffer(GL_COPY_WRITE_BUFFER);
     glBindBuffer(GL_COPY_WRITE_BUFFER, 0);
@@ -99,10 +142,29 @@ s32 DEV_GLDevice::UnlockBuffer(Buffer* _buffer)
     return DEV_OK;
 }
 
+void DEV_GLDevice::UnlockShadow(Buffer* _buffer)
+{
+    _buffer->locked = 0;
+    _buffer->shadowLocked = 0;
+    // Draws still in flight keep the old storage, as with a discard map.
+    glBindBuffer(GL_COPY_WRITE_BUFFER, _buffer->name);
+    glBufferData(GL_COPY_WRITE_BUFFER, (GLsizeiptr)_buffer->storage, nullptr, GL_DYNAMIC_DRAW);
+    if (_buffer->lockOffset < _buffer->storage) {
+        glBufferSubData(GL_COPY_WRITE_BUFFER, (GLintptr)_buffer->lockOffset,
+                        (GLsizeiptr)(_buffer->storage - _buffer->lockOffset), _buffer->shadow + _buffer->lockOffset);
+        // The shadow's bytes below the storage's end are never read again.
+        DropShadowPages(_buffer->shadow, 0, _buffer->storage);
+    }
+    glBindBuffer(GL_COPY_WRITE_BUFFER, 0);
+    // The discard gave up whatever was waiting before.
+    _buffer->pending = _buffer->lockEnd;
+}
+
 s32 DEV_GLDevice::ReserveBuffer(Buffer* _buffer, u64 _end, u32 _keep)
 {
     if (_end <= _buffer->storage)
         return DEV_OK;
+    const u64 before = _buffer->storage;
     u64 storage = _buffer->storage > 0 ? _buffer->storage : FIRST_DYNAMIC_STORAGE;
     while (storage < _end)
         storage *= 2;
@@ -128,10 +190,20 @@ s32 DEV_GLDevice::ReserveBuffer(Buffer* _buffer, u64 _end, u32 _keep)
         glBindBuffer(GL_COPY_READ_BUFFER, 0);
         glDeleteBuffers(1, &scratch);
     }
+    // What discard locks wrote past the old end and the new storage now reaches.
+    const u64 taken = _buffer->pending < storage ? _buffer->pending : storage;
+    if (_keep && taken > before)
+        glBufferSubData(GL_COPY_WRITE_BUFFER, (GLintptr)before, (GLsizeiptr)(taken - before), _buffer->shadow + before);
     glBindBuffer(GL_COPY_WRITE_BUFFER, 0);
     if (glGetError() != GL_NO_ERROR)
         return DEV_ERR_OUTOFVIDEOMEMORY;
     _buffer->storage = (u32)storage;
+    if (!_keep || _buffer->pending <= storage)
+        _buffer->pending = 0;
+    if (storage == _buffer->length)
+        FreeShadow(&_buffer->shadow, _buffer->length);
+    else if (_buffer->shadow != nullptr)
+        DropShadowPages(_buffer->shadow, 0, storage);
     return DEV_OK;
 }
 
@@ -149,6 +221,7 @@ void DEV_GLDevice::DestroyBuffer(Buffer* _buffer)
     }
     glDeleteBuffers(1, &_buffer->name);
     _buffer->name = 0;
+    FreeShadow(&_buffer->shadow, _buffer->length);
 }
 
 s32 DEV_GLDevice::CreateVertexBuffer(u32 _length, u32 _usage, u32 _pool, DEV_Handle* _buffer)

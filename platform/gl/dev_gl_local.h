@@ -203,6 +203,14 @@ private:
         u32 index = 0;  // 1: index buffer
         u32 locked = 0;
         u32 storage = 0;  // bytes the GL buffer holds: a dynamic buffer's grow as locks and draws reach
+        // A dynamic buffer's bytes past its storage, as discard locks wrote them: memory of the
+        // buffer's length whose pages the system backs only where they are written. Bytes from
+        // the storage's end to pending (0: none) wait there for the storage to reach them.
+        u8* shadow = nullptr;
+        u32 pending = 0;
+        u32 shadowLocked = 0;  // the lock's pointer is into the shadow, at lockOffset .. lockEnd
+        u32 lockOffset = 0;
+        u32 lockEnd = 0;
     };
     struct Level
     {
@@ -275,8 +283,11 @@ private:
     s32 LockBuffer(Buffer* _buffer, u32 _offset, u32 _size, u32 _flags, u8** _data);
     s32 UnlockBuffer(Buffer* _buffer);
     // Grows the GL storage to hold at least _end bytes (never past the length), keeping the
-    // contents unless _keep is 0.
+    // contents (and taking in the shadow's bytes it now reaches) unless _keep is 0.
     s32 ReserveBuffer(Buffer* _buffer, u64 _end, u32 _keep);
+    // Ends a lock into the shadow: the new storage that a discard gives, holding what the lock
+    // wrote below the storage's end; the rest waits in the shadow.
+    void UnlockShadow(Buffer* _buffer);
     void DestroyBuffer(Buffer* _buffer);
     void DestroyTexture(Texture* _texture);
     void DestroyVertexShader(VertexShader* _shader);

@@ -60,6 +60,21 @@ inline ::testing::AssertionResult TST_RgbNear(u32 _expected, u32 _actual, s32 _t
 
 // ---- meshes ----
 
+// The whole target in clip coordinates at depth 0.5, clockwise on the screen (the side the
+// culling keeps), in colour _argb: corners bottom left, top left, top right, bottom right.
+inline std::vector<DSP_Vertex> TST_ScreenQuad(u32 _argb)
+{
+    const f32 corners[4][2] = {{-1.0f, -1.0f}, {-1.0f, 1.0f}, {1.0f, 1.0f}, {1.0f, -1.0f}};
+    std::vector<DSP_Vertex> vertices(4);
+    for (s32 i = 0; i < 4; ++i) {
+        vertices[i].x = corners[i][0];
+        vertices[i].y = corners[i][1];
+        vertices[i].z = 0.5f;
+        vertices[i].color = _argb;
+    }
+    return vertices;
+}
+
 // A mesh of _materials materials over one vertex and one index buffer, each material's range
 // starting at 0; the caller fills the buffers and the materials.
 inline std::unique_ptr<REB_Mesh> TST_MakeMesh(s32 _vertices, s32 _indices, s32 _materials)

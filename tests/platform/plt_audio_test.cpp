@@ -238,7 +238,7 @@ std::string SilentMp3(u32 _channels, u32 _rate, u32 _frames)
     return out;
 }
 
-TEST_F(PltAudioTest, OpeningTheDriverPreparesAnMp3DecoderThatEveryDecoderReuses)
+TEST_F(PltAudioTest, EverySampleHandleOutHasAPreparedMp3DecoderThatVoicesReuse)
 {
     PLT_AudioShutdown();
     PLT_AudioStartup();
@@ -246,16 +246,31 @@ TEST_F(PltAudioTest, OpeningTheDriverPreparesAnMp3DecoderThatEveryDecoderReuses)
     Open(2, 44100, 16);
     EXPECT_EQ(1u, PLT_Mp3SpareDecoders());
 
-    // A voice takes the prepared handle, a second one makes its own; both come back.
+    // Each handle handed out brings a decoder, the first finds the driver's.
+    PLT_AudioSample* handles[3];
+    for (u32 i = 0; i < 3; ++i) {
+        handles[i] = PLT_AudioAllocateSampleHandle(m_driver);
+        ASSERT_NE(nullptr, handles[i]);
+        EXPECT_EQ(i + 1, PLT_Mp3SpareDecoders());
+    }
+    // MP3 voices on all three take those: their starts make none of their own.
     const std::string music = SilentMp3(2, 44100, 8);
-    PLT_AudioSample* voices[2];
-    for (PLT_AudioSample*& v : voices) {
-        v = Voice(music, 44100, 100, 64);
-        EXPECT_EQ(PLT_AUDIO_SAMPLE_PLAYING, PLT_AudioSampleStatus(v));
+    for (PLT_AudioSample* h : handles) {
+        ASSERT_EQ(1u, PLT_AudioSetSampleFile(h, music.data(), (u32)music.size()));
+        PLT_AudioStartSample(h);
+        EXPECT_EQ(PLT_AUDIO_SAMPLE_PLAYING, PLT_AudioSampleStatus(h));
     }
     EXPECT_EQ(0u, PLT_Mp3SpareDecoders());
-    PLT_AudioInitSample(voices[0]);
-    PLT_AudioReleaseSampleHandle(voices[1]);
+    PLT_AudioInitSample(handles[0]);
+    PLT_AudioReleaseSampleHandle(handles[1]);
+    PLT_AudioReleaseSampleHandle(handles[2]);
+    EXPECT_EQ(3u, PLT_Mp3SpareDecoders());
+    // A handle handed out again finds the decoders kept; a voice given a file while it holds
+    // another takes one and gives its last back.
+    handles[1] = PLT_AudioAllocateSampleHandle(m_driver);
+    EXPECT_EQ(3u, PLT_Mp3SpareDecoders());
+    ASSERT_EQ(1u, PLT_AudioSetSampleFile(handles[1], music.data(), (u32)music.size()));
+    ASSERT_EQ(1u, PLT_AudioSetSampleFile(handles[1], music.data(), (u32)music.size()));
     EXPECT_EQ(2u, PLT_Mp3SpareDecoders());
     PLT_AudioShutdown();
     EXPECT_EQ(0u, PLT_Mp3SpareDecoders());

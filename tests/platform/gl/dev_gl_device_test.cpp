@@ -223,6 +223,24 @@ protected:
 
     u32 At(const std::vector<u32>& _pixels, u32 _x, u32 _y) const { return _pixels[_y * m_width + _x]; }
 
+    // One quad's two triangles at the start of the fixture's index buffer.
+    void QuadIndices()
+    {
+        const u16 indices[6] = {0, 1, 2, 0, 2, 3};
+        u8* data = nullptr;
+        ASSERT_EQ(DEV_OK, m_device->LockIndexBuffer(m_indices, 0, 12, DEV_LOCK_DISCARD, &data));
+        memcpy(data, indices, 12);
+        m_device->UnlockIndexBuffer(m_indices);
+    }
+
+    // Bytes of GL storage behind the vertex buffer the last draw bound.
+    static u32 ArrayStorage()
+    {
+        GLint size = 0;
+        glGetBufferParameteriv(GL_ARRAY_BUFFER, GL_BUFFER_SIZE, &size);
+        return (u32)size;
+    }
+
     // A texture of one level filled row by row from _texels (bytes of each row back to back).
     DEV_Handle Texture(u32 _format, u32 _width, u32 _height, const std::vector<u8>& _texels, u32 _rowBytes)
     {
@@ -1095,35 +1113,26 @@ TEST_F(GLDeviceTest, LargeDynamicBuffersTakeStorageAsTheyAreReachedAndKeepTheirC
         memcpy(data, corners, 160);
         m_device->UnlockVertexBuffer(vertices);
     };
-    auto storage = [] {
-        GLint size = 0;
-        glGetBufferParameteriv(GL_ARRAY_BUFFER, GL_BUFFER_SIZE, &size);
-        return (u32)size;
-    };
-    const u16 indices[6] = {0, 1, 2, 0, 2, 3};
-    u8* data = nullptr;
-    ASSERT_EQ(DEV_OK, m_device->LockIndexBuffer(m_indices, 0, 12, DEV_LOCK_DISCARD, &data));
-    memcpy(data, indices, 12);
-    m_device->UnlockIndexBuffer(m_indices);
+    QuadIndices();
 
     Begin();
     quad(0, 0xFFFF0000, 0);
     m_device->SetStreamSource(0, vertices, 40);
     m_device->SetIndices(m_indices, 0);
     ASSERT_EQ(DEV_OK, m_device->DrawIndexedPrimitive(DEV_PT_TRIANGLELIST, 0, 4, 0, 2));
-    EXPECT_LT(storage(), length / 32);
+    EXPECT_LT(ArrayStorage(), length / 32);
     ASSERT_EQ(DEV_OK, m_device->Clear(DEV_CLEAR_TARGET, Argb(0, 0, 0, 0), 1.0f, 0));
     // A no-overwrite lock far in: the storage grows, the first quad stays for the next draw.
     quad(far, 0xFF00FF00, DEV_LOCK_NOOVERWRITE);
     ASSERT_EQ(DEV_OK, m_device->DrawIndexedPrimitive(DEV_PT_TRIANGLELIST, 0, 4, 0, 2));
     m_device->SetIndices(m_indices, far);
     ASSERT_EQ(DEV_OK, m_device->DrawIndexedPrimitive(DEV_PT_TRIANGLELIST, 0, 4, 0, 2));
-    EXPECT_GE(storage(), (far + 4) * 40);
-    EXPECT_LT(storage(), length);
+    EXPECT_GE(ArrayStorage(), (far + 4) * 40);
+    EXPECT_LT(ArrayStorage(), length);
     // A draw may reach past everything written: the storage follows it to the buffer's end.
     m_device->SetIndices(m_indices, count - 4);
     EXPECT_EQ(DEV_OK, m_device->DrawIndexedPrimitive(DEV_PT_TRIANGLELIST, 0, 4, 0, 2));
-    EXPECT_EQ(length, storage());
+    EXPECT_EQ(length, ArrayStorage());
     const std::vector<u32> pixels = End();
     EXPECT_EQ(0xFFFF0000, At(pixels, 3, 8));
     EXPECT_EQ(0xFF00FF00, At(pixels, 11, 8));
@@ -1141,6 +1150,64 @@ TEST_F(GLDeviceTest, LargeDynamicBuffersTakeStorageAsTheyAreReachedAndKeepTheirC
     EXPECT_EQ(0xFF00FF00, At(End(), 11, 8));
     m_device->ReleaseVertexBuffer(vertices);
     m_device->ReleaseVertexBuffer(fresh);
+}
+
+// The display locks its shared buffers whole with discard, eight times, once after building a
+// scene. Such locks leave the storage as it is; what they wrote beyond it draws once a draw or a
+// later lock reaches it.
+TEST_F(GLDeviceTest, WholeDiscardLocksLeaveTheStorageAndTheirBytesDrawWhenReached)
+{
+    const u32 count = 0x60000;
+    const u32 length = count * 40;
+    const u32 far = 100000;  // a vertex 4 MB in
+    const u32 colors[4] = {0xFFFF0000, 0xFF00FF00, 0xFFFFFFFF, 0xFF0000FF};
+    // Quad _i covers column _i (4 pixels wide) of the target.
+    auto quad = [&](u32 _i) {
+        const f32 x0 = (f32)_i * 4 - 0.5f;
+        return std::vector<Vertex>{At(x0, -0.5f, 0.5f, colors[_i]), At(x0 + 4, -0.5f, 0.5f, colors[_i]),
+                                   At(x0 + 4, 15.5f, 0.5f, colors[_i]), At(x0, 15.5f, 0.5f, colors[_i])};
+    };
+    DEV_Handle vertices = 0;
+    ASSERT_EQ(DEV_OK, m_device->CreateVertexBuffer(length, DEV_USAGE_DYNAMIC | DEV_USAGE_WRITEONLY, DEV_POOL_DEFAULT,
+                                                   &vertices));
+    for (u32 pass = 0; pass < 8; ++pass) {
+        u8* data = nullptr;
+        ASSERT_EQ(DEV_OK, m_device->LockVertexBuffer(vertices, 0, length, DEV_LOCK_DISCARD, &data));
+        data[0] = 0;
+        data[length - 1] = 0;
+        if (pass == 7) {
+            memcpy(data, quad(0).data(), 160);
+            memcpy(data + far * 40, quad(1).data(), 160);
+            memcpy(data + (count - 4) * 40, quad(3).data(), 160);
+        }
+        ASSERT_EQ(DEV_OK, m_device->UnlockVertexBuffer(vertices));
+    }
+    QuadIndices();
+    u8* data = nullptr;
+
+    Begin();
+    m_device->SetStreamSource(0, vertices, 40);
+    m_device->SetIndices(m_indices, 0);
+    ASSERT_EQ(DEV_OK, m_device->DrawIndexedPrimitive(DEV_PT_TRIANGLELIST, 0, 4, 0, 2));
+    EXPECT_LT(ArrayStorage(), length / 32);
+    // A no-overwrite lock past the storage grows it and brings in what the discard wrote there.
+    ASSERT_EQ(DEV_OK, m_device->LockVertexBuffer(vertices, (far + 4) * 40, 160, DEV_LOCK_NOOVERWRITE, &data));
+    memcpy(data, quad(2).data(), 160);
+    m_device->UnlockVertexBuffer(vertices);
+    for (const u32 base : {far, far + 4}) {
+        m_device->SetIndices(m_indices, base);
+        ASSERT_EQ(DEV_OK, m_device->DrawIndexedPrimitive(DEV_PT_TRIANGLELIST, 0, 4, 0, 2));
+    }
+    EXPECT_GE(ArrayStorage(), (far + 8) * 40);
+    EXPECT_LT(ArrayStorage(), length);
+    // A draw at the far end grows it the rest of the way.
+    m_device->SetIndices(m_indices, count - 4);
+    ASSERT_EQ(DEV_OK, m_device->DrawIndexedPrimitive(DEV_PT_TRIANGLELIST, 0, 4, 0, 2));
+    EXPECT_EQ(length, ArrayStorage());
+    const std::vector<u32> pixels = End();
+    for (u32 i = 0; i < 4; ++i)
+        EXPECT_EQ(colors[i], At(pixels, i * 4 + 1, 8)) << "column " << i;
+    m_device->ReleaseVertexBuffer(vertices);
 }
 
 TEST_F(GLDeviceTest, StripsFansAndLines)

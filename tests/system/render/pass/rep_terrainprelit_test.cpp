@@ -738,15 +738,10 @@ protected:
     // The whole target at depth 0.5, clockwise on the screen so that culling keeps it.
     void MakeTile()
     {
-        const f32 corners[4][2] = {{-1.0f, -1.0f}, {-1.0f, 1.0f}, {1.0f, 1.0f}, {1.0f, -1.0f}};
-        std::vector<DSP_Vertex> vertices(4);
-        for (s32 i = 0; i < 4; ++i) {
-            vertices[i].x = corners[i][0];
-            vertices[i].y = corners[i][1];
-            vertices[i].z = 0.5f;
-            vertices[i].color = 0xFFFFFFFFu;
-            vertices[i].u = corners[i][0] * 0.5f + 0.5f;
-            vertices[i].v = 0.5f - corners[i][1] * 0.5f;
+        std::vector<DSP_Vertex> vertices = TST_ScreenQuad(0xFFFFFFFFu);
+        for (DSP_Vertex& vertex : vertices) {
+            vertex.u = vertex.x * 0.5f + 0.5f;
+            vertex.v = 0.5f - vertex.y * 0.5f;
         }
         m_tile = Mesh(vertices, {0, 1, 2, 0, 2, 3});
     }
