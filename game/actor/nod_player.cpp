@@ -10,6 +10,7 @@
 #include "cod_physical.h"
 #include "cod_sensor.h"
 #include "des_file.h"
+#include "des_weapons.h"
 #include "mot_smoother.h"
 #include "nod_actorreplicators.h"
 #include "nod_bodylink.h"
@@ -38,29 +39,6 @@ constexpr const char* VISUAL = "pla_zaredodoviv.ash";
 constexpr const char* BUMP_SAMPLE = "pb_07.wav";
 // The kind the sound manager plays collision effects as.
 constexpr s32 BUMP_SOUND_KIND = 2;
-
-struct Weapon
-{
-    const char* name;
-    const char* className;
-    const char* file;
-};
-
-constexpr Weapon WEAPONS[] = {
-    {"doommortar", "NOD_Gun_DoomMortar", "osd/weapon/gun_doommortar.osd"},
-    {"drugstore", "NOD_Gun_DrugStore", "osd/weapon/gun_drugstore.osd"},
-    {"flak", "NOD_Gun_Flak", "osd/weapon/gun_flak.osd"},
-    {"sizzler", "NOD_Gun_Sizzler", "osd/weapon/gun_sizzler.osd"},
-    {"lasergatlin", "NOD_Gun_LaserGatlin", "osd/weapon/gun_lasergatlin.osd"},
-    {"plasma1", "NOD_Gun_Plasma", "osd/weapon/gun_plasma1.osd"},
-    {"plasma2", "NOD_Gun_Plasma", "osd/weapon/gun_plasma2.osd"},
-    {"plasmagatlin", "NOD_Gun_PlasmaGatlin", "osd/weapon/gun_plasmagatlin.osd"},
-    {"scalarhowitzer", "NOD_Gun_ScalarHowitzer", "osd/weapon/gun_scalarhowitzer1.osd"},
-    {"smartbomb", "NOD_Gun_SmartBomb", "osd/weapon/gun_smartbomb.osd"},
-    {"vendetta1", "NOD_Gun_Vendetta", "osd/weapon/gun_vendetta1.osd"},
-    {"vendetta2", "NOD_Gun_Vendetta", "osd/weapon/gun_vendetta2.osd"},
-    {"vendettagatlin", "NOD_Gun_VendettaGatlin", "osd/weapon/gun_vendettagatlin.osd"},
-};
 
 CON_Cache<Brisel_Mesh>* Visuals() { return Brisel_TheCache != nullptr ? Brisel_TheCache->GetVisualCache() : nullptr; }
 
@@ -356,8 +334,8 @@ void NOD_Player::PM_AddWeapon(const SIM_Name& _weapon)
     if (slot < 0)
         return;
     const char* name = _weapon.GetName();
-    const Weapon* weapon = nullptr;
-    for (const Weapon& entry : WEAPONS)
+    const DES_Weapon* weapon = nullptr;
+    for (const DES_Weapon& entry : DES_WEAPONS)
         if (OS_StrICmp(entry.name, name) == 0)
             weapon = &entry;
     if (weapon == nullptr) {

@@ -1,6 +1,7 @@
 // Sound files read whole through the sound library.
 #include "snd_sample.h"
 
+#include "os_string.h"
 #include "plt_audio.h"
 
 u32 SND_Sample::Load(const char* _name)
@@ -13,6 +14,7 @@ u32 SND_Sample::Load(const char* _name)
     m_size = OS_ReadU32LE((const u8*)block);
     m_data = (const u8*)block + 4;
     m_type = PLT_AudioFileType(m_data, m_size);
+    OS_StrCopyBounded(m_name, _name, sizeof(m_name));
     return 1;
 }
 
@@ -24,4 +26,5 @@ void SND_Sample::Free()
     m_data = nullptr;
     m_size = 0;
     m_type = 0;
+    m_name[0] = 0;
 }

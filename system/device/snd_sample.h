@@ -25,10 +25,13 @@ public:
     const u8* GetData() const { return m_data; }
     u32 GetSize() const { return m_size; }
     s32 GetType() const { return m_type; }  // the library's file type number
+    // The name it was loaded from ("" while empty), for error messages.
+    const char* GetName() const { return m_name; }
 
 private:
     void* m_block = nullptr;  // the library's block: u32 size, then the data
     const u8* m_data = nullptr;
     u32 m_size = 0;
     s32 m_type = 0;
+    char m_name[260] = {};
 };

@@ -15,6 +15,19 @@ namespace
 const char* const INIT = "SND_SoundDevice2D::Init";
 
 void ShutdownAtExit() { PLT_AudioShutdown(); }
+
+// The refusal of a sample no voice can play names the sample and where it was read: a sound
+// cut short by a truncated archive is the usual cause.
+const char* IllegalFileType(const SND_Sample& _sample)
+{
+    if (_sample.GetName()[0] == 0)
+        return "illegal sample filetype";
+    char source[160] = {};
+    OS_File file;
+    if (file.Open(_sample.GetName()))
+        file.DescribeSource(source, sizeof(source));
+    return OS_Format("illegal sample filetype: \"%s\" from %s", _sample.GetName(), source[0] != 0 ? source : "disk");
+}
 }  // namespace
 
 u32 SND_FileOpen(const char* _name, void** _handle)
@@ -174,7 +187,7 @@ s32 SND_SoundDevice2D::Play(const SND_PlayParams& _params)
         PLT_AudioSetNamedSampleFile(voice, ".mp3", sample->GetData(), sample->GetSize());
         break;
     default:
-        OS_Fatal("SND_SoundDevice2D::Play()", "illegal sample filetype");
+        OS_Fatal("SND_SoundDevice2D::Play()", IllegalFileType(*sample));
     }
     PLT_AudioSetSamplePlaybackRate(voice, _params.rate);
     PLT_AudioSetSampleVolume(voice, (s32)(_params.volume * 127.0f));

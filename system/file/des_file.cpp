@@ -1,6 +1,8 @@
 // Opening description files: text or newer image, and the callers' lookup reports.
 #include "des_file.h"
 
+#include <cstdio>
+
 #include "os_fatal.h"
 #include "os_path.h"
 #include "os_string.h"
@@ -59,14 +61,16 @@ u32 DES_File::Open(DES_Section* _root, const char* _name)
     const u32 useImage = hasImage && (!hasText || imageTime > textTime);
     DES_Tree* tree = useImage ? DES_Image_Load(image) : DES_Text_Parse(_name);
     if (tree == nullptr) {
-        // The fatal box names only the file; the log keeps the reason.
+        // The fatal box names only the file: the reason and its line go to the log and to
+        // standard error, where the box's two texts are printed too.
         const char* reason = DES_GetLastError();
         if (reason == nullptr || reason[0] == 0)
             reason = "cannot be read";
-        if (useImage)
-            OS_Log(OS_Format("DES_File::Open() \"%s\": %s", image, reason));
-        else
-            OS_Log(OS_Format("DES_File::Open() \"%s\" line %u: %s", _name, DES_GetLastErrorLine(), reason));
+        const char* line =
+            useImage ? OS_Format("DES_File::Open() \"%s\": %s", image, reason)
+                     : OS_Format("DES_File::Open() \"%s\" line %u: %s", _name, DES_GetLastErrorLine(), reason);
+        OS_Log(line);
+        fprintf(stderr, "%s\n", line);
         OS_Fatal("DES_File::Open() root is NULL", _name);
     }
     if (tree->root == DES_NONE) {

@@ -3,11 +3,14 @@
 //
 // The index is untrusted input: the count is clamped to the records the file holds, each
 // name is terminated whatever its 128 bytes contain, and every entry is cut to the bytes
-// the data file really has, so no read or seek can leave its entry or the data file.
+// the data file really has, so no read or seek can leave its entry or the data file. Each
+// entry dropped or cut that way is logged: a truncated pair would otherwise lose files
+// without a word.
 #include <sys/stat.h>
 
 #include <cstring>
 
+#include "os_fatal.h"
 #include "os_file.h"
 #include "os_path.h"
 #include "os_string.h"
@@ -20,7 +23,11 @@ struct OS_ArchiveRecord
     char name[OS_Archive::NAME_BYTES + 1] = {};  // '/' stored as '\', always terminated
     u32 size = 0;
     u32 offset = 0;
+    u32 declared = 0;  // the size the index gives, before the cut to the data file
 };
+
+// Lines about one damaged archive: enough to see what is missing, never a flood.
+constexpr u32 LOGGED_ENTRIES = 16;
 
 u32 s_open = 0;
 FILE* s_data = nullptr;
@@ -44,6 +51,36 @@ void ToBackslashes(char* _name)
     }
 }
 
+// Logs every entry the index declares but cannot hold (a truncated "dorim.hdr"): by number,
+// and by name where the cut record still holds its name.
+void LogDropped(FILE* _index, u64 _fileBytes, u64 _declared, u64 _kept)
+{
+    if (_kept >= _declared)
+        return;
+    OS_Log(OS_Format("OS_Archive::Open() \"dorim.hdr\" (%llu bytes) declares %llu entries and holds %llu: the "
+                     "rest are dropped",
+                     (unsigned long long)_fileBytes, (unsigned long long)_declared, (unsigned long long)_kept));
+    // The bytes of the first dropped record that are there, if any: its name may be whole.
+    char name[OS_Archive::NAME_BYTES + 1] = {};
+    const u64 at = OS_Archive::HEADER_BYTES + _kept * OS_Archive::ENTRY_BYTES;
+    if (at < _fileBytes && fseeko(_index, (off_t)at, SEEK_SET) == 0) {
+        const size_t got = fread(name, 1, OS_Archive::NAME_BYTES, _index);
+        name[got] = 0;
+        ToBackslashes(name);
+    }
+    for (u64 i = _kept; i < _declared && i < _kept + LOGGED_ENTRIES; ++i) {
+        if (i == _kept && name[0] != 0)
+            OS_Log(OS_Format("OS_Archive::Open() \"dorim.hdr\" entry %llu of %llu (\"%s\") is cut off: dropped",
+                             (unsigned long long)i + 1, (unsigned long long)_declared, name));
+        else
+            OS_Log(OS_Format("OS_Archive::Open() \"dorim.hdr\" entry %llu of %llu is missing: dropped",
+                             (unsigned long long)i + 1, (unsigned long long)_declared));
+    }
+    if (_declared - _kept > LOGGED_ENTRIES)
+        OS_Log(OS_Format("OS_Archive::Open() \"dorim.hdr\" %llu more entries are missing: dropped",
+                         (unsigned long long)(_declared - _kept - LOGGED_ENTRIES)));
+}
+
 // Decodes the index records. Returns the table (null when empty) and sets _count.
 OS_ArchiveRecord* ReadIndex(FILE* _index, u32* _count)
 {
@@ -64,8 +101,10 @@ OS_ArchiveRecord* ReadIndex(FILE* _index, u32* _count)
     const u64 tableLimit = 0x7FFFFFFFu / sizeof(OS_ArchiveRecord);
     if (count > tableLimit)
         count = tableLimit;
-    if (count == 0)
+    if (count == 0) {
+        LogDropped(_index, fileBytes, (u64)declared, 0);
         return nullptr;
+    }
     OS_ArchiveRecord* records = (OS_ArchiveRecord*)MEM_Alloc((u32)(count * sizeof(OS_ArchiveRecord)));
     if (records == nullptr)
         return nullptr;
@@ -78,7 +117,9 @@ OS_ArchiveRecord* ReadIndex(FILE* _index, u32* _count)
         ToBackslashes(record.name);
         record.size = OS_ReadU32LE(raw + OS_Archive::NAME_BYTES);
         record.offset = OS_ReadU32LE(raw + OS_Archive::NAME_BYTES + 4);
+        record.declared = record.size;
     }
+    LogDropped(_index, fileBytes, (u64)declared, decoded);
     *_count = decoded;
     return records;
 }
@@ -89,14 +130,24 @@ OS_ArchiveRecord* ReadIndex(FILE* _index, u32* _count)
 void ClampToData(u64 _dataBytes)
 {
     const u64 limit = _dataBytes < 0xFFFFFFFFu ? _dataBytes : 0xFFFFFFFFu;
+    u32 cut = 0;
     for (u32 i = 0; i < s_count; ++i) {
         OS_ArchiveRecord& record = s_records[i];
+        const u32 offset = record.offset;
         if (record.offset >= limit) {
             record.offset = (u32)limit;
             record.size = 0;
         } else if ((u64)record.offset + record.size > limit)
             record.size = (u32)(limit - record.offset);
+        if (record.size == record.declared)
+            continue;
+        if (cut++ < LOGGED_ENTRIES)
+            OS_Log(OS_Format("OS_Archive::Open() \"dorim.dat\" (%llu bytes) ends inside entry \"%s\" (offset %u, "
+                             "%u bytes): cut to %u bytes",
+                             (unsigned long long)_dataBytes, record.name, offset, record.declared, record.size));
     }
+    if (cut > LOGGED_ENTRIES)
+        OS_Log(OS_Format("OS_Archive::Open() \"dorim.dat\" %u more entries are cut", cut - LOGGED_ENTRIES));
 }
 
 OS_ArchiveEntry* NewHandle(const OS_ArchiveRecord& _record)
@@ -105,6 +156,7 @@ OS_ArchiveEntry* NewHandle(const OS_ArchiveRecord& _record)
     entry->absolute = _record.offset;
     entry->start = _record.offset;
     entry->size = _record.size;
+    entry->declared = _record.declared;
     entry->position = 0;
     return entry;
 }

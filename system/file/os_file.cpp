@@ -89,6 +89,20 @@ u32 OS_File::Tell() const
     return OS_Archive::Tell(m_entry);
 }
 
+void OS_File::DescribeSource(char* _out, u32 _outSize) const
+{
+    if (_outSize == 0)
+        return;
+    _out[0] = 0;
+    if (m_entry == nullptr)
+        return;
+    if (m_entry->declared > m_entry->size)
+        snprintf(_out, _outSize, "the archive \"dorim.dat\", which ends %u bytes into its %u", m_entry->size,
+                 m_entry->declared);
+    else
+        snprintf(_out, _outSize, "the archive \"dorim.dat\"");
+}
+
 u32 OS_File::Size()
 {
     if (m_entry != nullptr)

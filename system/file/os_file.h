@@ -15,6 +15,7 @@ struct OS_ArchiveEntry : MEM_Object
     u32 start = 0;     // entry offset in the data file
     u32 size = 0;      // entry size in bytes
     u32 position = 0;  // position relative to the start
+    u32 declared = 0;  // the size the index gives: more than size when the data file is short
 };
 
 // The archive index, read once at start-up. Entry names compare without regard to case,
@@ -76,6 +77,10 @@ public:
     u32 SeekEnd(s32 _offset);
     u32 Tell() const;
     u32 Size();  // total size of the open file, 0 when closed
+    // Where the open file comes from, for error messages: "" from disk or when closed, else
+    // the archive's data file, with the cut when that file ends inside the entry. Always
+    // terminated (cut to _outSize).
+    void DescribeSource(char* _out, u32 _outSize) const;
 
     // Reads up to _count bytes; the bytes not available are zero-filled. Returns the
     // bytes actually read.

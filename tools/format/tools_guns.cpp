@@ -7,22 +7,6 @@
 #include "tools_mesh.h"
 #include "tools_wav.h"
 
-const TOOL_Weapon TOOL_WEAPONS[TOOL_WEAPON_COUNT] = {
-    {"doommortar", "NOD_Gun_DoomMortar", "osd/weapon/gun_doommortar.osd"},
-    {"drugstore", "NOD_Gun_DrugStore", "osd/weapon/gun_drugstore.osd"},
-    {"flak", "NOD_Gun_Flak", "osd/weapon/gun_flak.osd"},
-    {"sizzler", "NOD_Gun_Sizzler", "osd/weapon/gun_sizzler.osd"},
-    {"lasergatlin", "NOD_Gun_LaserGatlin", "osd/weapon/gun_lasergatlin.osd"},
-    {"plasma1", "NOD_Gun_Plasma", "osd/weapon/gun_plasma1.osd"},
-    {"plasma2", "NOD_Gun_Plasma", "osd/weapon/gun_plasma2.osd"},
-    {"plasmagatlin", "NOD_Gun_PlasmaGatlin", "osd/weapon/gun_plasmagatlin.osd"},
-    {"scalarhowitzer", "NOD_Gun_ScalarHowitzer", "osd/weapon/gun_scalarhowitzer1.osd"},
-    {"smartbomb", "NOD_Gun_SmartBomb", "osd/weapon/gun_smartbomb.osd"},
-    {"vendetta1", "NOD_Gun_Vendetta", "osd/weapon/gun_vendetta1.osd"},
-    {"vendetta2", "NOD_Gun_Vendetta", "osd/weapon/gun_vendetta2.osd"},
-    {"vendettagatlin", "NOD_Gun_VendettaGatlin", "osd/weapon/gun_vendettagatlin.osd"},
-};
-
 namespace
 {
 // Every part of the set reads one description: a part's name and place come from its gun.

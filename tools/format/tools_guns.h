@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "des_weapons.h"
 #include "os_types.h"
 #include "tools_sam.h"
 #include "tools_sections.h"
@@ -57,16 +58,10 @@ TOOL_ChildSection TOOL_GunPartChild(const std::string& _name, const std::string&
 // ---- the weapons -------------------------------------------------------------------------------
 
 // One weapon as the player adds it: its name (the node's), its class and its description (a
-// name under "vfx\", '/'-separated).
-struct TOOL_Weapon
-{
-    const char* name;
-    const char* className;
-    const char* file;
-};
-
-constexpr s32 TOOL_WEAPON_COUNT = 13;
-extern const TOOL_Weapon TOOL_WEAPONS[TOOL_WEAPON_COUNT];
+// name under "vfx\", '/'-separated). The player reads the same table.
+using TOOL_Weapon = DES_Weapon;
+constexpr s32 TOOL_WEAPON_COUNT = DES_WEAPON_COUNT;
+inline constexpr const TOOL_Weapon (&TOOL_WEAPONS)[TOOL_WEAPON_COUNT] = DES_WEAPONS;
 
 // The named weapon's entry, or null.
 const TOOL_Weapon* TOOL_FindWeapon(const std::string& _name);

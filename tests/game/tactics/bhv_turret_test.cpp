@@ -15,13 +15,9 @@
 #include "cod_physical.h"
 #include "cod_sensor.h"
 #include "mat_random.h"
-#include "nod_actorclasses.h"
-#include "nod_bodyclasses.h"
 #include "nod_launcher.h"
-#include "nod_sceneclasses.h"
 #include "nod_script.h"
 #include "nod_turret_base.h"
-#include "nod_weaponclasses.h"
 #include "os_fatal.h"
 #include "tactics_hits.h"
 #include "test_dir.h"
@@ -38,27 +34,6 @@ std::vector<u32>& s_sent = TST_SentIds();
 class BhvTurretTest : public testing::Test
 {
 protected:
-    // The classes of the layers above this program's own registration, in their start-up order
-    // (the program's other suites register the body classes themselves around each test).
-    static void SetUpTestSuite()
-    {
-        NOD_RegisterScriptClasses();
-        COD_RegisterClasses();
-        NOD_RegisterBodyClasses();
-        NOD_RegisterSceneClasses();
-        NOD_RegisterWeaponClasses();
-        NOD_RegisterActorClasses();
-    }
-    static void TearDownTestSuite()
-    {
-        NOD_UnregisterActorClasses();
-        NOD_UnregisterWeaponClasses();
-        NOD_UnregisterSceneClasses();
-        NOD_UnregisterBodyClasses();
-        COD_UnregisterClasses();
-        NOD_UnregisterScriptClasses();
-    }
-
     void SetUp() override
     {
         s_sent.clear();

@@ -16,15 +16,11 @@
 #include "cod_collidable.h"
 #include "cod_sensor.h"
 #include "mat_random.h"
-#include "nod_actorclasses.h"
-#include "nod_bodyclasses.h"
 #include "nod_launcher.h"
 #include "nod_patrolarea.h"
-#include "nod_sceneclasses.h"
 #include "nod_torpedo.h"
 #include "nod_turret_base.h"
 #include "nod_vehicle.h"
-#include "nod_weaponclasses.h"
 #include "os_fatal.h"
 #include "test_dir.h"
 #include "tools_turret.h"
@@ -71,24 +67,6 @@ TOOL_VehicleAttackSection Standing()
 class BhvVehicleAttackTest : public testing::Test
 {
 protected:
-    // This program registers up to the node classes; the run's bodies need the rest, as the
-    // program would register them, and give them back in reverse.
-    BhvVehicleAttackTest()
-    {
-        COD_RegisterClasses();
-        NOD_RegisterBodyClasses();
-        NOD_RegisterSceneClasses();
-        NOD_RegisterWeaponClasses();
-        NOD_RegisterActorClasses();
-    }
-    ~BhvVehicleAttackTest() override
-    {
-        NOD_UnregisterActorClasses();
-        NOD_UnregisterWeaponClasses();
-        NOD_UnregisterSceneClasses();
-        NOD_UnregisterBodyClasses();
-        COD_UnregisterClasses();
-    }
     void SetUp() override
     {
         try {

@@ -2,12 +2,17 @@
 // the volume and pan conversions and the pause on deactivation.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstdlib>
 #include <string>
 #include <vector>
 
+#include "os_fatal.h"
+#include "os_file.h"
 #include "snd_fixture.h"
 #include "snd_sample.h"
+#include "tools_archive.h"
 #include "tools_wav.h"
 
 namespace
@@ -254,7 +259,8 @@ TEST_F(SndSoundDeviceTest, RefusesAnUnknownFileTypeAndPlaysMp3)
     Create();
     SND_Sample* junk = Load("junk.bin", "not a sound file");
     EXPECT_EQ(0, junk->GetType());
-    EXPECT_FATAL(m_device->Play(Params(junk)), "SND_SoundDevice2D::Play()", "illegal sample filetype");
+    EXPECT_FATAL(m_device->Play(Params(junk)), "SND_SoundDevice2D::Play()",
+                 "illegal sample filetype: \"junk.bin\" from disk");
 
     std::string mp3;
     for (int i = 0; i < 4; ++i) {
@@ -269,6 +275,33 @@ TEST_F(SndSoundDeviceTest, RefusesAnUnknownFileTypeAndPlaysMp3)
     EXPECT_EQ(1, m_device->IsPlaying(voice));
     m_output.Render16(2 * 4 * 1152);  // 4 frames of 1152 at 44100 Hz played at 22050 Hz
     EXPECT_EQ(0, m_device->IsPlaying(voice));
+}
+
+// A data file that ends inside a sound's entry leaves a stub no voice can play: the refusal
+// names the sample and the archive, and the archive's open logged the cut entry.
+TEST_F(SndSoundDeviceTest, NamesTheSampleAndTheArchiveCutShort)
+{
+    Create();
+    const std::string wav = TOOL_WavPcmBytes(1, 22050, 16, {1, 2, 3, 4});
+    ASSERT_EQ(1u, TOOL_WriteArchive(m_dir.Path(), {{"sfx\\sound\\menu.wav", wav}}));
+    ASSERT_EQ(0, truncate((m_dir.Path() + "/dorim.dat").c_str(), 6));
+    struct Archive
+    {
+        Archive() { OS_Archive::Open(); }
+        ~Archive() { OS_Archive::Close(); }
+    } archive;
+
+    SND_Sample cut;
+    ASSERT_EQ(1u, cut.Load("sfx\\sound\\menu.wav"));
+    EXPECT_EQ(0, cut.GetType());
+    EXPECT_FATAL(m_device->Play(Params(&cut)), "SND_SoundDevice2D::Play()",
+                 OS_Format("illegal sample filetype: \"sfx\\sound\\menu.wav\" from the archive \"dorim.dat\", which "
+                           "ends 6 bytes into its %u",
+                           (u32)wav.size()));
+    EXPECT_NE(std::string::npos, Log().find(OS_Format("OS_Archive::Open() \"dorim.dat\" (6 bytes) ends inside entry "
+                                                      "\"sfx\\sound\\menu.wav\" (offset 0, %u bytes): cut to 6 bytes",
+                                                      (u32)wav.size())))
+        << Log();
 }
 
 TEST(SndSoundDeviceSdlTest, OpensTheDummyDeviceAndRunsSilentWithoutOne)

@@ -251,6 +251,8 @@ struct IndexCase
     std::string index;
     u32 count;
     std::vector<LookupCase> lookups;
+    // Lines the open logs about entries it dropped or cut; none logged when empty.
+    std::vector<std::string> logged;
 };
 
 std::string Bytes(const std::string& _index, u32 _size) { return _index.substr(0, _size); }
@@ -260,23 +262,40 @@ TEST(OsArchiveFilesTest, CorruptIndexesNeverReachOutsideTheirData)
     const std::string longName(128, 'n');  // fills its field: no terminator
     const std::vector<TOOL_ArchiveRecord> two = {{"a.tga", 3, 0}, {"b.tga", 4, 3}};
     const IndexCase cases[] = {
-        {"count larger than the records", TOOL_ArchiveIndexBytes(two, 1000), 2, {{"a.tga", "012"}, {"b.tga", "3456"}}},
-        {"huge count", TOOL_ArchiveIndexBytes({}, 0x7FFFFFFF), 0, {{"a", "<none>"}}},
-        {"negative count", TOOL_ArchiveIndexBytes(two, -1), 0, {{"a.tga", "<none>"}}},
+        {"count larger than the records",
+         TOOL_ArchiveIndexBytes(two, 1000),
+         2,
+         {{"a.tga", "012"}, {"b.tga", "3456"}},
+         {"\"dorim.hdr\" (288 bytes) declares 1000 entries and holds 2: the rest are dropped",
+          "\"dorim.hdr\" entry 3 of 1000 is missing: dropped", "\"dorim.hdr\" entry 18 of 1000 is missing: dropped",
+          "\"dorim.hdr\" 982 more entries are missing: dropped"}},
+        {"huge count",
+         TOOL_ArchiveIndexBytes({}, 0x7FFFFFFF),
+         0,
+         {{"a", "<none>"}},
+         {"\"dorim.hdr\" (16 bytes) declares 2147483647 entries and holds 0",
+          "\"dorim.hdr\" entry 1 of 2147483647 is missing: dropped"}},
+        {"negative count", TOOL_ArchiveIndexBytes(two, -1), 0, {{"a.tga", "<none>"}}, {}},
         {"last record cut short",
          Bytes(TOOL_ArchiveIndexBytes(two, 2), 16 + 136 + 50),
          1,
-         {{"a.tga", "012"}, {"b.tga", "<none>"}}},
-        {"header too short for the count", Bytes(TOOL_ArchiveIndexBytes(two, 2), 14), 0, {{"a.tga", "<none>"}}},
-        {"empty index", "", 0, {{"a.tga", "<none>"}}},
+         {{"a.tga", "012"}, {"b.tga", "<none>"}},
+         {"\"dorim.hdr\" (202 bytes) declares 2 entries and holds 1",
+          "\"dorim.hdr\" entry 2 of 2 (\"b.tga\") is cut off: dropped"}},
+        {"header too short for the count", Bytes(TOOL_ArchiveIndexBytes(two, 2), 14), 0, {{"a.tga", "<none>"}}, {}},
+        {"empty index", "", 0, {{"a.tga", "<none>"}}, {}},
         {"name without terminator",
          TOOL_ArchiveIndexBytes({{longName, 3, 7}}, 1),
          1,
-         {{longName, "789"}, {"nnnnn", "789"}, {longName + "x", "<none>"}}},
+         {{longName, "789"}, {"nnnnn", "789"}, {longName + "x", "<none>"}},
+         {}},
         {"entries past the data",
          TOOL_ArchiveIndexBytes({{"far", 4, 20}, {"edge", 100, 8}, {"wrap", 0x20, 0xFFFFFFF0u}}, 3),
          3,
-         {{"far", ""}, {"edge", "89"}, {"wrap", ""}}},
+         {{"far", ""}, {"edge", "89"}, {"wrap", ""}},
+         {"\"dorim.dat\" (10 bytes) ends inside entry \"far\" (offset 20, 4 bytes): cut to 0 bytes",
+          "\"dorim.dat\" (10 bytes) ends inside entry \"edge\" (offset 8, 100 bytes): cut to 2 bytes",
+          "\"dorim.dat\" (10 bytes) ends inside entry \"wrap\" (offset 4294967280, 32 bytes): cut to 0 bytes"}},
     };
     for (const IndexCase& c : cases) {
         TST_TempDir dir;
@@ -288,6 +307,11 @@ TEST(OsArchiveFilesTest, CorruptIndexesNeverReachOutsideTheirData)
         for (const LookupCase& lookup : c.lookups)
             EXPECT_EQ(lookup.contents, Contents(lookup.name.c_str())) << c.what << ": " << lookup.name;
         OS_Archive::Close();
+        const std::string log = dir.Exists("log.txt") ? dir.Read("log.txt") : std::string();
+        for (const std::string& line : c.logged)
+            EXPECT_NE(std::string::npos, log.find("OS_Archive::Open() " + line)) << c.what << ":\n" << log;
+        if (c.logged.empty())
+            EXPECT_EQ(std::string::npos, log.find("OS_Archive")) << c.what << ":\n" << log;
     }
 }
 
