@@ -33,7 +33,7 @@ f32 InsideTriangle(f32 _u, f32 _v)
     return nearest;
 }
 
-TEST(ToolsPlanktonTextureTest, SoftRoundDotThatNoEdgeOfTheTriangleCuts)
+TEST(ToolsPlanktonTextureTest, SoftRoundSpeckThatNoEdgeOfTheTriangleCuts)
 {
     const TOOL_TGA dot = TOOL_PlanktonTexture();
     const s32 side = 1 << TOOL_PLANKTON_LEVEL;
@@ -62,8 +62,11 @@ TEST(ToolsPlanktonTextureTest, SoftRoundDotThatNoEdgeOfTheTriangleCuts)
         }
     // Soft: the dot fades over many texels, with no step that reads as an edge.
     EXPECT_LT(steepest, 40);
-    // Most of the triangle's inscribed circle carries the dot.
-    EXPECT_GT(alpha(side / 2 + side / 5, side / 2), 0);
+    // A speck, not a flake: half way to the triangle's edges it has faded below a quarter, and
+    // it is all but gone long before them.
+    EXPECT_GT(alpha(side / 2 + side / 16, side / 2), 64);
+    EXPECT_LT(alpha(side / 2 + side / 8, side / 2), 64);
+    EXPECT_LE(alpha(side / 2 + side / 5, side / 2), 4);
 }
 
 TEST(ToolsPlanktonTextureTest, TheTextureLoaderFindsEveryLayersFile)

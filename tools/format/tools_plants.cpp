@@ -99,21 +99,24 @@ std::string TOOL_PlanktonTextureFile(s32 _layer)
 TOOL_TGA TOOL_PlanktonTexture()
 {
     // A particle is a triangle whose corners sit on the texture's inscribed circle, so its
-    // edges pass half way from the centre to the border: the dot fades out a texel inside
-    // them (filtering reads neighbours), and no edge of the triangle ever shows.
+    // edges pass half way from the centre to the border. The speck is a small soft spot in the
+    // middle of the triangle: with the particles' sizes, a layer of them reads as specks
+    // drifting in the water rather than flakes, and the spot has faded to nothing well inside
+    // the edges (filtering reads neighbours), so no edge of the triangle ever shows.
     constexpr s32 SIDE = 1 << TOOL_PLANKTON_LEVEL;
     constexpr f32 CENTRE = 0.5f * (f32)SIDE;
-    constexpr f32 RADIUS = 0.25f * (f32)SIDE - 1.25f;
+    constexpr f32 SPREAD = 0.09375f * (f32)SIDE;  // where the spot is down to 1/e
+    constexpr f32 REACH = 0.25f * (f32)SIDE - 2.0f;
     TOOL_TGA picture = TOOL_MakeTGA(SIDE, SIDE, 32, 0x00FFFFFFu);
     for (s32 y = 0; y < SIDE; ++y)
         for (s32 x = 0; x < SIDE; ++x) {
-            const f32 dx = ((f32)x + 0.5f - CENTRE) / RADIUS;
-            const f32 dy = ((f32)y + 0.5f - CENTRE) / RADIUS;
-            const f32 inside = 1.0f - (dx * dx + dy * dy);
-            if (inside <= 0.0f)
+            const f32 dx = (f32)x + 0.5f - CENTRE;
+            const f32 dy = (f32)y + 0.5f - CENTRE;
+            const f32 distance = std::sqrt(dx * dx + dy * dy);
+            if (distance >= REACH)
                 continue;
-            // Flat where the rim ends, so the fade has no visible edge either.
-            const u32 alpha = (u32)std::lround(255.0f * inside * inside);
+            const f32 r = distance / SPREAD;
+            const u32 alpha = (u32)std::lround(255.0f * std::exp(-r * r));
             picture.pixels[(size_t)(y * SIDE + x)] = (alpha << 24) | 0x00FFFFFFu;
         }
     return picture;

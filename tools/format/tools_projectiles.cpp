@@ -1,7 +1,8 @@
 #include "tools_projectiles.h"
 
+#include <cmath>
+
 #include "tools_file.h"
-#include "tools_plants.h"
 #include "tools_tga.h"
 
 namespace
@@ -93,14 +94,53 @@ std::string TOOL_TrailDescriptionText(const TOOL_TrailDescription& _description)
     return Section("Visual", body, d.omitSection);
 }
 
-// The plankton's soft spot serves every effect: particles and ribbons fade out at their edges.
-std::string TOOL_EffectTextureBytes() { return TOOL_TGABytes(TOOL_PlanktonTexture()); }
-
-std::string TOOL_EffectTextureFile(const std::string& _name)
+namespace
 {
-    std::string file = _name;
-    for (char& c : file)
+constexpr s32 EFFECT_SIDE = 64;
+
+// Full alpha at 0, none from 1 on, flat at both ends: (1 - d^2)^2.
+f32 SoftFalloff(f32 _distance)
+{
+    const f32 inside = 1.0f - _distance * _distance;
+    return inside > 0.0f ? inside * inside : 0.0f;
+}
+
+// A white picture whose alpha is _alpha of the texel centre (u, v in 0..1).
+template <class ALPHA>
+TOOL_TGA WhiteWithAlpha(ALPHA _alpha)
+{
+    TOOL_TGA picture = TOOL_MakeTGA(EFFECT_SIDE, EFFECT_SIDE, 32, 0x00FFFFFFu);
+    for (s32 y = 0; y < EFFECT_SIDE; ++y)
+        for (s32 x = 0; x < EFFECT_SIDE; ++x) {
+            const f32 u = ((f32)x + 0.5f) / (f32)EFFECT_SIDE;
+            const f32 v = ((f32)y + 0.5f) / (f32)EFFECT_SIDE;
+            const u32 alpha = (u32)std::lround(255.0f * _alpha(u, v));
+            picture.pixels[(size_t)(y * EFFECT_SIDE + x)] = alpha << 24 | 0x00FFFFFFu;
+        }
+    return picture;
+}
+}  // namespace
+
+TOOL_TGA TOOL_PuffTexture()
+{
+    return WhiteWithAlpha([](f32 _u, f32 _v) {
+        const f32 dx = 2.0f * _u - 1.0f;
+        const f32 dy = 2.0f * _v - 1.0f;
+        return SoftFalloff(std::sqrt(dx * dx + dy * dy));
+    });
+}
+
+TOOL_TGA TOOL_RibbonTexture()
+{
+    return WhiteWithAlpha([](f32, f32 _v) { return SoftFalloff(2.0f * _v - 1.0f); });
+}
+
+std::vector<std::pair<std::string, std::string>> TOOL_EffectTextureFiles(const std::string& _name,
+                                                                         const TOOL_TGA& _picture)
+{
+    std::string name = _name;
+    for (char& c : name)
         if (c == '\\')
             c = '/';
-    return file + "_l4.tga";
+    return TOOL_TextureLevelFiles(name, _picture);
 }

@@ -5,11 +5,13 @@
 #pragma once
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "os_types.h"
 #include "tools_particles.h"
 #include "tools_sections.h"
+#include "tools_tga.h"
 
 // ---- bullets -----------------------------------------------------------------------------------
 
@@ -70,7 +72,16 @@ struct TOOL_TrailDescription
 // "[Visual]" with its keys in the order the reader takes them.
 std::string TOOL_TrailDescriptionText(const TOOL_TrailDescription& _description);
 
-// The bytes of a 16 x 16 texture picture (level 4) for any effect texture name.
-std::string TOOL_EffectTextureBytes();
-// The file a texture name loads its level-4 picture from ("vfx\tex\fx\x" -> "vfx/tex/fx/x_l4.tga").
-std::string TOOL_EffectTextureFile(const std::string& _name);
+// ---- effect textures --------------------------------------------------------------------------
+
+// The puff that smoke, fire and bubbles draw on their particles: white, 64 x 64, its alpha
+// falling smoothly from 1 at the centre to nothing at the quad's inscribed circle, so that a
+// particle shows neither edge nor corner (its colour and opacity come from the emitter's curves).
+TOOL_TGA TOOL_PuffTexture();
+// The band a trail draws: white, 64 x 64, opaque along the middle of its width (v = 1/2) and
+// fading smoothly to nothing at both edges (v = 0 and 1), the same all along its length (u).
+TOOL_TGA TOOL_RibbonTexture();
+// The level files of effect texture _name ("vfx\tex\fx\x": "vfx/tex/fx/x_l6.tga" down to
+// "x_l0.tga"), each named after its own side, so that the texture cache finds every level.
+std::vector<std::pair<std::string, std::string>> TOOL_EffectTextureFiles(const std::string& _name,
+                                                                         const TOOL_TGA& _picture);

@@ -35,6 +35,51 @@ void Add(std::vector<std::pair<std::string, std::string>>& _files, const std::st
 
 std::string Vfx(const char* _file) { return std::string("vfx/") + _file; }
 
+// How an emitter's particles look over their life: the blend of the puff onto the frame, and
+// colour, opacity and size at the ages 0, 1/3, 2/3 and 1 (the control points of its curves).
+struct EmitterLook
+{
+    const char* transparency;
+    f32 colour[4][3];
+    f32 alpha[4];
+    f32 size[4];
+};
+
+// The flash of an explosion adds a little warm light and dies quickly; everything after it is
+// smoke or stirred-up sand, blended over the frame and thinning out, so that overlapping puffs
+// stay see-through and never add up to white.
+const EmitterLook FLASH = {"Additive",
+                           {{1.0f, 0.7f, 0.35f}, {0.9f, 0.45f, 0.15f}, {0.5f, 0.2f, 0.08f}, {0.2f, 0.08f, 0.04f}},
+                           {0.45f, 0.3f, 0.12f, 0.0f},
+                           {0.6f, 0.8f, 1.0f, 1.0f}};
+const EmitterLook SMOKE = {"Filter",
+                           {{0.55f, 0.45f, 0.35f}, {0.42f, 0.42f, 0.42f}, {0.35f, 0.38f, 0.4f}, {0.3f, 0.35f, 0.38f}},
+                           {0.6f, 0.45f, 0.2f, 0.0f},
+                           {0.4f, 0.7f, 0.9f, 1.0f}};
+const EmitterLook SAND = {"Filter",
+                          {{0.5f, 0.45f, 0.35f}, {0.5f, 0.45f, 0.35f}, {0.45f, 0.42f, 0.35f}, {0.4f, 0.4f, 0.35f}},
+                          {0.5f, 0.35f, 0.15f, 0.0f},
+                          {0.4f, 0.7f, 0.9f, 1.0f}};
+const EmitterLook TRAIL_SMOKE = {
+    "Filter",
+    {{0.4f, 0.42f, 0.44f}, {0.38f, 0.41f, 0.43f}, {0.36f, 0.4f, 0.42f}, {0.35f, 0.4f, 0.42f}},
+    {0.45f, 0.3f, 0.15f, 0.0f},
+    {0.4f, 0.7f, 0.9f, 1.0f}};
+
+void SetLook(TOOL_ParticleEmitterSection& _section, const EmitterLook& _look)
+{
+    _section.transparencyType = _look.transparency;
+    for (s32 k = 0; k < 4; ++k) {
+        const f32 age = (f32)k / 3.0f;
+        const f32 values[5] = {_look.colour[k][0], _look.colour[k][1], _look.colour[k][2], _look.alpha[k],
+                               _look.size[k]};
+        for (s32 c = 0; c < 5; ++c) {
+            _section.curves[c][k][0] = age;
+            _section.curves[c][k][1] = values[c];
+        }
+    }
+}
+
 std::string SoundBytes(f64 _frequency)
 {
     return TOOL_WavPcmBytes(1, 22050, 16, TOOL_WavTone(1, 22050, 2205, _frequency, 8000));
@@ -70,10 +115,22 @@ TOOL_EmitterNodeDescription TOOL_SpawnerEmitter(s32 _type)
     e.lift[2] = shrapnel ? 2.0f : 0.5f;
     e.lifeTime = shrapnel ? 1.5f : 1.0f;
     e.size = _type < 2 ? 4.0f : 1.5f;
+    SetLook(e, _type == 0 ? FLASH : _type == 1 ? SMOKE : _type == 2 ? SAND : TRAIL_SMOKE);
     return emitter;
 }
 
-TOOL_TrailDescription TOOL_SpawnerTrail() { return TOOL_TrailDescription(); }
+TOOL_TrailDescription TOOL_SpawnerTrail()
+{
+    // A wake of fine bubbles behind every shot: pale blue-grey and half see-through where it
+    // starts, gone at its end, so that crossing tracers do not add up to white bars.
+    TOOL_TrailDescription trail;
+    trail.colors[0] = "190,215,225,150";
+    trail.colors[1] = "180,205,220,115";
+    trail.colors[2] = "170,200,215,80";
+    trail.colors[3] = "160,190,210,40";
+    trail.colors[4] = "150,180,200,0";
+    return trail;
+}
 
 TOOL_Debris TOOL_SpawnerDebris(s32 _type)
 {
@@ -119,8 +176,10 @@ std::vector<std::pair<std::string, std::string>> TOOL_SpawnerFiles()
     // Emitters and their particle textures.
     for (s32 type = 0; type < 8; ++type)
         Add(files, Vfx(EMITTER_FILES[type]), TOOL_EmitterNodeDescriptionText(TOOL_SpawnerEmitter(type)));
-    Add(files, TOOL_EffectTextureFile(EXPLOSION_TEXTURE), TOOL_EffectTextureBytes());
-    Add(files, TOOL_EffectTextureFile(BUBBLE_TEXTURE), TOOL_EffectTextureBytes());
+    const TOOL_TGA puff = TOOL_PuffTexture();
+    for (const char* texture : {EXPLOSION_TEXTURE, BUBBLE_TEXTURE})
+        for (const auto& file : TOOL_EffectTextureFiles(texture, puff))
+            Add(files, file.first, file.second);
     // Debris (their emitters are the explosions above) and their launch sound.
     for (s32 type = 0; type < 2; ++type)
         Add(files, Vfx(DEBRIS_FILES[type]), TOOL_DebrisText(TOOL_SpawnerDebris(type)));
@@ -131,7 +190,8 @@ std::vector<std::pair<std::string, std::string>> TOOL_SpawnerFiles()
     // The trail prototypes (and the bullets' trails) and their texture.
     const TOOL_TrailDescription trail = TOOL_SpawnerTrail();
     Add(files, Vfx(TOOL_SPAWNER_TRAIL_FILE), TOOL_TrailDescriptionText(trail));
-    Add(files, TOOL_EffectTextureFile(trail.texture), TOOL_EffectTextureBytes());
+    for (const auto& file : TOOL_EffectTextureFiles(trail.texture, TOOL_RibbonTexture()))
+        Add(files, file.first, file.second);
     // The torpedoes and the buzzer, with their meshes and collision trees.
     for (const auto& file : TOOL_LaunchFiles())
         Add(files, file.first, file.second);

@@ -1,6 +1,7 @@
 #include "tools_tga.h"
 
 #include <fstream>
+#include <utility>
 
 TOOL_TGA TOOL_MakeTGA(s32 _width, s32 _height, u8 _depth, u32 _color)
 {
@@ -63,4 +64,50 @@ u32 TOOL_WriteTGA(const std::string& _path, const TOOL_TGA& _picture)
 u16 TOOL_Color555(u8 _red, u8 _green, u8 _blue)
 {
     return (u16)(((_red >> 3) << 10) | ((_green >> 3) << 5) | (_blue >> 3));
+}
+
+namespace
+{
+
+// The next smaller mip level: 2 x 2 pixels averaged, colours weighted by alpha.
+TOOL_TGA HalfSize(const TOOL_TGA& _picture)
+{
+    const s32 side = _picture.width / 2;
+    TOOL_TGA half = TOOL_MakeTGA(side, side, 32, 0);
+    for (s32 y = 0; y < side; ++y)
+        for (s32 x = 0; x < side; ++x) {
+            u32 sum[4] = {};  // alpha-weighted red, green, blue; alpha
+            for (s32 k = 0; k < 4; ++k) {
+                const u32 p =
+                    _picture.pixels[(size_t)(2 * y + k / 2) * (size_t)_picture.width + (size_t)(2 * x + k % 2)];
+                const u32 a = p >> 24;
+                sum[0] += ((p >> 16) & 0xFF) * a;
+                sum[1] += ((p >> 8) & 0xFF) * a;
+                sum[2] += (p & 0xFF) * a;
+                sum[3] += a;
+            }
+            u32 pixel = ((sum[3] + 2) / 4) << 24;
+            if (sum[3] != 0)
+                pixel |= (sum[0] + sum[3] / 2) / sum[3] << 16 | (sum[1] + sum[3] / 2) / sum[3] << 8 |
+                         (sum[2] + sum[3] / 2) / sum[3];
+            half.pixels[(size_t)y * (size_t)side + (size_t)x] = pixel;
+        }
+    return half;
+}
+
+}  // namespace
+
+std::vector<std::pair<std::string, std::string>> TOOL_TextureLevelFiles(const std::string& _name, TOOL_TGA _picture)
+{
+    s32 level = 0;
+    while ((1 << level) < _picture.width)
+        ++level;
+    std::vector<std::pair<std::string, std::string>> files;
+    for (;; --level) {
+        const std::string suffix = level == 9 ? "09" : std::to_string(level);
+        files.emplace_back(_name + "_l" + suffix + ".tga", TOOL_TGABytes(_picture));
+        if (level == 0)
+            return files;
+        _picture = HalfSize(_picture);
+    }
 }

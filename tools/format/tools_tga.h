@@ -5,6 +5,7 @@
 #pragma once
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "os_types.h"
@@ -35,3 +36,9 @@ u32 TOOL_WriteTGA(const std::string& _path, const TOOL_TGA& _picture);
 
 // The X1R5G5B5 word of an 8-bit colour (the top bit clear).
 u16 TOOL_Color555(u8 _red, u8 _green, u8 _blue);
+
+// A square texture as the texture cache looks for it: one 32-bit file per level,
+// "<name>_l<level>.tga" (level 9 as "09"), from the picture's own side down to 1 x 1, so that
+// every level below the largest can be read as a mip. The smaller levels average 2 x 2 pixels,
+// colours weighted by alpha. Paths as _name gives them.
+std::vector<std::pair<std::string, std::string>> TOOL_TextureLevelFiles(const std::string& _name, TOOL_TGA _picture);

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 #include <system_error>
+#include <utility>
 
 #include "tools_file.h"
 #include "tools_sample_local.h"
@@ -18,32 +19,6 @@ bool Report(const std::filesystem::path& _path, bool _written)
 }
 
 u32 Byte(f32 _value) { return (u32)std::lround(TOOL_Clamp01(_value) * 255.0f); }
-
-// The next smaller mip level: 2 x 2 pixels averaged, colours weighted by alpha.
-TOOL_TGA HalfSize(const TOOL_TGA& _picture)
-{
-    const s32 side = _picture.width / 2;
-    TOOL_TGA half = TOOL_MakeTGA(side, side, 32, 0);
-    for (s32 y = 0; y < side; ++y)
-        for (s32 x = 0; x < side; ++x) {
-            u32 sum[4] = {};  // alpha-weighted red, green, blue; alpha
-            for (s32 k = 0; k < 4; ++k) {
-                const u32 p =
-                    _picture.pixels[(size_t)(2 * y + k / 2) * (size_t)_picture.width + (size_t)(2 * x + k % 2)];
-                const u32 a = p >> 24;
-                sum[0] += ((p >> 16) & 0xFF) * a;
-                sum[1] += ((p >> 8) & 0xFF) * a;
-                sum[2] += (p & 0xFF) * a;
-                sum[3] += a;
-            }
-            u32 pixel = ((sum[3] + 2) / 4) << 24;
-            if (sum[3] != 0)
-                pixel |= (sum[0] + sum[3] / 2) / sum[3] << 16 | (sum[1] + sum[3] / 2) / sum[3] << 8 |
-                         (sum[2] + sum[3] / 2) / sum[3];
-            half.pixels[(size_t)y * (size_t)side + (size_t)x] = pixel;
-        }
-    return half;
-}
 
 }  // namespace
 
@@ -95,15 +70,9 @@ TOOL_TGA TOOL_ShadePicture(s32 _side, s32 _samples, const std::function<TOOL_Col
 
 bool TOOL_SampleTexture(const std::filesystem::path& _dir, const std::string& _name, TOOL_TGA _picture)
 {
-    s32 level = 0;
-    while ((1 << level) < _picture.width)
-        ++level;
-    bool ok = true;
-    for (;; --level) {
-        const std::string suffix = level == 9 ? "09" : std::to_string(level);
-        ok = TOOL_SampleFile(TOOL_SamplePath(_dir, _name + "_l" + suffix + ".tga"), TOOL_TGABytes(_picture)) && ok;
-        if (level == 0)
-            return ok;
-        _picture = HalfSize(_picture);
-    }
+    std::string name = _name;
+    for (char& c : name)
+        if (c == '\\')
+            c = '/';
+    return TOOL_SampleFiles(_dir, TOOL_TextureLevelFiles(name, std::move(_picture)));
 }

@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "tools_sample_ground.h"
 #include "tools_sample_local.h"
 #include "tools_scenario.h"
 #include "tools_scenario_local.h"
@@ -86,50 +87,15 @@ TOOL_Scenario TOOL_SampleScenarioDescription(f32 _seconds)
     return scenario;
 }
 
-namespace
-{
-
-// The terrain's selector picture, 256 x 256 at 32 bits, in place of the plain one of the
-// terrain directory.
-// Alpha names the material of each point (0x00, 0x10, 0x20 for materials 0, 1 and 2: low
-// ground, hollows, ridges of a rolling height field); red, green and blue are the light
-// falling on that point, from the slope of the same field.
-TOOL_TGA LitSelector()
-{
-    constexpr s32 SIDE = 256;
-    auto height = [](f32 _u, f32 _v) {
-        return 0.5f * std::sin(_u + 0.7f) * std::cos(2.0f * _v) + 0.3f * std::sin(3.0f * _u + 2.0f * _v + 1.3f) +
-               0.2f * std::cos(5.0f * _u - 4.0f * _v);
-    };
-    TOOL_TGA picture = TOOL_MakeTGA(SIDE, SIDE, 32, 0);
-    const f32 step = 2.0f * TOOL_PI / (f32)SIDE;
-    const f32 light[3] = {0.42f, 0.30f, 0.86f};  // towards the sun, roughly unit length
-    for (s32 y = 0; y < SIDE; ++y)
-        for (s32 x = 0; x < SIDE; ++x) {
-            const f32 u = step * (f32)x, v = step * (f32)y;
-            const f32 h = height(u, v);
-            const u32 material = h < -0.3f ? 0x10u : h > 0.35f ? 0x20u : 0x00u;
-            const f32 dx = (height(u + step, v) - height(u - step, v)) / (2.0f * step);
-            const f32 dy = (height(u, v + step) - height(u, v - step)) / (2.0f * step);
-            const f32 n[3] = {-0.3f * dx, -0.3f * dy, 1.0f};
-            const f32 length = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
-            const f32 lit =
-                0.5f + 0.5f * std::max(0.0f, (n[0] * light[0] + n[1] * light[1] + n[2] * light[2]) / length);
-            const TOOL_Colour colour{lit, 0.97f * lit, 0.88f * lit, 0.0f};
-            picture.pixels[(size_t)(y * SIDE + x)] = material << 24 | (TOOL_Pack(colour) & 0x00FFFFFFu);
-        }
-    return picture;
-}
-
-}  // namespace
-
 bool TOOL_SampleScenario(TOOL_SampleOutput& _output)
 {
     const TOOL_Scenario scenario = TOOL_SampleScenarioDescription(_output.sceneSeconds);
     std::vector<std::pair<std::string, std::string>> files = TOOL_ScenarioFiles(scenario);
-    const std::string selector = scenario.terrainDirectory.directory + "/material_s.tga";
-    std::erase_if(files, [&](const auto& _file) { return _file.first == selector; });
-    files.emplace_back(selector, TOOL_TGABytes(LitSelector()));
+    // The ground of its own in place of the plain selector and materials.
+    for (auto& ground : TOOL_SampleGroundFiles(scenario.terrainDirectory.directory)) {
+        std::erase_if(files, [&](const auto& _file) { return _file.first == ground.first; });
+        files.push_back(std::move(ground));
+    }
     files.emplace_back("map/kovra1/script/quorvex.sco", TOOL_ScenarioScript(scenario));
     return TOOL_SampleFiles(_output.dir, files);
 }

@@ -5,7 +5,7 @@
 #include "tools_scenario.h"
 
 // map\kovra1\script\quorvex.sco (the glue library it runs on is TOOL_SampleDataFiles') and the
-// data of its nodes: a seeded terrain of 2 x 2 tiles in vfx\terrain\sample with a lit selector
+// data of its nodes: a seeded terrain of 2 x 2 tiles in vfx\terrain\sample with its own ground
 // picture, a camera flying a loop above it, the player body the head-up display needs, plants,
 // plankton, light rays, fog and caustics. The game ends after _output.sceneSeconds of scene
 // time. Tests write the run's scene with it.

@@ -147,8 +147,14 @@ s32 DSP_Texture::CheckTGA(const char* _name, s32 _level)
     GFX_PictureTGA picture;
     if (!picture.Open(fileName.Text(), 0))
         return DSP_TEXTURE_NONE;
-    if (picture.GetWidth() != picture.GetHeight() || picture.GetWidth() != GetTextureWidth(_level))
+    if (picture.GetWidth() != picture.GetHeight() || picture.GetWidth() != GetTextureWidth(_level)) {
+        // A picture saved under another level's name would otherwise leave its texture out
+        // without a trace, and whatever uses the texture drawn untextured.
+        OS_Log(OS_Format("DSP_Texture::CheckTGA(): %s is %dx%d instead of %dx%d, ignored", fileName.Text(),
+                         (int)picture.GetWidth(), (int)picture.GetHeight(), (int)GetTextureWidth(_level),
+                         (int)GetTextureWidth(_level)));
         return DSP_TEXTURE_NONE;
+    }
     switch (picture.GetDepth()) {
     case 16:
         return DSP_TEXTURE_A1R5G5B5;

@@ -151,6 +151,10 @@ TEST_F(DspTextureTest, CheckTGAGivesTheTypeOfASquareLevelOfTheRightSide)
     EXPECT_EQ(N, DSP_Texture::CheckTGA("t", 5));                     // no file
     EXPECT_EQ(DSP_TEXTURE_A1R5G5B5, DSP_Texture::CheckTGA("T", 0));  // disk names match without case
     EXPECT_FATAL(DSP_Texture::CheckTGA("t", 12), "DSP_Texture::CheckTGA()", "illegal texturelevel");
+    // A picture under another level's name is left out, and the log says why.
+    const std::string log = m_dir.Read("log.txt");
+    EXPECT_NE(std::string::npos, log.find("t_l3.tga is 4x4 instead of 8x8, ignored")) << log;
+    EXPECT_NE(std::string::npos, log.find("t_l4.tga is 16x8 instead of 16x16, ignored")) << log;
 }
 
 TEST_F(DspTextureTest, CollectingLooksOnlyAtAllowedLevelsAndStartsAtTheSmallest)

@@ -1,0 +1,185 @@
+// The sample scene as the benchmark plays it, drawn through the GL device and read back: at a
+// few scene times the picture keeps its colours (the ground in its materials, not a pale sheet),
+// and the puffs of the scene's explosions and smoke fade out softly over a dark ground.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+#include "app.h"
+#include "brisel_programdata.h"
+#include "brisel_renderer.h"
+#include "brisel_scene.h"
+#include "brisel_scene_data.h"
+#include "brisel_state_benchmark.h"
+#include "gl_fixture.h"
+#include "inp_keyboard.h"
+#include "nod_hud.h"
+#include "nod_node.h"
+#include "nod_particleemitter.h"
+#include "sim_clock.h"
+#include "sim_name.h"
+#include "snd_sounddevice.h"
+#include "test_dir.h"
+#include "vec_camera.h"
+
+namespace
+{
+
+const char* const RUN_SCRIPT = "map\\kovra1\\script\\quorvex";
+
+// Scene times (seconds) of the frames the colour check reads: spread over the first seconds of
+// the run, the camera behind the player, the fight in view. The scene may change; only this
+// table names its times.
+constexpr f64 FRAME_TIMES[] = {2.0, 4.0, 6.0};
+
+// A pixel is pale when all three of its channels are at least this.
+constexpr s32 PALE_LEVEL = 200;
+// At most this share of a frame may be pale.
+constexpr f64 MOST_PALE = 0.05;
+
+// The sample data written by the generator, on the GL display in the run's mode (640 x 480 x 16
+// with pixel shaders) without the logos; the run's sound device and keyboard.
+class SampleSceneFramesTest : public TST_GLTest
+{
+protected:
+    void SetUp() override
+    {
+        TST_GLTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        const std::string generate = std::string("'") + QV_DATAGEN + "' '" + m_dir.Path() + "' > datagen.txt 2>&1";
+        ASSERT_EQ(0, std::system(generate.c_str())) << m_dir.Read("datagen.txt");
+        ASSERT_EQ(0, m_display->CloseResolution());
+        ASSERT_EQ(0, m_display->OpenResolution(WIDTH, HEIGHT, 16, 0));
+        TST_ResetRendererGlobals("-nologo");
+        Brisel_GetProgramData().display.pixelShaders = 1;
+        SIM_GetSimulationClock().Reset();
+        SIM_GetFrameClock().Reset();
+        Brisel_SoundDevice = new SND_SoundDevice2D("ini\\sound.des");
+        m_keyboard.reset(new INP_Keyboard());
+        SITO_KEYBOARD = m_keyboard.get();
+    }
+
+    void TearDown() override
+    {
+        m_state.reset();
+        SITO_KEYBOARD = nullptr;
+        m_keyboard.reset();
+        delete Brisel_SoundDevice;
+        Brisel_SoundDevice = nullptr;
+        TST_ResetRendererGlobals();
+        TST_GLTest::TearDown();
+    }
+
+    // The run entered, with the head-up display hidden: only the scene itself is drawn.
+    void Start()
+    {
+        m_state.reset(new Brisel_State_Benchmark(RUN_SCRIPT));
+        m_state->Enter();
+        NOD_Hud* hud = NOD_Hud::DynamicCast(NOD_Node::GetRoot()->Find(SIM_Path("/hud")));
+        ASSERT_NE(nullptr, hud);
+        hud->SetHudFlags(hud->GetHudFlags() & ~NOD_Hud::FLAG_VISIBLE);
+        hud->SetTextPanelVisible(0);
+    }
+
+    // Frames until the run clock has passed _seconds; the last one read back.
+    void PlayUntil(f64 _seconds)
+    {
+        while (m_state->GetRunClock() < _seconds)
+            ASSERT_EQ(m_state.get(), m_state->HeartBeat()) << "the run ended at " << m_state->GetRunClock();
+        ReadBack();
+    }
+
+    // The brightest channel of the pixel.
+    s32 Brightness(s32 _x, s32 _y) const
+    {
+        const u32 color = Pixel(_x, _y);
+        return std::max({(s32)(color >> 16 & 0xFF), (s32)(color >> 8 & 0xFF), (s32)(color & 0xFF)});
+    }
+
+    TST_TempDir m_dir;
+    std::unique_ptr<INP_Keyboard> m_keyboard;
+    std::unique_ptr<Brisel_State_Benchmark> m_state;
+};
+
+TEST_F(SampleSceneFramesTest, TheSceneKeepsItsColoursAndNoPaleSheetCoversIt)
+{
+    ASSERT_NO_FATAL_FAILURE(Start());
+    for (const f64 time : FRAME_TIMES) {
+        SCOPED_TRACE(testing::Message() << "scene time " << time);
+        ASSERT_NO_FATAL_FAILURE(PlayUntil(time));
+        s64 pale = 0;
+        f64 sum = 0.0;
+        f64 squares = 0.0;
+        for (s32 y = 0; y < HEIGHT; ++y)
+            for (s32 x = 0; x < WIDTH; ++x) {
+                const u32 color = Pixel(x, y);
+                const s32 r = (s32)(color >> 16 & 0xFF), g = (s32)(color >> 8 & 0xFF), b = (s32)(color & 0xFF);
+                pale += r >= PALE_LEVEL && g >= PALE_LEVEL && b >= PALE_LEVEL;
+                const f64 luminance = 0.3 * r + 0.59 * g + 0.11 * b;
+                sum += luminance;
+                squares += luminance * luminance;
+            }
+        const f64 count = (f64)WIDTH * HEIGHT;
+        const f64 mean = sum / count;
+        const f64 spread = std::sqrt(std::max(0.0, squares / count - mean * mean));
+        EXPECT_LE((f64)pale / count, MOST_PALE) << pale << " pale pixels";
+        // A picture at all: neither dark nor one flat colour.
+        EXPECT_GT(mean, 30.0);
+        EXPECT_GT(spread, 8.0);
+    }
+}
+
+TEST_F(SampleSceneFramesTest, ExplosionAndSmokePuffsFadeOutSoftlyOverADarkGround)
+{
+    ASSERT_NO_FATAL_FAILURE(Start());
+    ASSERT_NO_FATAL_FAILURE(PlayUntil(0.1));
+    Brisel_Renderer* renderer = Brisel_Renderer::Get();
+    const MAT_Matrix34& eye = renderer->GetCamera().GetWorldTransform();
+    const char* const emitters[] = {"osd\\emitter\\emi_sexplos1.osd", "osd\\emitter\\emi_sexplos2.osd",
+                                    "osd\\emitter\\emi_shrapnel1.osd"};
+    for (const char* file : emitters) {
+        SCOPED_TRACE(file);
+        std::unique_ptr<NOD_ParticleEmitter> emitter(new NOD_ParticleEmitter());
+        emitter->ParseIniFile_File(file);
+        renderer->LoadTextures();
+        const Brisel_ParticleLook& look = emitter->GetEmitter();
+
+        // A newborn puff straight ahead, at the distance where it is 64 pixels wide (the view
+        // is 90 degrees wide: 320 pixels per unit at one unit).
+        const f32 time = SIM_GetFrameClock().time;
+        const f32 size = look.sizeCurve.Interpolate(0, 0.0f) * look.size;
+        ASSERT_GT(size, 0.1f);
+        Brisel_ParticleState puff;
+        puff.birth = time;
+        puff.ageRate = 1.0f;
+        puff.position = puff.previousPosition = eye.t + eye.r.GetY() * (320.0f * size / 64.0f);
+        puff.look = &look;
+        m_display->Clear(1, 1, 0);
+        m_display->BeginScene();
+        renderer->RenderParticle(puff, time, 1.0f);
+        m_display->EndScene();
+        m_display->Flip();
+        ASSERT_NO_FATAL_FAILURE(ReadBack());
+
+        // Across the middle row: a see-through puff whose light rises and falls over many
+        // pixels, not a block with a hard border.
+        s32 peak = 0;
+        for (s32 x = 0; x < WIDTH; ++x)
+            peak = std::max(peak, Brightness(x, HEIGHT / 2));
+        EXPECT_GT(peak, 24) << "the puff shows";
+        EXPECT_LT(peak, 230) << "the puff is see-through";
+        s32 ramp = 0;
+        for (s32 x = 0; x < WIDTH; ++x) {
+            const s32 b = Brightness(x, HEIGHT / 2);
+            ramp += b * 10 > peak && b * 10 < peak * 9;
+        }
+        EXPECT_GE(ramp, 16) << "pixels between a tenth and nine tenths of the peak " << peak;
+    }
+}
+
+}  // namespace
