@@ -39,11 +39,11 @@ NOD_Message* NOD_Trigger::ProcessMessage(NOD_Message* _message)
         SetFlags(GetFlags() | FLAG_IN_SIMULATION);
         return nullptr;
     case NOD_Node_LeaveSimulation::ID:
-        delete _message;
-        GetAggregate().LeaveSimulation();
-        NOD_LeaveSons(*this);
-        SetFlags(GetFlags() & ~(u32)FLAG_IN_SIMULATION);
-        return nullptr;
+        return NOD_Handled(_message, [&] {
+            GetAggregate().LeaveSimulation();
+            NOD_LeaveSons(*this);
+            SetFlags(GetFlags() & ~(u32)FLAG_IN_SIMULATION);
+        });
     default:
         return BHV_DispatchToOwnerChain(this, _message, nullptr, &m_states, nullptr);
     }

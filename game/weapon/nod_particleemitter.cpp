@@ -205,9 +205,7 @@ NOD_Message* NOD_ParticleEmitter::ProcessMessage(NOD_Message* _message)
     case NOD_Node_LeaveSimulation::ID:
         // Also while fading: the deletion pass takes a node out of the simulation before it
         // destroys it.
-        delete _message;
-        PM_LeaveSimulation();
-        return nullptr;
+        return NOD_Handled(_message, [&] { PM_LeaveSimulation(); });
     default:
         if (HandleEmitterMessage(_message) != 0)
             return nullptr;

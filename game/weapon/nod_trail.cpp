@@ -238,9 +238,7 @@ NOD_Message* NOD_Trail::ProcessMessage(NOD_Message* _message)
             PM_EnterSimulation();
         return nullptr;
     case NOD_Node_LeaveSimulation::ID:
-        delete _message;
-        PM_LeaveSimulation();
-        return nullptr;
+        return NOD_Handled(_message, [&] { PM_LeaveSimulation(); });
     default:
         return NOD_Body::ProcessMessage(_message);
     }
