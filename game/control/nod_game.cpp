@@ -263,18 +263,18 @@ void NOD_Game::ForwardToSons(u32 _id)
 NOD_Message* NOD_Game::ProcessMessage(NOD_Message* _message)
 {
     Brisel_Renderer* renderer = Brisel_Renderer::Get();
+    const auto enter = [&] {
+        m_flags |= FLAG_IN_SIMULATION;
+        m_gameOver = 0;
+        ForwardToSons(NOD_Node_EnterSimulation::ID);
+    };
+    const auto leave = [&] {
+        ForwardToSons(NOD_Node_LeaveSimulation::ID);
+        m_flags &= ~(u32)FLAG_IN_SIMULATION;
+    };
+    if (NOD_HandledSimulation(_message, enter, leave))
+        return nullptr;
     switch (_message->GetType()) {
-    case NOD_Node_EnterSimulation::ID:
-        return NOD_Handled(_message, [&] {
-            m_flags |= FLAG_IN_SIMULATION;
-            m_gameOver = 0;
-            ForwardToSons(NOD_Node_EnterSimulation::ID);
-        });
-    case NOD_Node_LeaveSimulation::ID:
-        return NOD_Handled(_message, [&] {
-            ForwardToSons(NOD_Node_LeaveSimulation::ID);
-            m_flags &= ~(u32)FLAG_IN_SIMULATION;
-        });
     case NOD_Game_LoadScript::ID: {
         return NOD_HandledWith<NOD_Game_LoadScript>(_message, [&](const auto& _script) { PM_LoadScript(_script); });
     }
