@@ -50,25 +50,22 @@ void NOD_Cockpit::ParseIniFile_Des(DES_Section& _data)
 
 NOD_Message* NOD_Cockpit::ProcessMessage(NOD_Message* _message)
 {
-    switch (_message->GetType()) {
-    case NOD_Node_EnterSimulation::ID:
-        delete _message;
+    const auto enter = [&] {
         NOD_LinkToFather(*this);
         NOD_EnterSons(*this);
         SetShown(0);
         SetFlags(GetFlags() | FLAG_IN_SIMULATION);
-        return nullptr;
-    case NOD_Node_LeaveSimulation::ID:
-        delete _message;
+    };
+    const auto leave = [&] {
         SetShown(0);
         NOD_LeaveSons(*this);
         SetFlags(GetFlags() & ~(u32)FLAG_IN_SIMULATION);
         NOD_RestAtTrackFrame(*this, SIM_GetSimulationClock().time);
+    };
+    if (NOD_HandledSimulation(_message, enter, leave))
         return nullptr;
-    default:
-        // No Body_* message: the cockpit goes where its father goes.
-        return NOD_Node::ProcessMessage(_message);
-    }
+    // No Body_* message: the cockpit goes where its father goes.
+    return NOD_Node::ProcessMessage(_message);
 }
 
 void NOD_Cockpit::HeartBeat()

@@ -142,15 +142,10 @@ void NOD_Generic::HeartBeat()
 
 NOD_Message* NOD_Generic::ProcessMessage(NOD_Message* _message)
 {
+    if (NOD_HandledSimulation(
+            _message, [&] { PM_EnterSimulation(); }, [&] { PM_LeaveSimulation(); }))
+        return nullptr;
     switch (_message->GetType()) {
-    case NOD_Node_EnterSimulation::ID:
-        delete _message;
-        PM_EnterSimulation();
-        return nullptr;
-    case NOD_Node_LeaveSimulation::ID:
-        delete _message;
-        PM_LeaveSimulation();
-        return nullptr;
     default:
         return BHV_DispatchToOwnerChain(this, _message, nullptr, &m_states, nullptr);
     }

@@ -175,43 +175,33 @@ void NOD_Player::ReleaseVisual()
 NOD_Message* NOD_Player::ProcessMessage(NOD_Message* _message)
 {
     const f32 now = SIM_GetSimulationClock().time;
+    if (NOD_HandledSimulation(
+            _message, [&] { PM_EnterSimulation(); }, [&] { PM_LeaveSimulation(); }))
+        return nullptr;
     switch (_message->GetType()) {
     case NOD_Body_SetPosition::ID: {
-        const auto [position] = NOD_Body_SetPosition::Read(_message);
-        delete _message;
-        MAT_Matrix34 frame = *GetCS().GetTrack().GetAt(now, nullptr);
-        frame.t = position;
-        Place(frame);
-        return nullptr;
+        return NOD_HandledWith<NOD_Body_SetPosition>(_message, [&](const auto& _position) {
+            MAT_Matrix34 frame = *GetCS().GetTrack().GetAt(now, nullptr);
+            frame.t = _position;
+            Place(frame);
+        });
     }
     case NOD_Body_SetOrientation::ID: {
         // Radians, unlike the other bodies' degrees.
-        const auto [angles] = NOD_Body_SetOrientation::Read(_message);
-        delete _message;
-        MAT_Matrix34 frame = *GetCS().GetTrack().GetAt(now, nullptr);
-        frame.r.FromAngles(MAT_Angle(angles.x), MAT_Angle(angles.y), MAT_Angle(angles.z));
-        Place(frame);
-        return nullptr;
+        return NOD_HandledWith<NOD_Body_SetOrientation>(_message, [&](const auto& _angles) {
+            MAT_Matrix34 frame = *GetCS().GetTrack().GetAt(now, nullptr);
+            frame.r.FromAngles(MAT_Angle(_angles.x), MAT_Angle(_angles.y), MAT_Angle(_angles.z));
+            Place(frame);
+        });
     }
-    case NOD_Node_EnterSimulation::ID:
-        delete _message;
-        PM_EnterSimulation();
-        return nullptr;
-    case NOD_Node_LeaveSimulation::ID:
-        delete _message;
-        PM_LeaveSimulation();
-        return nullptr;
     case NOD_Player_Input::ID: {
-        const auto [command, pressed, value] = NOD_Player_Input::Read(_message);
-        delete _message;
-        PM_Input(command, pressed, value);
-        return nullptr;
+        return NOD_HandledWith<NOD_Player_Input>(_message,
+                                                 [&](const auto& _command, const auto& _pressed, const auto& _value) {
+                                                     PM_Input(_command, _pressed, _value);
+                                                 });
     }
     case NOD_Player_AddWeapon::ID: {
-        const auto [weapon] = NOD_Player_AddWeapon::Read(_message);
-        delete _message;
-        PM_AddWeapon(weapon);
-        return nullptr;
+        return NOD_HandledWith<NOD_Player_AddWeapon>(_message, [&](const auto& _weapon) { PM_AddWeapon(_weapon); });
     }
     default: {
         u32 handled = 0;

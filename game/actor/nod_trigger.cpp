@@ -30,23 +30,20 @@ NOD_Trigger* NOD_Trigger::DynamicCast(NOD_Node* _node)
 
 NOD_Message* NOD_Trigger::ProcessMessage(NOD_Message* _message)
 {
-    switch (_message->GetType()) {
-    case NOD_Node_EnterSimulation::ID:
-        delete _message;
+    const auto enter = [&] {
         NOD_LinkToFather(*this);
         GetAggregate().EnterSimulation(*GetWorldTransform(SIM_GetSimulationClock().time), MAT_Vector3());
         NOD_EnterSons(*this);
         SetFlags(GetFlags() | FLAG_IN_SIMULATION);
-        return nullptr;
-    case NOD_Node_LeaveSimulation::ID:
-        delete _message;
+    };
+    const auto leave = [&] {
         GetAggregate().LeaveSimulation();
         NOD_LeaveSons(*this);
         SetFlags(GetFlags() & ~(u32)FLAG_IN_SIMULATION);
+    };
+    if (NOD_HandledSimulation(_message, enter, leave))
         return nullptr;
-    default:
-        return BHV_DispatchToOwnerChain(this, _message, nullptr, &m_states, nullptr);
-    }
+    return BHV_DispatchToOwnerChain(this, _message, nullptr, &m_states, nullptr);
 }
 
 void NOD_Trigger::HeartBeat()

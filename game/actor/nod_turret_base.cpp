@@ -250,22 +250,17 @@ void NOD_Turret_Base::HeartBeat()
 
 NOD_Message* NOD_Turret_Base::ProcessMessage(NOD_Message* _message)
 {
+    if (NOD_HandledSimulation(
+            _message, [&] { PM_EnterSimulation(); }, [&] { PM_LeaveSimulation(); }))
+        return nullptr;
     switch (_message->GetType()) {
-    case NOD_Node_EnterSimulation::ID:
-        delete _message;
-        PM_EnterSimulation();
-        return nullptr;
-    case NOD_Node_LeaveSimulation::ID:
-        delete _message;
-        PM_LeaveSimulation();
-        return nullptr;
     case NOD_Body_SetCS::ID:
         return NOD_Body::ProcessMessage(_message);
     case NOD_Turret_Base_SetAngleArea::ID: {
-        const auto [alphaRange, minBeta, maxBeta] = NOD_Turret_Base_SetAngleArea::Read(_message);
-        delete _message;
-        SetAngleArea(alphaRange, minBeta, maxBeta);
-        return nullptr;
+        return NOD_HandledWith<NOD_Turret_Base_SetAngleArea>(
+            _message, [&](const auto& _alphaRange, const auto& _minBeta, const auto& _maxBeta) {
+                SetAngleArea(_alphaRange, _minBeta, _maxBeta);
+            });
     }
     default:
         return BHV_DispatchToOwnerChain(this, _message, &GetAggregate(), &m_states, &m_actions);

@@ -98,21 +98,15 @@ void NOD_Turret_Gun::HeartBeat()
 
 NOD_Message* NOD_Turret_Gun::ProcessMessage(NOD_Message* _message)
 {
+    if (NOD_HandledSimulation(
+            _message, [&] { PM_EnterSimulation(); }, [&] { PM_LeaveSimulation(); }))
+        return nullptr;
     switch (_message->GetType()) {
     case NOD_Body_SetCS::ID:
         return NOD_Body::ProcessMessage(_message);
-    case NOD_Node_EnterSimulation::ID:
-        delete _message;
-        PM_EnterSimulation();
-        return nullptr;
-    case NOD_Node_LeaveSimulation::ID:
-        delete _message;
-        PM_LeaveSimulation();
-        return nullptr;
     default:
         // Driven through its turret: the gun body answers nothing else.
-        delete _message;
-        return nullptr;
+        return NOD_Handled(_message);
     }
 }
 

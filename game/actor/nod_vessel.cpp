@@ -232,14 +232,9 @@ NOD_Message* NOD_ProcessCarrierMessage(NOD_Body& _body, MOT_MotionState& _state,
 {
     *_handled = 1;
     const u32 id = _message->GetType();
-    if (id == NOD_Node_EnterSimulation::ID || id == NOD_Node_LeaveSimulation::ID) {
-        delete _message;
-        if (id == NOD_Node_EnterSimulation::ID)
-            NOD_EnterArmedBody(_body, _state);
-        else
-            NOD_LeaveArmedBody(_body, _state);
+    if (NOD_HandledSimulation(
+            _message, [&] { NOD_EnterArmedBody(_body, _state); }, [&] { NOD_LeaveArmedBody(_body, _state); }))
         return nullptr;
-    }
     // The family's first five: collision objects, collision terrain, avoidance objects,
     // avoidance terrain (one u8 each), then the non-collision pair.
     if (id == _firstId + 4)
@@ -507,18 +502,14 @@ NOD_Message* NOD_Vessel::PM_AttackTurrets(NOD_Message* _message)
     SIM_Name prefix;
     SIM_Name names[4];
     NOD_Vessel_AttackTurrets::Read(_message, &prefix, &names[0], &names[1], &names[2], &names[3]);
-    delete _message;
-    SendToTurrets(prefix, names);
-    return nullptr;
+    return NOD_Handled(_message, [&] { SendToTurrets(prefix, names); });
 }
 
 NOD_Message* NOD_Vessel::PM_AttackTurretsStop(NOD_Message* _message)
 {
     SIM_Name prefix;
     NOD_Vessel_AttackTurretsStop::Read(_message, &prefix);
-    delete _message;
-    SendToTurrets(prefix, nullptr);
-    return nullptr;
+    return NOD_Handled(_message, [&] { SendToTurrets(prefix, nullptr); });
 }
 
 void NOD_Vessel::SendToTurrets(const SIM_Name& _prefix, const SIM_Name* _names)

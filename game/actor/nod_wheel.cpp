@@ -80,18 +80,10 @@ void NOD_Wheel::ParseIniFile_Des(DES_Section& _data)
 
 NOD_Message* NOD_Wheel::ProcessMessage(NOD_Message* _message)
 {
-    switch (_message->GetType()) {
-    case NOD_Node_EnterSimulation::ID:
-        delete _message;
-        PM_EnterSimulation();
+    if (NOD_HandledSimulation(
+            _message, [&] { PM_EnterSimulation(); }, [&] { PM_LeaveSimulation(); }))
         return nullptr;
-    case NOD_Node_LeaveSimulation::ID:
-        delete _message;
-        PM_LeaveSimulation();
-        return nullptr;
-    default:
-        return NOD_ShieldedBody::ProcessMessage(_message);
-    }
+    return NOD_ShieldedBody::ProcessMessage(_message);
 }
 
 MAT_Vector3 NOD_Wheel::FatherVelocity() const

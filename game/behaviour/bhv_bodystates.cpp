@@ -43,8 +43,7 @@ void TakeInterestNames(COD_Sensor* _sensor, SIM_Name* _slots, const SIM_Name& _a
 NOD_Message* Handled(NOD_Message* _message, s32* _handled)
 {
     *_handled = 1;
-    delete _message;
-    return nullptr;
+    return NOD_Handled(_message);
 }
 
 NOD_Node* NodeOf(const RTI_Pointer& _pointer) { return static_cast<NOD_Node*>(_pointer.Get()); }

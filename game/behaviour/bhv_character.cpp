@@ -157,9 +157,7 @@ NOD_Message* BHV_Character_A_Animation::ProcessMessage(NOD_Message* _message, s3
     }
     case NOD_Character_StopAnimation::ID:
         *_handled = 1;
-        delete _message;
-        Stop();
-        return nullptr;
+        return NOD_Handled(_message, [&] { Stop(); });
     default:
         return nullptr;
     }

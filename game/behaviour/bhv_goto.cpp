@@ -166,8 +166,7 @@ NOD_Message* BHV_Goto3D::ProcessMessage(NOD_Message* _message, s32* _handled)
         Start(form, path, from, to, speed, reachFactor);
     }
     // The stop does nothing else: the slot drops the behaviour, the controller keeps its target.
-    delete _message;
-    return nullptr;
+    return NOD_Handled(_message);
 }
 
 void BHV_Goto3D::Start(s32 _form, const SIM_Path& _path, const SIM_Name& _from, const SIM_Name& _to, f32 _speed,

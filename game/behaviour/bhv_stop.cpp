@@ -102,8 +102,7 @@ NOD_Message* BHV_Vessel_A_Stop::ProcessMessage(NOD_Message* _message, s32* _hand
             motion.State.regime = 1;
         }
     }
-    delete _message;
-    return nullptr;
+    return NOD_Handled(_message);
 }
 
 s32 BHV_Vessel_A_Stop::Handle()
@@ -135,11 +134,11 @@ NOD_Message* BHV_Vehicle_A_Stop::ProcessMessage(NOD_Message* _message, s32* _han
     if (_message->GetType() != NOD_Vehicle_Stop::ID)
         return nullptr;
     *_handled = 1;
-    delete _message;
-    MOT_Vehicle& motion = *GetOwner()->vehicleMotion;
-    BHV_ClearRequests(motion);
-    BHV_Brake(motion);
-    return nullptr;
+    return NOD_Handled(_message, [&] {
+        MOT_Vehicle& motion = *GetOwner()->vehicleMotion;
+        BHV_ClearRequests(motion);
+        BHV_Brake(motion);
+    });
 }
 
 s32 BHV_Vehicle_A_Stop::Handle() { return 0; }

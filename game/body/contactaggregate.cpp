@@ -806,8 +806,7 @@ NOD_Message* ContactAggregate::ProcessEmitterMessage(NOD_Message* _message, u32&
             m_emitter->m_flags |= COD_EMITTER_VISIBLE;
         else
             m_emitter->m_flags &= ~COD_EMITTER_VISIBLE;
-        delete _message;
-        return nullptr;
+        return NOD_Handled(_message);
     }
     case NOD_Emitter_GetVisibilityStatus::ID:
         return NOD_Emitter_GetVisibilityStatus::Reply(_message, (u8)(m_emitter->m_flags & COD_EMITTER_VISIBLE));
@@ -817,8 +816,7 @@ NOD_Message* ContactAggregate::ProcessEmitterMessage(NOD_Message* _message, u32&
             m_emitter->m_flags |= COD_EMITTER_VISIBILITY_BLOCKING;
         else
             m_emitter->m_flags &= ~COD_EMITTER_VISIBILITY_BLOCKING;
-        delete _message;
-        return nullptr;
+        return NOD_Handled(_message);
     }
     case NOD_Emitter_GetVisibilityBlockingStatus::ID:
         return NOD_Emitter_GetVisibilityBlockingStatus::Reply(
@@ -826,8 +824,7 @@ NOD_Message* ContactAggregate::ProcessEmitterMessage(NOD_Message* _message, u32&
     case NOD_Emitter_SetSoundEmissionLevel::ID: {
         const auto [name] = NOD_Emitter_SetSoundEmissionLevel::Read(_message);
         SetSoundEmission(name.GetName());
-        delete _message;
-        return nullptr;
+        return NOD_Handled(_message);
     }
     default: {
         SIM_Name name;

@@ -308,16 +308,14 @@ NOD_Message* NOD_Body::ProcessMessage(NOD_Message* _message)
         MAT_Matrix34 frame = *m_cs.GetTrack().GetAt(now, nullptr);
         frame.t = position;
         SetTransform(now, frame);
-        delete _message;
-        return nullptr;
+        return NOD_Handled(_message);
     }
     case NOD_Body_SetOrientation::ID: {
         const auto [angles] = NOD_Body_SetOrientation::Read(_message);
         MAT_Matrix34 frame = *m_cs.GetTrack().GetAt(now, nullptr);
         frame.r = RotationFromDegrees(angles);
         SetTransform(now, frame);
-        delete _message;
-        return nullptr;
+        return NOD_Handled(_message);
     }
     case NOD_Body_GetPosition::ID:
         return NOD_Body_GetPosition::Reply(_message, m_cs.GetTrack().GetAt(now, nullptr)->t);
@@ -327,8 +325,7 @@ NOD_Message* NOD_Body::ProcessMessage(NOD_Message* _message)
         frame.t = position;
         frame.r = RotationFromDegrees(angles);
         SetTransform(now, frame);
-        delete _message;
-        return nullptr;
+        return NOD_Handled(_message);
     }
     case NOD_Body_SetKineticShield::ID: {
         const auto [face, ratio] = NOD_Body_SetKineticShield::Read(_message);
@@ -340,8 +337,7 @@ NOD_Message* NOD_Body::ProcessMessage(NOD_Message* _message)
                 shield->SetFaceRatio(ratio, face);
             }
         }
-        delete _message;
-        return nullptr;
+        return NOD_Handled(_message);
     }
     case NOD_Body_GetKineticShield::ID: {
         const auto [face] = NOD_Body_GetKineticShield::Read(_message);
@@ -355,8 +351,7 @@ NOD_Message* NOD_Body::ProcessMessage(NOD_Message* _message)
         const auto [ratio] = NOD_Body_SetBioShield::Read(_message);
         if (SHL_Shield* shield = GetShield())
             shield->SetBioRatio(ratio);
-        delete _message;
-        return nullptr;
+        return NOD_Handled(_message);
     }
     case NOD_Body_GetBioShield::ID: {
         SHL_Shield* shield = GetShield();
@@ -365,8 +360,7 @@ NOD_Message* NOD_Body::ProcessMessage(NOD_Message* _message)
     case NOD_Body_SetEmpShield::ID: {
         const auto [ratio] = NOD_Body_SetEmpShield::Read(_message);
         PM_SetEmpShield(ratio);
-        delete _message;
-        return nullptr;
+        return NOD_Handled(_message);
     }
     case NOD_Body_GetEmpShield::ID:
         return NOD_Body_GetEmpShield::Reply(_message, PM_GetEmpShield());

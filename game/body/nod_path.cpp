@@ -23,8 +23,7 @@ NOD_Message* NOD_Path::ProcessMessage(NOD_Message* _message)
     case NOD_Node_LeaveSimulation::ID:
         // A path is scenery for its users, never part of the simulation, and neither are its
         // waypoints.
-        delete _message;
-        return nullptr;
+        return NOD_Handled(_message);
     default:
         return NOD_Node::ProcessMessage(_message);
     }
@@ -39,8 +38,7 @@ NOD_Message* NOD_Path::FilterAddSon(NOD_Message* _message)
     // under an empty name.
     OS_Log(OS_Format("NOD_Path::FilterAddSon() filtered out non position node \"%s\"",
                      son != nullptr ? son->GetName().GetName() : ""));
-    delete _message;
-    return nullptr;
+    return NOD_Handled(_message);
 }
 
 NOD_Path* NOD_Path::DynamicCast(NOD_Node* _node)

@@ -30,8 +30,7 @@ NOD_Message* NOD_PatrolArea::ProcessMessage(NOD_Message* _message)
     default:
         return NOD_Node::ProcessMessage(_message);
     }
-    delete _message;
-    return nullptr;
+    return NOD_Handled(_message);
 }
 
 u32 NOD_PatrolArea::IsInside(f32 _x, f32 _y, f32 _z) const

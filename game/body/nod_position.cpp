@@ -17,12 +17,10 @@ NOD_Message* NOD_Position::ProcessMessage(NOD_Message* _message)
     switch (_message->GetType()) {
     case NOD_Position_SetPosition::ID:
         NOD_Position_SetPosition::Read(_message, &m_position);
-        delete _message;
-        return nullptr;
+        return NOD_Handled(_message);
     case NOD_Position_SetRadius::ID:
         NOD_Position_SetRadius::Read(_message, &m_radius);
-        delete _message;
-        return nullptr;
+        return NOD_Handled(_message);
     case NOD_Position_GetPosition::ID:
         return NOD_Position_GetPosition::Reply(_message, m_position);
     default:

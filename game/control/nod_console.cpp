@@ -255,10 +255,7 @@ NOD_Message* NOD_Console::ProcessMessage(NOD_Message* _message)
 {
     switch (_message->GetType()) {
     case NOD_Console_Input::ID: {
-        const auto [event] = NOD_Console_Input::Read(_message);
-        delete _message;
-        PM_Input(event);
-        return nullptr;
+        return NOD_HandledWith<NOD_Console_Input>(_message, [&](const auto& _event) { PM_Input(_event); });
     }
     case NOD_Console_Activate::ID:
         delete _message;

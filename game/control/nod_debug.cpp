@@ -42,8 +42,7 @@ NOD_Message* NOD_Debug::ProcessMessage(NOD_Message* _message)
     }
     case NOD_Debug_ActivateVTune::ID:
     case NOD_Debug_DeactivateVTune::ID:
-        delete _message;
-        return nullptr;
+        return NOD_Handled(_message);
     default:
         return NOD_Node::ProcessMessage(_message);
     }

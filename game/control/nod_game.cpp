@@ -263,23 +263,20 @@ void NOD_Game::ForwardToSons(u32 _id)
 NOD_Message* NOD_Game::ProcessMessage(NOD_Message* _message)
 {
     Brisel_Renderer* renderer = Brisel_Renderer::Get();
-    switch (_message->GetType()) {
-    case NOD_Node_EnterSimulation::ID:
-        delete _message;
+    const auto enter = [&] {
         m_flags |= FLAG_IN_SIMULATION;
         m_gameOver = 0;
         ForwardToSons(NOD_Node_EnterSimulation::ID);
-        return nullptr;
-    case NOD_Node_LeaveSimulation::ID:
-        delete _message;
+    };
+    const auto leave = [&] {
         ForwardToSons(NOD_Node_LeaveSimulation::ID);
         m_flags &= ~(u32)FLAG_IN_SIMULATION;
+    };
+    if (NOD_HandledSimulation(_message, enter, leave))
         return nullptr;
+    switch (_message->GetType()) {
     case NOD_Game_LoadScript::ID: {
-        const auto [script] = NOD_Game_LoadScript::Read(_message);
-        delete _message;
-        PM_LoadScript(script);
-        return nullptr;
+        return NOD_HandledWith<NOD_Game_LoadScript>(_message, [&](const auto& _script) { PM_LoadScript(_script); });
     }
     case NOD_Game_SetPlayer::ID:
     case NOD_Game_SetCamera::ID:
@@ -297,28 +294,16 @@ NOD_Message* NOD_Game::ProcessMessage(NOD_Message* _message)
         return nullptr;
     }
     case NOD_Game_LoadTextures::ID:
-        delete _message;
-        PM_LoadTextures();
-        return nullptr;
+        return NOD_Handled(_message, [&] { PM_LoadTextures(); });
     case NOD_Game_LoadFog::ID: {
-        const auto [name] = NOD_Game_LoadFog::Read(_message);
-        delete _message;
-        PM_LoadFog(name);
-        return nullptr;
+        return NOD_HandledWith<NOD_Game_LoadFog>(_message, [&](const auto& _name) { PM_LoadFog(_name); });
     }
     case NOD_Game_StopTime::ID:
-        delete _message;
-        PM_StopTime();
-        return nullptr;
+        return NOD_Handled(_message, [&] { PM_StopTime(); });
     case NOD_Game_StartTime::ID:
-        delete _message;
-        PM_StartTime();
-        return nullptr;
+        return NOD_Handled(_message, [&] { PM_StartTime(); });
     case NOD_Game_PlayMusic::ID: {
-        const auto [type] = NOD_Game_PlayMusic::Read(_message);
-        delete _message;
-        PM_PlayMusic(type);
-        return nullptr;
+        return NOD_HandledWith<NOD_Game_PlayMusic>(_message, [&](const auto& _type) { PM_PlayMusic(_type); });
     }
     case NOD_Game_SetCausticTerrain::ID:
     case NOD_Game_SetCausticObject::ID:
@@ -341,9 +326,7 @@ NOD_Message* NOD_Game::ProcessMessage(NOD_Message* _message)
         return nullptr;
     }
     case NOD_Game_EndGame::ID:
-        delete _message;
-        m_gameOver = 1;
-        return nullptr;
+        return NOD_Handled(_message, [&] { m_gameOver = 1; });
     case NOD_Game_FillMode::ID: {
         const auto [mode] = NOD_Game_FillMode::Read(_message);
         delete _message;
@@ -352,10 +335,9 @@ NOD_Message* NOD_Game::ProcessMessage(NOD_Message* _message)
         return nullptr;
     }
     case NOD_Game_SetLightCache::ID: {
-        const auto [tableFile, textureFolder] = NOD_Game_SetLightCache::Read(_message);
-        delete _message;
-        PM_SetLightCache(tableFile, textureFolder);
-        return nullptr;
+        return NOD_HandledWith<NOD_Game_SetLightCache>(
+            _message,
+            [&](const auto& _tableFile, const auto& _textureFolder) { PM_SetLightCache(_tableFile, _textureFolder); });
     }
     default:
         // Game_LoadScenario included: the base logs it as lost.

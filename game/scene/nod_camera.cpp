@@ -742,11 +742,8 @@ NOD_Message* NOD_Camera::ProcessMessage(NOD_Message* _message)
         break;
     }
     case NOD_Camera_Move::ID: {
-        const auto [path, velocity, directionRate, rollRate, third, loopMode] = NOD_Camera_Move::Read(_message);
         // The message goes before the keys are built: a bad path stops the program.
-        delete _message;
-        PM_Move(path, velocity, directionRate, rollRate, third, loopMode);
-        return nullptr;
+        return NOD_HandledWith<NOD_Camera_Move>(_message, [&](const auto&... _arguments) { PM_Move(_arguments...); });
     }
     case NOD_Camera_MoveLookAt::ID: {
         const auto [node] = NOD_Camera_MoveLookAt::Read(_message);
@@ -767,6 +764,5 @@ NOD_Message* NOD_Camera::ProcessMessage(NOD_Message* _message)
         m_cameraTime = NO_TIME;
         return NOD_Body::ProcessMessage(_message);
     }
-    delete _message;
-    return nullptr;
+    return NOD_Handled(_message);
 }

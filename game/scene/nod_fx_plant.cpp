@@ -346,23 +346,24 @@ void NOD_FX_Plant::RemoveStaleCells()
 
 NOD_Message* NOD_FX_Plant::ProcessMessage(NOD_Message* _message)
 {
-    const u32 id = _message->GetType();
-    if (id != NOD_Node_EnterSimulation::ID && id != NOD_Node_LeaveSimulation::ID)
-        return NOD_Body::ProcessMessage(_message);
-    delete _message;
+    const auto forward = [&](NOD_Message* (*_create)()) {
+        for (s32 i = 0; i < (s32)GetNumOfSons(); ++i) {
+            if (NOD_Node* son = GetSon(i))
+                delete son->ProcessMessage(_create());
+        }
+    };
     // The plant joins the renderer's list after its sons and leaves it before them.
-    const u32 entering = id == NOD_Node_EnterSimulation::ID ? 1 : 0;
-    if (!entering)
-        m_permanent.SetInSimulation(this, 0);
-    for (s32 i = 0; i < (s32)GetNumOfSons(); ++i) {
-        NOD_Node* son = GetSon(i);
-        if (son != nullptr)
-            delete son->ProcessMessage(entering ? NOD_Node_EnterSimulation::Create()
-                                                : NOD_Node_LeaveSimulation::Create());
-    }
-    if (entering)
+    const auto enter = [&] {
+        forward(&NOD_Node_EnterSimulation::Create);
         m_permanent.SetInSimulation(this, 1);
-    return nullptr;
+    };
+    const auto leave = [&] {
+        m_permanent.SetInSimulation(this, 0);
+        forward(&NOD_Node_LeaveSimulation::Create);
+    };
+    if (NOD_HandledSimulation(_message, enter, leave))
+        return nullptr;
+    return NOD_Body::ProcessMessage(_message);
 }
 
 void NOD_FX_Plant::Render()

@@ -242,8 +242,7 @@ NOD_Message* NOD_Cone::ProcessMessage(NOD_Message* _message)
     default:
         return NOD_Body::ProcessMessage(_message);
     }
-    delete _message;
-    return nullptr;
+    return NOD_Handled(_message);
 }
 
 NOD_Cone* NOD_Cone::DynamicCast(NOD_Node* _node)

@@ -203,18 +203,10 @@ void NOD_Hud::PM_LeaveSimulation()
 
 NOD_Message* NOD_Hud::ProcessMessage(NOD_Message* _message)
 {
-    switch (_message->GetType()) {
-    case NOD_Node_EnterSimulation::ID:
-        delete _message;
-        PM_EnterSimulation();
+    if (NOD_HandledSimulation(
+            _message, [&] { PM_EnterSimulation(); }, [&] { PM_LeaveSimulation(); }))
         return nullptr;
-    case NOD_Node_LeaveSimulation::ID:
-        delete _message;
-        PM_LeaveSimulation();
-        return nullptr;
-    default:
-        return NOD_Node::ProcessMessage(_message);
-    }
+    return NOD_Node::ProcessMessage(_message);
 }
 
 void NOD_Hud::HeartBeat()

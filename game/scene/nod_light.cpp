@@ -106,8 +106,7 @@ NOD_Message* NOD_Light::ProcessMessage(NOD_Message* _message)
             return nullptr;
         return NOD_Body::ProcessMessage(_message);
     }
-    delete _message;
-    return nullptr;
+    return NOD_Handled(_message);
 }
 
 NOD_Light* NOD_Light::DynamicCast(NOD_Node* _node)

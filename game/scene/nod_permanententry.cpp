@@ -6,12 +6,8 @@
 
 u32 NOD_PermanentEntry::ProcessSimulationMessage(NOD_Body* _body, NOD_Message* _message)
 {
-    const u32 id = _message->GetType();
-    if (id != NOD_Node_EnterSimulation::ID && id != NOD_Node_LeaveSimulation::ID)
-        return 0;
-    delete _message;
-    SetInSimulation(_body, id == NOD_Node_EnterSimulation::ID ? 1 : 0);
-    return 1;
+    return NOD_HandledSimulation(
+        _message, [&] { SetInSimulation(_body, 1); }, [&] { SetInSimulation(_body, 0); });
 }
 
 void NOD_PermanentEntry::SetInSimulation(NOD_Body* _body, u32 _in)

@@ -23,19 +23,17 @@ NOD_Scenario* NOD_Scenario::DynamicCast(NOD_Node* _node)
 
 NOD_Message* NOD_Scenario::ProcessMessage(NOD_Message* _message)
 {
-    const u32 id = _message->GetType();
-    if (id != NOD_Node_EnterSimulation::ID && id != NOD_Node_LeaveSimulation::ID)
-        return NOD_Node::ProcessMessage(_message);
-    delete _message;
-    for (s32 i = 0; i < (s32)GetNumOfSons(); ++i) {
-        NOD_Node* son = GetSon(i);
-        if (son == nullptr)
-            continue;
-        NOD_Message* message = id == NOD_Node_EnterSimulation::ID ? NOD_Node_EnterSimulation::Create()
-                                                                  : NOD_Node_LeaveSimulation::Create();
-        delete son->ProcessMessage(message);
-    }
-    return nullptr;
+    const auto forward = [&](NOD_Message* (*_create)()) {
+        for (s32 i = 0; i < (s32)GetNumOfSons(); ++i) {
+            if (NOD_Node* son = GetSon(i))
+                delete son->ProcessMessage(_create());
+        }
+    };
+    if (NOD_HandledSimulation(
+            _message, [&] { forward(&NOD_Node_EnterSimulation::Create); },
+            [&] { forward(&NOD_Node_LeaveSimulation::Create); }))
+        return nullptr;
+    return NOD_Node::ProcessMessage(_message);
 }
 
 NOD_Replicator* NOD_Scenario::CreateReplicator() { return new NOD_ScenarioReplicator(); }

@@ -25,15 +25,13 @@ const char* const GET_TEXT = "NOD_Story_Dialog::PM_GetSentenceText(NOD_Message* 
 // every son in order; 1 when it was one of them, else 0 (the message is the caller's).
 u32 ForwardEntry(NOD_Node& _node, NOD_Message* _message)
 {
-    const u32 type = _message->GetType();
-    if (type != NOD_Node_EnterSimulation::ID && type != NOD_Node_LeaveSimulation::ID)
-        return 0;
-    delete _message;
-    for (s32 i = 0; i < (s32)_node.GetNumOfSons(); ++i)
-        delete _node.GetSon(i)->ProcessMessage(type == NOD_Node_EnterSimulation::ID
-                                                   ? static_cast<NOD_Message*>(NOD_Node_EnterSimulation::Create())
-                                                   : static_cast<NOD_Message*>(NOD_Node_LeaveSimulation::Create()));
-    return 1;
+    const auto forward = [&](NOD_Message* (*_create)()) {
+        for (s32 i = 0; i < (s32)_node.GetNumOfSons(); ++i)
+            delete _node.GetSon(i)->ProcessMessage(_create());
+    };
+    return NOD_HandledSimulation(
+        _message, [&] { forward(&NOD_Node_EnterSimulation::Create); },
+        [&] { forward(&NOD_Node_LeaveSimulation::Create); });
 }
 
 // The number messages of the station, area and room: set (replies the new number) and get.
@@ -181,10 +179,8 @@ NOD_Message* NOD_Story_Dialog::ProcessMessage(NOD_Message* _message)
 {
     switch (_message->GetType()) {
     case NOD_Story_Dialog_SetSentenceFile::ID: {
-        const auto [name] = NOD_Story_Dialog_SetSentenceFile::Read(_message);
-        delete _message;
-        PM_SetSentenceFile(name);
-        return nullptr;
+        return NOD_HandledWith<NOD_Story_Dialog_SetSentenceFile>(_message,
+                                                                 [&](const auto& _name) { PM_SetSentenceFile(_name); });
     }
     case NOD_Story_Dialog_GetNumOfSentences::ID: {
         // A question that stops the run takes its message with it.

@@ -150,13 +150,10 @@ NOD_Message* NOD_Terrain::ProcessMessage(NOD_Message* _message)
 {
     switch (_message->GetType()) {
     case NOD_Terrain_SetPoly::ID:
-        delete _message;  // the polygon budget is not used
-        return nullptr;
+        return NOD_Handled(_message);  // the polygon budget is not used
     case NOD_Terrain_LoadTerrain::ID: {
-        const auto [directory] = NOD_Terrain_LoadTerrain::Read(_message);
-        delete _message;
-        LoadTerrain(directory.GetName());
-        return nullptr;
+        return NOD_HandledWith<NOD_Terrain_LoadTerrain>(
+            _message, [&](const auto& _directory) { LoadTerrain(_directory.GetName()); });
     }
     default:
         if (m_permanent.ProcessSimulationMessage(this, _message))

@@ -64,16 +64,6 @@ void NOD_VisibleRecord::Leave(NOD_Body& _body)
 
 u32 NOD_VisibleRecord::HandleEntry(NOD_Body& _body, NOD_Message* _message, const MAT_Vector3& _firstHalfSize)
 {
-    switch (_message->GetType()) {
-    case NOD_Node_EnterSimulation::ID:
-        Enter(_body, _firstHalfSize);
-        break;
-    case NOD_Node_LeaveSimulation::ID:
-        Leave(_body);
-        break;
-    default:
-        return 0;
-    }
-    delete _message;
-    return 1;
+    return NOD_HandledSimulation(
+        _message, [&] { Enter(_body, _firstHalfSize); }, [&] { Leave(_body); });
 }

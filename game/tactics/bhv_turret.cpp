@@ -168,8 +168,7 @@ NOD_Message* BHV_Turret_A_ComplexAttack::ProcessMessage(NOD_Message* _message, s
         return nullptr;
     }
     *_handled = 1;
-    delete _message;
-    return nullptr;
+    return NOD_Handled(_message);
 }
 
 void BHV_Turret_A_ComplexAttack::Start(s32 _complex, f32 _range, const SIM_Name* _names)

@@ -234,10 +234,8 @@ NOD_Message* BHV_Vehicle_A_Attack::ProcessMessage(NOD_Message* _message, s32* _h
 {
     if (_message->GetType() == NOD_Vehicle_SetPrimaryTarget::ID) {
         *_handled = 1;
-        const auto [node] = NOD_Vehicle_SetPrimaryTarget::Read(_message);
-        delete _message;
-        m_primaryTarget.Set(NOD_Body::DynamicCast(node));
-        return nullptr;
+        return NOD_HandledWith<NOD_Vehicle_SetPrimaryTarget>(
+            _message, [&](const auto& _node) { m_primaryTarget.Set(NOD_Body::DynamicCast(_node)); });
     }
     if (_message->GetType() != NOD_Vehicle_AttackPatrol::ID)
         return nullptr;

@@ -113,10 +113,8 @@ NOD_Message* BHV_Vessel_A_Attack::ProcessMessage(NOD_Message* _message, s32* _ha
     }
     case NOD_Vessel_SetPrimaryTarget::ID: {
         *_handled = 1;
-        const auto [node] = NOD_Vessel_SetPrimaryTarget::Read(_message);
-        delete _message;
-        m_primaryTarget.Set(NOD_Body::DynamicCast(node));
-        return nullptr;
+        return NOD_HandledWith<NOD_Vessel_SetPrimaryTarget>(
+            _message, [&](const auto& _node) { m_primaryTarget.Set(NOD_Body::DynamicCast(_node)); });
     }
     default:
         return nullptr;

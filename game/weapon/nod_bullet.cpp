@@ -246,18 +246,10 @@ void NOD_Bullet::PM_LeaveSimulation() { Leave(SIM_GetSimulationClock().time); }
 
 NOD_Message* NOD_Bullet::ProcessMessage(NOD_Message* _message)
 {
-    switch (_message->GetType()) {
-    case NOD_Node_EnterSimulation::ID:
-        delete _message;
-        PM_EnterSimulation();
+    if (NOD_HandledSimulation(
+            _message, [&] { PM_EnterSimulation(); }, [&] { PM_LeaveSimulation(); }))
         return nullptr;
-    case NOD_Node_LeaveSimulation::ID:
-        delete _message;
-        PM_LeaveSimulation();
-        return nullptr;
-    default:
-        return NOD_Body::ProcessMessage(_message);
-    }
+    return NOD_Body::ProcessMessage(_message);
 }
 
 NOD_Replicator* NOD_Bullet::CreateReplicator() { return new NOD_BulletReplicator(); }

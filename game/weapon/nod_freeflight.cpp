@@ -38,16 +38,10 @@ void NOD_FreeFlight::Step(NOD_Body& _body, const SIM_Clock& _clock)
 
 NOD_SimulationMessage NOD_TakeSimulationMessage(NOD_Message* _message)
 {
-    switch (_message->GetType()) {
-    case NOD_Node_EnterSimulation::ID:
-        delete _message;
-        return NOD_SIMULATION_ENTER;
-    case NOD_Node_LeaveSimulation::ID:
-        delete _message;
-        return NOD_SIMULATION_LEAVE;
-    default:
-        return NOD_SIMULATION_OTHER;
-    }
+    NOD_SimulationMessage taken = NOD_SIMULATION_OTHER;
+    NOD_HandledSimulation(
+        _message, [&] { taken = NOD_SIMULATION_ENTER; }, [&] { taken = NOD_SIMULATION_LEAVE; });
+    return taken;
 }
 
 void NOD_EnterSons(NOD_Node& _node)

@@ -284,18 +284,10 @@ void NOD_Gun::SetVisible(u32 _visible)
 
 NOD_Message* NOD_Gun::ProcessMessage(NOD_Message* _message)
 {
-    switch (_message->GetType()) {
-    case NOD_Node_EnterSimulation::ID:
-        delete _message;
-        PM_EnterSimulation();
+    if (NOD_HandledSimulation(
+            _message, [&] { PM_EnterSimulation(); }, [&] { PM_LeaveSimulation(); }))
         return nullptr;
-    case NOD_Node_LeaveSimulation::ID:
-        delete _message;
-        PM_LeaveSimulation();
-        return nullptr;
-    default:
-        return NOD_Body::ProcessMessage(_message);
-    }
+    return NOD_Body::ProcessMessage(_message);
 }
 
 void NOD_Gun::PM_EnterSimulation()

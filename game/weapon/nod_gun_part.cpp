@@ -8,6 +8,7 @@
 #include "des_file.h"
 #include "nod_body.h"
 #include "nod_cs.h"
+#include "nod_freeflight.h"
 #include "nod_message.h"
 #include "nod_weapon_local.h"
 #include "os_fatal.h"
@@ -91,31 +92,24 @@ void NOD_Gun_Part::HeartBeat()
 
 NOD_Message* NOD_Gun_Part::ProcessMessage(NOD_Message* _message)
 {
-    switch (_message->GetType()) {
-    case NOD_Node_EnterSimulation::ID: {
-        delete _message;
+    const auto enter = [&] {
         m_parentBody.Set(NOD_Body::DynamicCast(GetFather()));
         m_worldTime = -1.0f;
-        for (s32 i = 0; i < (s32)GetNumOfSons(); ++i)
-            delete GetSon(i)->ProcessMessage(NOD_Node_EnterSimulation::Create());
+        NOD_EnterSons(*this);
         SetFlags(GetFlags() | FLAG_IN_SIMULATION);
-        return nullptr;
-    }
-    case NOD_Node_LeaveSimulation::ID: {
-        delete _message;
-        for (s32 i = 0; i < (s32)GetNumOfSons(); ++i)
-            delete GetSon(i)->ProcessMessage(NOD_Node_LeaveSimulation::Create());
+    };
+    const auto leave = [&] {
+        NOD_LeaveSons(*this);
         SetFlags(GetFlags() & ~(u32)FLAG_IN_SIMULATION);
         const f32 now = SIM_GetSimulationClock().time;
         const MAT_Matrix34 frame = GetLocalSample(now);
         m_track.SetTransform(now, frame, MAT_Vector3());
         m_localTime = m_worldTime = -1.0f;
         m_state.SetMatrix(frame);
+    };
+    if (NOD_HandledSimulation(_message, enter, leave))
         return nullptr;
-    }
-    default:
-        return NOD_Node::ProcessMessage(_message);
-    }
+    return NOD_Node::ProcessMessage(_message);
 }
 
 NOD_CS* NOD_Gun_Part::GetParentCS() const

@@ -34,24 +34,16 @@ T* CastNode(NOD_Node* _node)
 // message is another one; it is then still the caller's.
 bool HandleSimulationMessage(NOD_Body& _body, NOD_Message* _message, NOD_CS* _frame)
 {
-    switch (_message->GetType()) {
-    case NOD_Node_EnterSimulation::ID: {
-        delete _message;
+    const auto enter = [&] {
         if (_frame != nullptr)
             _body.GetCS().SetParent(_frame);
         _body.SetFlags(_body.GetFlags() | NOD_Node::FLAG_IN_SIMULATION);
         const f32 now = SIM_GetSimulationClock().time;
         const MAT_Matrix34 local = *_body.GetCS().GetTrack().GetAt(now, nullptr);
         _body.SetTransform(now, local);
-        return true;
-    }
-    case NOD_Node_LeaveSimulation::ID:
-        delete _message;
-        _body.SetFlags(_body.GetFlags() & ~(u32)NOD_Node::FLAG_IN_SIMULATION);
-        return true;
-    default:
-        return false;
-    }
+    };
+    const auto leave = [&] { _body.SetFlags(_body.GetFlags() & ~(u32)NOD_Node::FLAG_IN_SIMULATION); };
+    return NOD_HandledSimulation(_message, enter, leave) != 0;
 }
 
 // The father body's own frame, or none.

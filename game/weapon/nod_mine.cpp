@@ -156,16 +156,16 @@ NOD_Message* NOD_Mine::ProcessMessage(NOD_Message* _message)
 {
     switch (_message->GetType()) {
     case NOD_Mine_Activate::ID:
-        delete _message;
-        m_active = 1;
-        SetShieldOut(m_activationOut);
-        return nullptr;
+        return NOD_Handled(_message, [&] {
+            m_active = 1;
+            SetShieldOut(m_activationOut);
+        });
     case NOD_Mine_Deactivate::ID:
-        delete _message;
-        m_active = 0;
-        m_targetLatched = 0;
-        SetShieldOut(m_activeOut);
-        return nullptr;
+        return NOD_Handled(_message, [&] {
+            m_active = 0;
+            m_targetLatched = 0;
+            SetShieldOut(m_activeOut);
+        });
     case NOD_Mine_IsActive::ID:
         return NOD_Mine_IsActive::Reply(_message, (u8)(m_active != 0 ? 1 : 0));
     default:

@@ -195,22 +195,15 @@ u32 NOD_ParticleEmitter::HandleEmitterMessage(NOD_Message* _message)
 
 NOD_Message* NOD_ParticleEmitter::ProcessMessage(NOD_Message* _message)
 {
-    switch (_message->GetType()) {
-    case NOD_Node_EnterSimulation::ID:
-        delete _message;
-        // A fading node must not start again: it waits only for its particles.
+    // A fading node must not start again: it waits only for its particles. It leaves also
+    // while fading: the deletion pass takes a node out of the simulation before it destroys it.
+    const auto enter = [&] {
         if (m_fading == 0)
             PM_EnterSimulation();
+    };
+    if (NOD_HandledSimulation(_message, enter, [&] { PM_LeaveSimulation(); }))
         return nullptr;
-    case NOD_Node_LeaveSimulation::ID:
-        // Also while fading: the deletion pass takes a node out of the simulation before it
-        // destroys it.
-        delete _message;
-        PM_LeaveSimulation();
+    if (HandleEmitterMessage(_message) != 0)
         return nullptr;
-    default:
-        if (HandleEmitterMessage(_message) != 0)
-            return nullptr;
-        return NOD_Body::ProcessMessage(_message);
-    }
+    return NOD_Body::ProcessMessage(_message);
 }

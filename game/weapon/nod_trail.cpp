@@ -230,18 +230,12 @@ void NOD_Trail::PM_LeaveSimulation()
 
 NOD_Message* NOD_Trail::ProcessMessage(NOD_Message* _message)
 {
-    switch (_message->GetType()) {
-    case NOD_Node_EnterSimulation::ID:
-        delete _message;
-        // A second entry would take a second trail and lose the first.
+    // A second entry would take a second trail and lose the first.
+    const auto enter = [&] {
         if (!IsInSimulation())
             PM_EnterSimulation();
+    };
+    if (NOD_HandledSimulation(_message, enter, [&] { PM_LeaveSimulation(); }))
         return nullptr;
-    case NOD_Node_LeaveSimulation::ID:
-        delete _message;
-        PM_LeaveSimulation();
-        return nullptr;
-    default:
-        return NOD_Body::ProcessMessage(_message);
-    }
+    return NOD_Body::ProcessMessage(_message);
 }

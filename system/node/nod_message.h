@@ -418,3 +418,46 @@ private:
 #include "nod_catalogue.inc"
 
 #undef NOD_MESSAGE
+
+// Handlers that consume a message without a reply.
+//
+// Deletes _message and answers null, the answer of a handled message that needs no reply.
+inline NOD_Message* NOD_Handled(NOD_Message* _message)
+{
+    delete _message;
+    return nullptr;
+}
+// Deletes _message, runs _work and answers null; the message goes first so that work which may
+// stop the program (OS_Fatal throws) does not leak it. Read the arguments before calling.
+template <class WORK>
+NOD_Message* NOD_Handled(NOD_Message* _message, WORK&& _work)
+{
+    delete _message;
+    _work();
+    return nullptr;
+}
+// For Node_EnterSimulation or Node_LeaveSimulation: deletes _message, runs _enter or _leave and
+// answers 1; any other message is left untouched and answers 0.
+template <class ENTER, class LEAVE>
+u32 NOD_HandledSimulation(NOD_Message* _message, ENTER&& _enter, LEAVE&& _leave)
+{
+    const u32 id = _message->GetType();
+    if (id != NOD_Node_EnterSimulation::ID && id != NOD_Node_LeaveSimulation::ID)
+        return 0;
+    delete _message;
+    if (id == NOD_Node_EnterSimulation::ID)
+        _enter();
+    else
+        _leave();
+    return 1;
+}
+// Reads the in-arguments of KIND from _message, deletes it, then runs _work with them and
+// answers null: the NOD_Handled order for work that needs the message's arguments.
+template <class KIND, class WORK>
+NOD_Message* NOD_HandledWith(NOD_Message* _message, WORK&& _work)
+{
+    auto arguments = KIND::Read(_message);
+    delete _message;
+    std::apply(_work, arguments);
+    return nullptr;
+}

@@ -282,8 +282,7 @@ NOD_Message* NOD_Node::SendToThread(NOD_Message* _message, u32 _queued)
     NOD_Node* script = GetScriptNode();
     if (script != nullptr && s_threadDelivery != nullptr)
         return s_threadDelivery(script, _message, _queued, m_threadId);
-    delete _message;
-    return nullptr;
+    return NOD_Handled(_message);
 }
 
 s32 NOD_Node::GetGCMode() { return GC_DESTROY; }
@@ -592,27 +591,19 @@ NOD_Message* NOD_Node::ProcessMessage(NOD_Message* _message)
     switch (_message->GetType()) {
     case NOD_Node_SetName::ID:
         NOD_Node_SetName::Read(_message, &m_name);
-        delete _message;
-        return nullptr;
+        return NOD_Handled(_message);
     case NOD_Node_ParseIniFile::ID: {
-        const auto [fileName] = NOD_Node_ParseIniFile::Read(_message);
-        delete _message;
-        ParseIniFile_File(fileName.GetName());
-        return nullptr;
+        return NOD_HandledWith<NOD_Node_ParseIniFile>(
+            _message, [&](const auto& _fileName) { ParseIniFile_File(_fileName.GetName()); });
     }
     case NOD_Node_EnterSimulation::ID:
         m_flags |= FLAG_IN_SIMULATION;
-        delete _message;
-        return nullptr;
+        return NOD_Handled(_message);
     case NOD_Node_LeaveSimulation::ID:
         m_flags &= ~(u32)FLAG_IN_SIMULATION;
-        delete _message;
-        return nullptr;
+        return NOD_Handled(_message);
     case NOD_Node_AddSon::ID: {
-        const auto [son] = NOD_Node_AddSon::Read(_message);
-        delete _message;
-        AddSon(son);
-        return nullptr;
+        return NOD_HandledWith<NOD_Node_AddSon>(_message, [&](const auto& _son) { AddSon(_son); });
     }
     case NOD_Node_CreateNode::ID: {
         const auto [className, nodeName] = NOD_Node_CreateNode::Read(_message);
@@ -669,8 +660,7 @@ NOD_Message* NOD_Node::ProcessMessage(NOD_Message* _message)
     else
         OS_Log(OS_Format("NOD_Node::ProcessMessage() : node \"%s\" received lost message of type %d [?].",
                          m_name.GetName(), (s32)id));
-    delete _message;
-    return nullptr;
+    return NOD_Handled(_message);
 }
 
 void NOD_RegisterNodeClasses() { NOD_Node::RegisterClassDefinition(); }

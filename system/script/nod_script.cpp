@@ -379,13 +379,11 @@ NOD_Message* NOD_Script::PM_SetTimer(NOD_Message* _message)
     if (!IsBound(thread)) {
         OS_Log("[SCRIPTERROR] SetTimer called with illegal threadid");
         NOD_LogScriptPosition(LUA_GetCallState());
-        delete _message;
-        return nullptr;
+        return NOD_Handled(_message);
     }
     if (m_freeTimerHead == -1) {
         OS_Log("[SCRIPTERROR] Maximum number of timers reached");
-        delete _message;
-        return nullptr;
+        return NOD_Handled(_message);
     }
     // Below the step, NaN and infinities alike: a timer fires at the earliest in the next step.
     if (!(delay >= SIM_STEP) || !std::isfinite(delay))

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <stdexcept>
 #include <string>
 
 #include "nod_message.h"
@@ -32,6 +33,17 @@ NOD_ArgValue Sample(s32 _type, u32 _pathDepth = 0)
     value.handle = 7;
     return value;
 }
+
+// A message that records its own deletion, so a handler's work can see whether it is gone.
+class WatchedMessage : public NOD_Message
+{
+public:
+    WatchedMessage(u32 _id, u32* _deleted) : NOD_Message(_id), m_deleted(_deleted) {}
+    ~WatchedMessage() override { ++*m_deleted; }
+
+private:
+    u32* m_deleted;
+};
 }  // namespace
 
 TEST(NodMessageTest, EachTypeTakesItsBytes)
@@ -321,4 +333,71 @@ TEST(NodMessageTest, IsARegisteredClass)
     EXPECT_EQ(definition, object->GetClassDefinition());
     EXPECT_EQ(0u, static_cast<NOD_Message*>(object)->GetType());
     delete object;
+}
+
+TEST(NodMessageTest, HandledLetsGoOfTheMessageBeforeTheWork)
+{
+    u32 deleted = 0;
+    EXPECT_EQ(nullptr, NOD_Handled(new WatchedMessage(5002, &deleted)));
+    EXPECT_EQ(1u, deleted);
+
+    u32 deletedAtWork = 9;
+    EXPECT_EQ(nullptr, NOD_Handled(new WatchedMessage(5002, &deleted), [&] { deletedAtWork = deleted; }));
+    EXPECT_EQ(2u, deletedAtWork);
+
+    // Work that stops the program throws; the message is gone already, nothing leaks.
+    EXPECT_THROW(NOD_Handled(new WatchedMessage(5002, &deleted), [] { throw std::runtime_error("fatal"); }),
+                 std::runtime_error);
+    EXPECT_EQ(3u, deleted);
+}
+
+TEST(NodMessageTest, HandledWithReadsTheArgumentsThenLetsGo)
+{
+    u32 deleted = 0;
+    NOD_Message* message = new WatchedMessage(NOD_Node_GetSonName::ID, &deleted);
+    message->PutU16(5);
+    u16 index = 0;
+    u32 deletedAtWork = 9;
+    EXPECT_EQ(nullptr, NOD_HandledWith<NOD_Node_GetSonName>(message, [&](u16 _index) {
+                  index = _index;
+                  deletedAtWork = deleted;
+              }));
+    EXPECT_EQ(5, index);
+    EXPECT_EQ(1u, deletedAtWork);
+}
+
+TEST(NodMessageTest, HandledSimulationRunsTheMatchingWorkOnly)
+{
+    struct Case
+    {
+        u32 id;
+        u32 handled;
+        const char* ran;
+    };
+    const Case cases[] = {{NOD_Node_EnterSimulation::ID, 1, "enter"},
+                          {NOD_Node_LeaveSimulation::ID, 1, "leave"},
+                          {NOD_Node_GetTime::ID, 0, ""}};
+    for (const Case& c : cases) {
+        u32 deleted = 0;
+        u32 deletedAtWork = 9;
+        std::string ran;
+        NOD_Message* message = new WatchedMessage(c.id, &deleted);
+        const u32 handled = NOD_HandledSimulation(
+            message,
+            [&] {
+                ran += "enter";
+                deletedAtWork = deleted;
+            },
+            [&] {
+                ran += "leave";
+                deletedAtWork = deleted;
+            });
+        EXPECT_EQ(c.handled, handled) << c.id;
+        EXPECT_EQ(c.ran, ran) << c.id;
+        EXPECT_EQ(c.handled, deleted) << c.id;
+        if (c.handled)
+            EXPECT_EQ(1u, deletedAtWork) << c.id;
+        else
+            delete message;  // still the caller's
+    }
 }
