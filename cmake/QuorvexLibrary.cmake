@@ -36,13 +36,14 @@ endfunction()
 
 # One test program per tested folder: every *_test.cpp of the folder, plus the common test
 # main. REGISTER names the last start-up registration the program needs: the test main runs the
-# program's ordered list (app_registration.inc) up to and including that entry. WHOLE_FILTER
-# (a gtest filter) narrows the run of the whole program in one process. COST (default 0)
+# program's ordered list (app_registration.inc) up to and including that entry. APART names
+# suites that run apart from the whole program, one process per suite (the end-to-end suites,
+# whose tests each run the program in a child process anyway). COST (default 0)
 # makes CTest start the program's tests before those of lower cost: programs whose tests run
 # long start first, so they do not end the run alone. The timeout only stops a test that hangs:
 # it holds the slowest test many times over, as on a busy machine with more jobs than cores.
 function(qv_tests _name)
-  cmake_parse_arguments(QV "" "REGISTER;COST;WHOLE_FILTER" "DEPS" ${ARGN})
+  cmake_parse_arguments(QV "" "REGISTER;COST" "DEPS;APART" ${ARGN})
   file(GLOB _sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_test.cpp)
   if(NOT _sources)
     return()
@@ -67,20 +68,33 @@ function(qv_tests _name)
   gtest_discover_tests(${_name}
     WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
     DISCOVERY_TIMEOUT ${QV_TEST_TIMEOUT}
-    PROPERTIES TIMEOUT ${QV_TEST_TIMEOUT} COST ${QV_COST} ENVIRONMENT LP_NUM_THREADS=0)
+    PROPERTIES LABELS case TIMEOUT ${QV_TEST_TIMEOUT} COST ${QV_COST} ENVIRONMENT LP_NUM_THREADS=0)
   # The whole program once more in one process (label "whole"), as a developer runs it: each
-  # test above has a process of its own, so a test that leaves state behind (a class
-  # unregistered, a singleton set, the working directory changed) would fail a later test of
-  # the same program only here. WHOLE_FILTER leaves out tests that isolate themselves anyway
-  # (each runs the program in a child process). It starts first among its program's tests: it
-  # runs longer than any one of them.
+  # test above (label "case") has a process of its own, so a test that leaves state behind (a
+  # class unregistered, a singleton set, the working directory changed) would fail a later test
+  # of the same program only here. The suites named APART run in a process of their own each,
+  # beside it. The test command runs these and leaves the single cases to developers
+  # (`ctest -L case`): every test runs once, and starting a sanitized process per case would
+  # cost more than the tests themselves. They start first among their program's tests: they
+  # run longer than any one of them.
   set(_whole_args)
-  if(QV_WHOLE_FILTER)
-    set(_whole_args --gtest_filter=${QV_WHOLE_FILTER})
+  set(_apart_filter)
+  foreach(_suite ${QV_APART})
+    list(APPEND _apart_filter "${_suite}.*")
+  endforeach()
+  if(_apart_filter)
+    list(JOIN _apart_filter ":" _apart_filter)
+    set(_whole_args --gtest_filter=-${_apart_filter})
   endif()
   math(EXPR _whole_cost "${QV_COST} + 1")
   add_test(NAME ${_name}.whole COMMAND ${_name} --gtest_brief=1 ${_whole_args}
     WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
   set_tests_properties(${_name}.whole PROPERTIES LABELS whole TIMEOUT ${QV_TEST_TIMEOUT} COST ${_whole_cost}
     ENVIRONMENT LP_NUM_THREADS=0)
+  foreach(_suite ${QV_APART})
+    add_test(NAME ${_name}.${_suite} COMMAND ${_name} --gtest_brief=1 --gtest_filter=${_suite}.*
+      WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
+    set_tests_properties(${_name}.${_suite} PROPERTIES LABELS whole TIMEOUT ${QV_TEST_TIMEOUT}
+      COST ${_whole_cost} ENVIRONMENT LP_NUM_THREADS=0)
+  endforeach()
 endfunction()

@@ -2,9 +2,10 @@
 # Builds the tests, the benchmarks and the fuzz targets in one clang tree (build-ci) under
 # AddressSanitizer and UndefinedBehaviorSanitizer, with libFuzzer's coverage in every library,
 # then runs every test headless; the fuzz smoke runs (each fuzz target briefly on its seed
-# corpus) are tests of that run too, and so is each test program run whole in one process
-# (label "whole"; `ctest -LE whole` leaves those out). Each step's time is printed as it ends and once more at the
-# end.
+# corpus) are tests of that run too. Each test program runs whole, in one process (label
+# "whole"), so that a test that leaves state behind fails the tests after it; the single cases
+# in a process each (label "case") are there for developers (`ctest -L case -R NAME`). Each
+# step's time is printed as it ends and once more at the end.
 set -e
 cd "$(dirname "$0")/.."
 JOBS=$(nproc)
@@ -38,6 +39,6 @@ step configure env CC=clang CXX=clang++ cmake -S . -B build-ci -G Ninja -DCMAKE_
   -DQV_SANITIZE=ON -DQV_FUZZ=ON -DQV_BENCH=ON -DQV_WERROR=ON -DQV_KEY_SCRIPT=ON -DQV_PCH=ON -DQV_LLD=ON
 step build ninja -C build-ci -j "$JOBS"
 # The slowest tests (the program's end-to-end runs) start first: see tests/app/CMakeLists.txt.
-step ctest sh -c "cd build-ci && ctest --output-on-failure -j $JOBS"
+step ctest sh -c "cd build-ci && ctest --output-on-failure -j $JOBS -LE case"
 
 printf '\nStep times:\n%s' "$TIMES"

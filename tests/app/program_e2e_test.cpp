@@ -51,24 +51,24 @@ struct Figures
 const Figures FULL = {
     "90",
     "NUM FRAMES : 2702",
-    "NUM POLYS  : 58213906",
+    "NUM POLYS  : 65792986",
     "MIN POLY/F : 2252",
-    "MAX POLY/F : 28678",
+    "MAX POLY/F : 34478",
     {
         "[LOG] story: Maren and Toller at station 3 room 7",
         "[LOG] Maren: The patrol is out. Two boats and the crawler.",
         "[LOG] Toller: Mines are in their way. One of them is asleep.",
         "[LOG] Maren: Wake it when they pass. Keep the other one hungry.",
         "[LOG] Toller: Station three, room seven. I will be listening.",
-        "[LOG] effects: released 263 garbage 83",
-        "[LOG] armed: bullets 92 launched 121 debris 59 gone 4",
+        "[LOG] effects: released 243 garbage 80",
+        "[LOG] armed: bullets 84 launched 109 debris 53 gone 4",
         "[LOG] orders: Vessel_PatrolFinished 1 Vessel_GotoPosReached 1 Vessel_GotoArrived 1 "
         "Vessel_EscortPosReached 1 Vessel_EscortOverride 1 Vessel_EscapeToPositionFinished 1 "
         "Vehicle_PatrolOverride 1 Vehicle_ParkPatrolFinished 1 Vehicle_GotoPosReached 1 Vehicle_GotoArrived 1 "
         "Trigger_EnterPresence 2 Body_EnemyArrivalPatrol 1 Body_EnemyArrival 1 Body_ObjectDestroyed 1",
-        "[LOG] battle: Vessel_AttackOverride 1 Vehicle_AttackOver 9 Turret_ComplexAttackOver 0 "
-        "Turret_PatrolFinished 0 Turret_FollowFinished 1 Turret_TargetLost 1 Turret_LeavingCastratedMode 28 "
-        "shots 85 torpedoes 14",
+        "[LOG] battle: Vessel_AttackOverride 1 Vehicle_AttackOver 6 Turret_ComplexAttackOver 0 "
+        "Turret_PatrolFinished 0 Turret_FollowFinished 1 Turret_TargetLost 1 Turret_LeavingCastratedMode 29 "
+        "shots 77 torpedoes 12",
     },
 };
 // Its first ten seconds, the flight in over the sea floor alone: two runs of one start.
@@ -190,6 +190,10 @@ protected:
         if (_warning.empty() || _warning.find("USER BREAK") != std::string::npos) {
             EXPECT_EQ(m_figures->frames, lines[at++]);
             EXPECT_EQ(m_figures->polygons, lines[at++]);
+            // The scene must stay light enough for a software renderer: whatever it is pinned
+            // to, it averages at most 30,000 polygons a frame.
+            const s64 frames = std::stoll(lines[at - 2].substr(13)), polygons = std::stoll(lines[at - 1].substr(13));
+            EXPECT_LE(polygons, frames * 30000) << lines[at - 1];
             EXPECT_EQ(m_figures->minPolygons, lines[at++]);
             EXPECT_EQ(m_figures->maxPolygons, lines[at++]);
         } else {
