@@ -51,7 +51,7 @@ struct Figures
 const Figures FULL = {
     "90",
     "NUM FRAMES : 2702",
-    "NUM POLYS  : 65792986",
+    "NUM POLYS  : 66907514",
     "MIN POLY/F : 2252",
     "MAX POLY/F : 34478",
     {

@@ -79,7 +79,7 @@ TOOL_Scenario TOOL_SampleScenarioDescription(f32 _seconds)
     scenario.sentenceSeconds = 3.5f;
     for (s32 i = 0; i < 6; ++i) {
         const f32 x = scenario.playerStart[0] + 30.0f * (f32)i - 40.0f;
-        const f32 y = scenario.playerStart[1] - 60.0f - 120.0f * (f32)i;
+        const f32 y = scenario.playerStart[1] - 40.0f - 40.0f * (f32)i;
         const f32 ground = TOOL_ScenarioGround(terrain, x, y);
         scenario.departure.push_back(
             {x, y, std::max(scenario.playerStart[2] + 15.0f + 12.0f * (f32)i, ground + 25.0f)});

@@ -9,7 +9,8 @@
 --   aftermath  a raider breaks off and escapes, the wrecks sink, the camera leaves the field.
 --
 -- Each shot names when it starts and how the camera moves through it: following a body while
--- it circles round it, looking from a body, watching one body from another, or flying a path.
+-- it circles round it, looking from a body, watching one body from another, or flying a path
+-- (at the shot's own speed where it names one).
 -- A shot whose body is gone falls back to the player, so the camera never stands still.
 Acts = {}
 
@@ -35,7 +36,7 @@ Acts.shots = {
     { at = Setup.patrolAt, follow = '/vessel3', distance = 22, alpha = 140, beta = -12, orbit = ORBIT },
     { at = Setup.patrolAt + 5, follow = '/vessel4', distance = 20, alpha = 100, beta = -8, orbit = -ORBIT },
     { at = Setup.patrolAt + 9, follow = '/vehicle2', distance = 18, alpha = 60, beta = -18, orbit = -ORBIT },
-    { at = Setup.patrolAt + 13, follow = '/mine2', distance = 16, alpha = 200, beta = -5, orbit = ORBIT },
+    { at = Setup.patrolAt + 13, follow = '/mine2', distance = 26, alpha = 200, beta = -20, orbit = ORBIT },
     -- battle
     { at = Setup.battleAt, lookFrom = '/player1' },
     { at = Setup.battleAt + 5, follow = '/player1', distance = Setup.followDistance, alpha = 20, beta = -12, orbit = ORBIT },
@@ -45,14 +46,14 @@ Acts.shots = {
     -- escape and aftermath
     { at = Setup.aftermathAt, follow = '/raider2', distance = 26, alpha = 180, beta = -10, orbit = ORBIT },
     { at = Setup.aftermathAt + 10, follow = '/vessel2', distance = 30, alpha = 90, beta = -8, orbit = ORBIT },
-    { at = Setup.aftermathAt + 20, fly = '/departure', lookAt = '/player1' },
+    { at = Setup.aftermathAt + 20, fly = '/departure', speed = 10, lookAt = '/player1' },
 }
 
 -- Starts a shot; answers false when its body is gone.
 function Acts.Start(shot)
     local camera = Scene.camera
     if shot.fly ~= nil then
-        Camera_Move(camera, Node_Find(nil, shot.fly), Setup.flightSpeed, 2, 2, 0, 1)
+        Camera_Move(camera, Node_Find(nil, shot.fly), shot.speed or Setup.flightSpeed, 2, 2, 0, 1)
         local lookAt = Alive(shot.lookAt)
         if lookAt ~= nil then
             Camera_MoveLookAt(camera, lookAt)
