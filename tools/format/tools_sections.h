@@ -118,9 +118,11 @@ struct TOOL_ControlSection
     f32 turnPV = 45.0f;
     f32 turnNV = 45.0f;
     f32 turnT = 1.0f;
-    f32 turnR = 30.0f;
+    // TurnR scales the coordinated-turn bank (radians of atan) and SwingA damps the swing law
+    // at the simulation's 0.05-s step: at these values every body's attitude settles.
+    f32 turnR = 1.0f;
     f32 swingT = 1.0f;
-    f32 swingA = 0.5f;
+    f32 swingA = 0.1f;
     f32 moveFriction[3] = {0.5f, 0.5f, 0.5f};
     f32 turnFriction[3] = {0.5f, 0.5f, 0.5f};
     f32 vMax = 100.0f;
