@@ -1,6 +1,7 @@
 // The sample scene as the benchmark plays it, drawn through the GL device and read back: at a
 // few scene times the picture keeps its colours (the ground in its materials, not a pale sheet),
-// and the puffs of the scene's explosions and smoke fade out softly over a dark ground.
+// the puffs of the scene's explosions and smoke fade out softly over a dark ground, and the
+// bodies seen from the side show their flanks.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -8,6 +9,7 @@
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "app.h"
 #include "brisel_programdata.h"
@@ -20,6 +22,7 @@
 #include "nod_hud.h"
 #include "nod_node.h"
 #include "nod_particleemitter.h"
+#include "nod_projectile.h"
 #include "sim_clock.h"
 #include "sim_name.h"
 #include "snd_sounddevice.h"
@@ -180,6 +183,52 @@ TEST_F(SampleSceneFramesTest, ExplosionAndSmokePuffsFadeOutSoftlyOverADarkGround
             ramp += b * 10 > peak && b * 10 < peak * 9;
         }
         EXPECT_GE(ramp, 16) << "pixels between a tenth and nine tenths of the peak " << peak;
+    }
+}
+
+// Each body drawn upright ahead of the camera, turned to show its flank, as the renderer lights
+// every body mesh (its light straight down, ambient 0.1): most of its pixels are no darker than
+// MEDIAN_FLANK, so a side turned to the viewer reads against the water instead of a black
+// silhouette.
+TEST_F(SampleSceneFramesTest, BodiesSeenFromTheSideShowTheirFlanks)
+{
+    constexpr s32 MEDIAN_FLANK = 92;
+    ASSERT_NO_FATAL_FAILURE(Start());
+    ASSERT_NO_FATAL_FAILURE(PlayUntil(0.1));
+    Brisel_Renderer* renderer = Brisel_Renderer::Get();
+    const MAT_Matrix34 eye = renderer->GetCamera().GetWorldTransform();
+    MAT_Vector3 ahead = eye.r.GetY();
+    ahead.z = 0.0f;
+    ahead = ahead * (1.0f / ahead.Length());
+    for (const char* name : {"vessel.msh", "raider.msh", "player.msh", "vehicle.msh", "turret.msh"}) {
+        SCOPED_TRACE(name);
+        NOD_ProjectileMesh mesh;
+        mesh.Allocate(name, "BodiesSeenFromTheSideShowTheirFlanks");
+        renderer->LoadTextures();
+        f32 box[6];
+        mesh.GetLocalBox(box);
+        const f32 extent = std::max({box[3] - box[0], box[4] - box[1], box[5] - box[2]});
+        // The body's first axis (its flank) towards the camera, its nose across the view.
+        MAT_Matrix34 world;
+        world.r.SetAxis(0, ahead * -1.0f);
+        world.r.SetAxis(1, MAT_Vector3(ahead.y, -ahead.x, 0.0f));
+        world.r.SetAxis(2, MAT_Vector3(0.0f, 0.0f, 1.0f));
+        world.t = eye.t + eye.r.GetY() * (1.6f * extent);
+        m_display->Clear(1, 1, 0);
+        m_display->BeginScene();
+        renderer->RenderMesh(mesh.Get(), world);
+        m_display->EndScene();
+        m_display->Flip();
+        ASSERT_NO_FATAL_FAILURE(ReadBack());
+
+        std::vector<s32> body;
+        for (s32 y = 0; y < HEIGHT; ++y)
+            for (s32 x = 0; x < WIDTH; ++x)
+                if (const s32 b = Brightness(x, y); b > 0)
+                    body.push_back(b);
+        ASSERT_LT(WIDTH * HEIGHT / 50, (s32)body.size()) << "the body shows";
+        std::nth_element(body.begin(), body.begin() + (ptrdiff_t)body.size() / 2, body.end());
+        EXPECT_LE(MEDIAN_FLANK, body[body.size() / 2]) << body.size() << " pixels of the body";
     }
 }
 

@@ -27,6 +27,7 @@
 #include "snd_sample.h"
 #include "snd_sounddevice.h"
 #include "test_dir.h"
+#include "tools_guns.h"
 #include "tools_launch.h"
 #include "tools_mine.h"
 #include "tools_player.h"
@@ -411,12 +412,55 @@ TEST_F(DatagenTest, MenuQuadsAndTexturesLoad)
     EXPECT_EQ(5, LoadTexture("vfx\\tex\\menu\\plank01").level);
 }
 
+// The face normal of a triangle as the mesh reader takes it: (v2 - v0) x (v1 - v0).
+std::array<f32, 3> FaceNormal(const DSP_Vertex& _a, const DSP_Vertex& _b, const DSP_Vertex& _c)
+{
+    const f32 e1[3] = {_b.x - _a.x, _b.y - _a.y, _b.z - _a.z}, e2[3] = {_c.x - _a.x, _c.y - _a.y, _c.z - _a.z};
+    return {e2[1] * e1[2] - e2[2] * e1[1], e2[2] * e1[0] - e2[0] * e1[2], e2[0] * e1[1] - e2[1] * e1[0]};
+}
+
+// A mesh built of closed solids that face outward: every corner's normal is a unit vector on
+// the outer side of its triangle, and the triangles, wound as the reader takes them, enclose
+// a positive volume (returned, with the triangle count). Each part is textured with an opaque
+// texture that loads (under "vfx\tex\", or from the data folder for a light mesh), or glows
+// without one.
+void ExpectSolidAndTextured(const VEC_Mesh& _mesh, bool _lightMesh, s32& _triangles, f64& _volume)
+{
+    _triangles = 0;
+    _volume = 0.0;
+    for (s32 p = 0; p < _mesh.partCount; ++p) {
+        const VEC_MeshPart& part = _mesh.parts[p];
+        const VEC_Map& map = part.material.diffuseMap;
+        if (map.name[0] != '\0') {
+            const LoadedTexture texture = LoadTexture((_lightMesh ? "" : "vfx\\tex\\") + std::string(map.name));
+            EXPECT_LE(6, texture.level) << map.name;
+            EXPECT_TRUE(Opaque(texture)) << map.name;
+        } else {
+            EXPECT_NE(0u, part.material.selfIllumination) << "part " << p << " has neither texture nor glow";
+        }
+        _triangles += part.triangleCount;
+        for (s32 t = 0; t < part.triangleCount; ++t) {
+            const DSP_Vertex* corner[3];
+            for (s32 c = 0; c < 3; ++c)
+                corner[c] = &part.vertices[part.triangles[t].vertex[c]];
+            const DSP_Vertex& a = *corner[0];
+            const std::array<f32, 3> n = FaceNormal(a, *corner[1], *corner[2]);
+            _volume += ((f64)a.x * n[0] + (f64)a.y * n[1] + (f64)a.z * n[2]) / 6.0;
+            for (const DSP_Vertex* v : corner) {
+                EXPECT_NEAR(1.0f, std::sqrt(v->nx * v->nx + v->ny * v->ny + v->nz * v->nz), 1e-3f);
+                EXPECT_LT(0.0f, v->nx * n[0] + v->ny * n[1] + v->nz * n[2]) << "part " << p << " triangle " << t;
+                if (_lightMesh)
+                    EXPECT_TRUE(v->u > 0.02f && v->u < 0.98f && v->v > 0.02f && v->v < 0.98f);
+            }
+        }
+    }
+}
+
 // The bodies' meshes fill the boxes of their collision hulls, touching all six sides (the bodies
-// take a mesh's box for their contact, aim and sight boxes), within a modest triangle budget.
-// They face outward: every corner's normal is a unit vector on the outer side of its triangle,
-// and the triangles, wound as the reader takes them, enclose a positive volume. Each part is
-// textured with a texture that loads, or glows. The building's light mesh covers the same box
-// and addresses its light map away from the wrapped edges.
+// take a mesh's box for their contact, aim and sight boxes), within a modest triangle budget,
+// and are solids facing outward, textured or glowing. The player's guns and their barrels fill
+// the boxes the guns take for theirs. The building's light mesh covers the same box and
+// addresses its light map away from the wrapped edges.
 TEST_F(DatagenTest, BodyMeshesFillTheirHullsAndFaceOutward)
 {
     const f32 torpedo[3] = {TOOL_TORPEDO_WIDTH, TOOL_TORPEDO_LENGTH, TOOL_TORPEDO_WIDTH};
@@ -440,6 +484,8 @@ TEST_F(DatagenTest, BodyMeshesFillTheirHullsAndFaceOutward)
         {"vfx\\msh\\torpedo.msh", torpedo},
         {"vfx\\msh\\buzzer.msh", buzzer},
         {"vfx\\msh\\mine.msh", mine},
+        {"vfx\\msh\\gun.msh", TOOL_GUN_SIZE},
+        {"vfx\\msh\\gunpart.msh", TOOL_GUN_PART_SIZE},
     };
     for (const auto& body : bodies) {
         SCOPED_TRACE(body.path);
@@ -451,43 +497,94 @@ TEST_F(DatagenTest, BodyMeshesFillTheirHullsAndFaceOutward)
             EXPECT_NEAR(-0.5f * body.size[axis], low[axis], 1e-4f) << "axis " << axis;
             EXPECT_NEAR(0.5f * body.size[axis], high[axis], 1e-4f) << "axis " << axis;
         }
-        const bool prelit = body.path.compare(0, 3, "dat") == 0;
         s32 triangles = 0;
         f64 volume = 0.0;
-        for (s32 p = 0; p < mesh.partCount; ++p) {
-            const VEC_MeshPart& part = mesh.parts[p];
-            const VEC_Map& map = part.material.diffuseMap;
-            if (part.material.selfIllumination == 0) {
-                const std::string folder = prelit ? "" : "vfx\\tex\\";
-                const LoadedTexture texture = LoadTexture(folder + map.name);
-                EXPECT_LE(6, texture.level) << map.name;
-                EXPECT_TRUE(Opaque(texture)) << map.name;
-            }
-            triangles += part.triangleCount;
-            for (s32 t = 0; t < part.triangleCount; ++t) {
-                const DSP_Vertex* corner[3];
-                for (s32 c = 0; c < 3; ++c)
-                    corner[c] = &part.vertices[part.triangles[t].vertex[c]];
-                const DSP_Vertex &a = *corner[0], &b = *corner[1], &c = *corner[2];
-                // The reader's face normal: (v2 - v0) x (v1 - v0).
-                const f32 e1[3] = {b.x - a.x, b.y - a.y, b.z - a.z}, e2[3] = {c.x - a.x, c.y - a.y, c.z - a.z};
-                const f32 n[3] = {e2[1] * e1[2] - e2[2] * e1[1], e2[2] * e1[0] - e2[0] * e1[2],
-                                  e2[0] * e1[1] - e2[1] * e1[0]};
-                volume += ((f64)a.x * n[0] + (f64)a.y * n[1] + (f64)a.z * n[2]) / 6.0;
-                for (const DSP_Vertex* v : corner) {
-                    EXPECT_NEAR(1.0f, std::sqrt(v->nx * v->nx + v->ny * v->ny + v->nz * v->nz), 1e-3f);
-                    EXPECT_LT(0.0f, v->nx * n[0] + v->ny * n[1] + v->nz * n[2]) << "triangle " << t;
-                    if (prelit)
-                        EXPECT_TRUE(v->u > 0.02f && v->u < 0.98f && v->v > 0.02f && v->v < 0.98f);
-                }
-            }
-        }
+        ExpectSolidAndTextured(mesh, body.path.compare(0, 3, "dat") == 0, triangles, volume);
         EXPECT_LE(60, triangles);
         EXPECT_GE(600, triangles);
         const f64 box = (f64)body.size[0] * body.size[1] * body.size[2];
         EXPECT_LT(0.1 * box, volume);
         EXPECT_GT(box, volume);
     }
+}
+
+// The cockpit seen from the player's origin, where the camera looks from (along +y, the view
+// spanning x = +-y across and z = +-y / 1.24 up and down): solids facing outward, textured or
+// glowing, all beyond the camera's front plane at 1; they frame the view (the dashboard across
+// the bottom, the frame at the top and down both sides) and leave its middle clear, where the
+// battle is seen through the windscreen.
+TEST_F(DatagenTest, TheCockpitFramesTheViewAndLeavesItsMiddleClear)
+{
+    VEC_Mesh mesh;
+    ASSERT_EQ(1u, mesh.Load("vfx\\msh\\cockpit.msh"));
+    s32 triangles = 0;
+    f64 volume = 0.0;
+    ExpectSolidAndTextured(mesh, false, triangles, volume);
+    EXPECT_LE(60, triangles);
+    EXPECT_GE(600, triangles);
+    EXPECT_LT(0.0, volume);
+
+    // Corners relative to the eye, and the triangles that face it, projected into the view
+    // (-1..1 across and up).
+    const f32* offset = TOOL_COCKPIT_TRANSLATION;
+    struct Projected
+    {
+        f32 x[3], y[3];
+    };
+    std::vector<Projected> facing;
+    for (s32 p = 0; p < mesh.partCount; ++p) {
+        const VEC_MeshPart& part = mesh.parts[p];
+        for (s32 t = 0; t < part.triangleCount; ++t) {
+            Projected projected;
+            f32 toward = 0.0f;
+            const DSP_Vertex& a = part.vertices[part.triangles[t].vertex[0]];
+            const std::array<f32, 3> n =
+                FaceNormal(a, part.vertices[part.triangles[t].vertex[1]], part.vertices[part.triangles[t].vertex[2]]);
+            for (s32 c = 0; c < 3; ++c) {
+                const DSP_Vertex& v = part.vertices[part.triangles[t].vertex[c]];
+                const f32 x = v.x + offset[0], y = v.y + offset[1], z = v.z + offset[2];
+                EXPECT_LT(1.05f, y) << "part " << p << " triangle " << t;
+                projected.x[c] = x / y;
+                projected.y[c] = 1.24f * z / y;
+                toward += n[0] * x + n[1] * y + n[2] * z;
+            }
+            if (toward < 0.0f)
+                facing.push_back(projected);
+        }
+    }
+    // A sample point of the view is covered when a facing triangle holds it.
+    const auto covered = [&](f32 _x, f32 _y) {
+        for (const Projected& t : facing) {
+            f32 side[3];
+            for (s32 c = 0; c < 3; ++c) {
+                const s32 d = (c + 1) % 3;
+                side[c] = (t.x[d] - t.x[c]) * (_y - t.y[c]) - (t.y[d] - t.y[c]) * (_x - t.x[c]);
+            }
+            if ((side[0] >= 0.0f && side[1] >= 0.0f && side[2] >= 0.0f) ||
+                (side[0] <= 0.0f && side[1] <= 0.0f && side[2] <= 0.0f))
+                return true;
+        }
+        return false;
+    };
+    constexpr s32 COLUMNS = 64, ROWS = 48;
+    s32 middle = 0, bottom = 0, top = 0, left = 0, right = 0;
+    for (s32 row = 0; row < ROWS; ++row)
+        for (s32 column = 0; column < COLUMNS; ++column) {
+            const f32 x = -1.0f + (2.0f * (f32)column + 1.0f) / COLUMNS;
+            const f32 y = -1.0f + (2.0f * (f32)row + 1.0f) / ROWS;
+            if (!covered(x, y))
+                continue;
+            middle += std::fabs(x) < 0.4f && std::fabs(y) < 0.6f;
+            bottom += row == 0;
+            top += row == ROWS - 1;
+            left += column == 0 && y > -0.5f;
+            right += column == COLUMNS - 1 && y > -0.5f;
+        }
+    EXPECT_EQ(0, middle) << "samples covered in the middle of the view";
+    EXPECT_LE(COLUMNS * 9 / 10, bottom) << "the dashboard across the bottom";
+    EXPECT_LE(COLUMNS / 4, top) << "the bow across the top";
+    EXPECT_LE(2, left) << "the frame down the left";
+    EXPECT_LE(2, right) << "the frame down the right";
 }
 
 // The six full-screen pictures and the five menu sounds come from the archive pair.

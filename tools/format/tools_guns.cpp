@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "tools_file.h"
+#include "tools_hulls.h"
 #include "tools_mesh.h"
 #include "tools_wav.h"
 
@@ -28,42 +29,15 @@ void Line(std::string& _text, const std::string& _indent, const std::string& _ke
 
 std::string Quoted(const std::string& _text) { return "\"" + _text + "\""; }
 
-// A closed box of the given size around the origin, one material.
-TOOL_Mesh Box(f32 _x, f32 _y, f32 _z)
-{
-    TOOL_Mesh mesh;
-    for (s32 corner = 0; corner < 8; ++corner)
-        mesh.vertices.push_back({(corner & 1) != 0 ? _x * 0.5f : -_x * 0.5f, (corner & 2) != 0 ? _y * 0.5f : -_y * 0.5f,
-                                 (corner & 4) != 0 ? _z * 0.5f : -_z * 0.5f});
-    const std::array<std::array<s32, 3>, 12> faces = {{{0, 2, 3},
-                                                       {0, 3, 1},
-                                                       {4, 5, 7},
-                                                       {4, 7, 6},
-                                                       {0, 1, 5},
-                                                       {0, 5, 4},
-                                                       {2, 6, 7},
-                                                       {2, 7, 3},
-                                                       {0, 4, 6},
-                                                       {0, 6, 2},
-                                                       {1, 3, 7},
-                                                       {1, 7, 5}}};
-    for (const std::array<s32, 3>& face : faces) {
-        TOOL_MeshTriangle triangle;
-        triangle.vertex = face;
-        mesh.triangles.push_back(triangle);
-    }
-    mesh.materials.resize(1);
-    mesh.materials[0].diffuse = {0.45f, 0.5f, 0.55f};
-    return mesh;
-}
-
+// The flash across the muzzle of a barrel mounted at the front of the gun.
 TOOL_Mesh Flash(f32 _red, f32 _green)
 {
+    const f32 muzzle = 0.5f * (TOOL_GUN_SIZE[1] + TOOL_GUN_PART_SIZE[1]);
     TOOL_Mesh mesh = TOOL_MeshGrid(1, 1, 1);
     for (std::array<f32, 3>& vertex : mesh.vertices) {
         vertex[0] -= 0.5f;
         vertex[2] = vertex[1] - 0.5f;
-        vertex[1] = 0.0f;
+        vertex[1] = muzzle;
     }
     mesh.materials[0].diffuse = {_red, _green, 0.2f};
     mesh.materials[0].selfIllumination = 1.0f;
@@ -192,8 +166,8 @@ std::vector<std::pair<std::string, std::string>> TOOL_GunFiles()
     const std::string tone = TOOL_WavPcmBytes(1, 22050, 16, TOOL_WavTone(1, 22050, 2205, 440.0, 6000));
     const std::string hum = TOOL_WavPcmBytes(1, 22050, 16, TOOL_WavTone(1, 22050, 4410, 110.0, 4000));
     std::vector<std::pair<std::string, std::string>> files = {
-        {TOOL_GUN_MESH, TOOL_MeshText(Box(0.6f, 2.0f, 0.5f))},
-        {TOOL_GUN_PART_MESH, TOOL_MeshText(Box(0.2f, 1.2f, 0.2f))},
+        {TOOL_GUN_MESH, TOOL_MeshText(TOOL_PlayerGunMesh(TOOL_GUN_SIZE))},
+        {TOOL_GUN_PART_MESH, TOOL_MeshText(TOOL_PlayerGunBarrelMesh(TOOL_GUN_PART_SIZE))},
         {TOOL_GUN_MUZZLE1_MESH, TOOL_MeshText(Flash(1.0f, 0.8f))},
         {TOOL_GUN_MUZZLE2_MESH, TOOL_MeshText(Flash(1.0f, 0.5f))},
         {TOOL_GUN_FIRE_SOUND, tone},

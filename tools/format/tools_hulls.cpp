@@ -9,7 +9,22 @@ namespace
 {
 using Rings = std::vector<std::vector<TOOL_Point>>;
 
+// A face lit by the scene's object light alone gets the ambient 0.1 where it turns sideways (the
+// light comes straight down), which leaves a body's flanks near black against the water. The
+// bodies' plating therefore glows a little of its own, in the water's tint: drawn as
+// (ambient + light + TOOL_BODY_GLOW x tint) x texture, its flanks read half lit, its top and
+// belly still brighter where the light falls on them.
 TOOL_MeshMaterial Textured(const char* _texture)
+{
+    TOOL_MeshMaterial material;
+    material.diffuseBitmap = _texture;
+    material.diffuse = {TOOL_BODY_GLOW_TINT[0], TOOL_BODY_GLOW_TINT[1], TOOL_BODY_GLOW_TINT[2]};
+    material.selfIllumination = TOOL_BODY_GLOW;
+    return material;
+}
+
+// Lit by the light map alone: the building's faces (a glow would cover its map).
+TOOL_MeshMaterial Prelit(const char* _texture)
 {
     TOOL_MeshMaterial material;
     material.diffuseBitmap = _texture;
@@ -384,7 +399,7 @@ TOOL_Mesh TOOL_BunkerMesh(const f32 _size[3])
         GLOW
     };
     TOOL_Mesh mesh;
-    mesh.materials = {Textured(TOOL_TEXTURE_CONCRETE), Textured(TOOL_TEXTURE_METAL), Glow(1.0f, 0.85f, 0.5f)};
+    mesh.materials = {Prelit(TOOL_TEXTURE_CONCRETE), Prelit(TOOL_TEXTURE_METAL), Glow(1.0f, 0.85f, 0.5f)};
     TOOL_Shaper s(mesh);
     s.SetTiling(0.125f);
     // Foundation, sloped walls, a metal cornice, the roof and the turret's pad on top (20 x 20
@@ -555,5 +570,156 @@ TOOL_Mesh TOOL_MineBodyMesh(const f32 _size[3])
                    -1, -1);
         }
     TOOL_FitMeshToBox(mesh, _size);
+    return mesh;
+}
+
+TOOL_Mesh TOOL_PlayerGunMesh(const f32 _size[3])
+{
+    enum : s32
+    {
+        HOUSING,
+        METAL,
+        GLOW
+    };
+    TOOL_Mesh mesh;
+    mesh.materials = {Textured(TOOL_TEXTURE_PLAYER), Textured(TOOL_TEXTURE_METAL), Glow(1.0f, 0.55f, 0.15f)};
+    TOOL_Shaper s(mesh);
+    s.SetTiling(0.5f);
+    // The housing (0.6 wide, 0.5 high) tapering to the jacket, its top chamfered.
+    s.Loft(HOUSING,
+           Stations({0.0f, 0.0f, 0.0f}, 1,
+                    {{-1.0f, 0.24f, 0.17f, 0.0f},
+                     {-0.8f, 0.3f, 0.22f, 0.0f},
+                     {0.1f, 0.3f, 0.22f, 0.0f},
+                     {0.35f, 0.18f, 0.16f, 0.0f}},
+                    8, 0.6f, 0.5f),
+           METAL, METAL, true);
+    // The cooling jacket with its collars, the mount for the barrels at the front.
+    s.Loft(METAL, Stations({0.0f, 0.0f, 0.0f}, 1, {{0.35f, 0.13f, 0.13f, 0.0f}, {1.0f, 0.12f, 0.12f, 0.0f}}, 8), -1,
+           METAL);
+    for (const f32 at : {0.5f, 0.7f, 0.9f})
+        s.Loft(METAL,
+               Stations({0.0f, 0.0f, 0.0f}, 1, {{at - 0.04f, 0.16f, 0.16f, 0.0f}, {at + 0.04f, 0.16f, 0.16f, 0.0f}}, 8),
+               METAL, METAL);
+    // The sight rail on top, the feed box on the right, the cradle below, the ready lamp.
+    s.Box(METAL, {-0.05f, -0.7f, 0.2f}, {0.05f, 0.2f, 0.25f});
+    s.Box(HOUSING, {0.2f, -0.55f, -0.18f}, {0.3f, -0.05f, 0.08f});
+    s.Block(METAL, Join(AcrossZ(-0.25f, -0.12f, 0.12f, -0.7f, 0.1f), AcrossZ(-0.15f, -0.16f, 0.16f, -0.8f, 0.2f)));
+    s.Box(GLOW, {-0.2f, -0.95f, 0.05f}, {-0.1f, -0.85f, 0.12f});
+    TOOL_FitMeshToBox(mesh, _size);
+    return mesh;
+}
+
+TOOL_Mesh TOOL_PlayerGunBarrelMesh(const f32 _size[3])
+{
+    TOOL_Mesh mesh;
+    mesh.materials = {Textured(TOOL_TEXTURE_METAL)};
+    TOOL_Shaper s(mesh);
+    s.SetTiling(1.0f);
+    // Breech, the tube with two cooling rings, the muzzle brake (0.2 across, 1.2 long).
+    s.Loft(0,
+           Stations({0.0f, 0.0f, 0.0f}, 1,
+                    {{-0.6f, 0.085f, 0.085f, 0.0f},
+                     {-0.35f, 0.085f, 0.085f, 0.0f},
+                     {-0.3f, 0.06f, 0.06f, 0.0f},
+                     {0.42f, 0.055f, 0.055f, 0.0f}},
+                    8),
+           0, -1);
+    for (const f32 at : {-0.1f, 0.15f})
+        s.Loft(0,
+               Stations({0.0f, 0.0f, 0.0f}, 1, {{at - 0.03f, 0.075f, 0.075f, 0.0f}, {at + 0.03f, 0.075f, 0.075f, 0.0f}},
+                        8),
+               0, 0);
+    s.Loft(0,
+           Stations({0.0f, 0.0f, 0.0f}, 1,
+                    {{0.4f, 0.09f, 0.09f, 0.0f}, {0.55f, 0.1f, 0.1f, 0.0f}, {0.6f, 0.08f, 0.08f, 0.0f}}, 8, 0.7f),
+           0, 0, true);
+    TOOL_FitMeshToBox(mesh, _size);
+    return mesh;
+}
+
+namespace
+{
+TOOL_Point Minus(const TOOL_Point& _a, const TOOL_Point& _b) { return {_a[0] - _b[0], _a[1] - _b[1], _a[2] - _b[2]}; }
+
+TOOL_Point Normalised(const TOOL_Point& _a)
+{
+    const f32 length = std::sqrt(_a[0] * _a[0] + _a[1] * _a[1] + _a[2] * _a[2]);
+    return {_a[0] / length, _a[1] / length, _a[2] / length};
+}
+
+TOOL_Point CrossOf(const TOOL_Point& _a, const TOOL_Point& _b)
+{
+    return {_a[1] * _b[2] - _a[2] * _b[1], _a[2] * _b[0] - _a[0] * _b[2], _a[0] * _b[1] - _a[1] * _b[0]};
+}
+
+// A beam of _width x _depth from _from to _to; _width lies across _face (the direction the
+// beam's broad side faces) and the beam.
+void Beam(TOOL_Shaper& _shaper, s32 _material, const TOOL_Point& _from, const TOOL_Point& _to, f32 _width, f32 _depth,
+          const TOOL_Point& _face)
+{
+    const TOOL_Point along = Normalised(Minus(_to, _from));
+    const TOOL_Point across = Normalised(CrossOf(along, _face));
+    const TOOL_Point facing = Normalised(CrossOf(across, along));
+    std::array<TOOL_Point, 8> corners;
+    const f32 signs[4][2] = {{-1.0f, -1.0f}, {1.0f, -1.0f}, {1.0f, 1.0f}, {-1.0f, 1.0f}};
+    for (s32 end = 0; end < 2; ++end)
+        for (s32 c = 0; c < 4; ++c) {
+            const TOOL_Point& base = end == 0 ? _from : _to;
+            TOOL_Point& p = corners[(size_t)(4 * end + c)];
+            for (size_t axis = 0; axis < 3; ++axis)
+                p[axis] = base[axis] + signs[c][0] * 0.5f * _width * across[axis] +
+                          signs[c][1] * 0.5f * _depth * facing[axis];
+        }
+    _shaper.Block(_material, corners);
+}
+}  // namespace
+
+TOOL_Mesh TOOL_CockpitMesh(const f32 _eye[3])
+{
+    enum : s32
+    {
+        FRAME,
+        PANEL,
+        SCREEN,
+        LAMP
+    };
+    TOOL_Mesh mesh;
+    // The frame and the panel catch the displays' light: they show in the dark water.
+    TOOL_MeshMaterial frame = Textured(TOOL_TEXTURE_PLAYER);
+    frame.diffuse = {0.55f, 0.6f, 0.66f};
+    frame.selfIllumination = 0.35f;
+    TOOL_MeshMaterial panel = Textured(TOOL_TEXTURE_METAL);
+    panel.diffuse = {0.55f, 0.6f, 0.66f};
+    panel.selfIllumination = 0.35f;
+    mesh.materials = {frame, panel, Glow(0.25f, 1.0f, 0.55f), Glow(1.0f, 0.6f, 0.15f)};
+    TOOL_Shaper s(mesh);
+    s.SetTiling(1.0f);
+    // Built around the eye (x right, y ahead, z up), where the view spans x = +-y across and
+    // z = +-0.8 y up and down; moved to the cockpit's frame at the end.
+    const TOOL_Point back = {0.0f, -1.0f, 0.0f};
+    for (const f32 side : {-1.0f, 1.0f}) {
+        // The windscreen's front post from the dashboard's corner up past the top of the view,
+        // the canopy rail from its head back over the pilot, the sill along the side.
+        const TOOL_Point foot = {side * 1.3f, 1.7f, -1.0f}, head = {side * 0.95f, 2.4f, 1.95f};
+        Beam(s, FRAME, foot, head, 0.14f, 0.1f, back);
+        Beam(s, FRAME, head, {side * 1.7f, 1.6f, 1.0f}, 0.14f, 0.1f, back);
+        Beam(s, FRAME, {side * 1.5f, 1.1f, -0.85f}, {side * 1.45f, 1.9f, -0.85f}, 0.12f, 0.1f, {side, 0.0f, 0.0f});
+    }
+    // The bow across the top between the posts' heads.
+    Beam(s, FRAME, {-1.0f, 2.4f, 1.8f}, {1.0f, 2.4f, 1.8f}, 0.16f, 0.1f, back);
+    // The dashboard low in the view, the gun showing over it: its face towards the pilot, a
+    // hood over the displays.
+    s.Block(PANEL, Join(AcrossY(1.5f, -1.7f, 1.7f, -1.6f, -0.95f), AcrossY(1.7f, -1.7f, 1.7f, -1.6f, -0.95f)));
+    s.Block(PANEL, Join(AcrossY(1.42f, -1.0f, 1.0f, -1.0f, -0.93f), AcrossY(1.6f, -1.1f, 1.1f, -1.0f, -0.91f)));
+    // The displays: a radar in the middle, a gauge on each side, lamps between them.
+    s.Box(SCREEN, {-0.26f, 1.47f, -1.18f}, {0.26f, 1.49f, -1.03f});
+    for (const f32 side : {-1.0f, 1.0f}) {
+        s.Box(SCREEN, {side > 0.0f ? 0.45f : -0.85f, 1.47f, -1.16f}, {side > 0.0f ? 0.85f : -0.45f, 1.49f, -1.05f});
+        s.Box(LAMP, {side * 0.35f - 0.04f, 1.47f, -1.1f}, {side * 0.35f + 0.04f, 1.49f, -1.05f});
+    }
+    for (TOOL_Point& vertex : mesh.vertices)
+        for (size_t axis = 0; axis < 3; ++axis)
+            vertex[axis] += _eye[axis];
     return mesh;
 }

@@ -7,12 +7,18 @@
 // collision hull, which the bodies take for their contact, aim and sight boxes, so a shaped
 // mesh moves, collides and fires as the box it replaces. Their mounts (guns, launchers, turret
 // stands) sit where the bodies' descriptions put their sons. The materials name the textures
-// below, which the sample scene writes under "vfx\tex\"; self-illuminated materials (engine
-// glow, lit windows) draw without a texture.
+// below, which the sample scene writes under "vfx\tex\"; the wholly self-illuminated materials
+// (engine glow, lit windows) draw without a texture.
 #pragma once
 
 #include "os_types.h"
 #include "tools_mesh.h"
+
+// The glow of the bodies' plating (the self-illumination of their textured materials) and its
+// tint: it lifts the faces the scene's light does not reach. The building is lit by its light
+// map instead.
+inline constexpr f32 TOOL_BODY_GLOW = 0.5f;
+inline constexpr f32 TOOL_BODY_GLOW_TINT[3] = {0.8f, 0.9f, 1.0f};
 
 // Texture names as the meshes name them (the renderer looks for them under "vfx\tex\").
 inline constexpr const char* TOOL_TEXTURE_DEFENDER = "armed\\defender";
@@ -54,3 +60,15 @@ TOOL_Mesh TOOL_BunkerLightMesh(const f32 _size[3]);
 TOOL_Mesh TOOL_TorpedoBodyMesh(const f32 _size[3]);
 TOOL_Mesh TOOL_BuzzerBodyMesh(const f32 _size[3]);
 TOOL_Mesh TOOL_MineBodyMesh(const f32 _size[3]);
+// The player's gun as the camera sees it from the cockpit: a housing with a sight rail, a feed
+// box and a cooling jacket to the front (+y), where the barrels (the gun's parts) are mounted.
+TOOL_Mesh TOOL_PlayerGunMesh(const f32 _size[3]);
+// One of the gun's barrels along y: a thick breech behind, the muzzle brake ahead.
+TOOL_Mesh TOOL_PlayerGunBarrelMesh(const f32 _size[3]);
+
+// The cockpit as its pilot sees it from _eye (in the cockpit's frame, looking along +y, z up):
+// the windscreen's two front posts, the bow across the top and the canopy rails, the sills and
+// the dashboard with its lit displays, all at the edges of the view. The cockpit is drawn over
+// the scene without depth, material after material and triangle after triangle, so the pieces
+// in front come later: the frame, then the dashboard over the posts' feet, then the displays.
+TOOL_Mesh TOOL_CockpitMesh(const f32 _eye[3]);

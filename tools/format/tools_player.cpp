@@ -91,8 +91,8 @@ std::string TOOL_PlayerChildren(const std::string& _cockpitFile)
     cockpit.nameCLA = "NOD_Cockpit";
     cockpit.nameSON = "cockpit";
     cockpit.nameOSD = _cockpitFile;
-    cockpit.translation[1] = 1.0f;
-    cockpit.translation[2] = 0.5f;
+    for (s32 axis = 0; axis < 3; ++axis)
+        cockpit.translation[axis] = TOOL_COCKPIT_TRANSLATION[axis];
     TOOL_ChildSection torpedoes;
     torpedoes.index = 1;
     torpedoes.nameCLA = "NOD_TorpedoLauncher";
@@ -114,7 +114,8 @@ std::vector<std::pair<std::string, std::string>> TOOL_PlayerFiles()
     const TOOL_ObbsTree hull = PlayerHull();
     const f32 size[3] = {TOOL_PLAYER_WIDTH, TOOL_PLAYER_LENGTH, TOOL_PLAYER_HEIGHT};
     const TOOL_Mesh mesh = TOOL_PlayerBoatMesh(size);
-    TOOL_Mesh cockpit = TOOL_HullMesh(TOOL_ObbsHull(1.0f, 0.5f, 0.5f, 1, 4, 4));
+    const f32 eye[3] = {-TOOL_COCKPIT_TRANSLATION[0], -TOOL_COCKPIT_TRANSLATION[1], -TOOL_COCKPIT_TRANSLATION[2]};
+    const TOOL_Mesh cockpit = TOOL_CockpitMesh(eye);
     // The pieces: flat shards of the hull's plating (without texture coordinates each takes
     // one colour of it).
     TOOL_Mesh pieces = TOOL_HullMesh(hull);

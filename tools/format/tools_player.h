@@ -30,6 +30,8 @@ inline constexpr const char* TOOL_PLAYER_BUMP = "sfx/sample/pb_07.wav";
 inline constexpr f32 TOOL_PLAYER_WIDTH = 4.0f;
 inline constexpr f32 TOOL_PLAYER_LENGTH = 6.0f;
 inline constexpr f32 TOOL_PLAYER_HEIGHT = 2.0f;
+// The cockpit's place in the player's frame, whose origin is the eye the camera looks from.
+inline constexpr f32 TOOL_COCKPIT_TRANSLATION[3] = {0.0f, 1.0f, 0.5f};
 // Pieces the visual breaks into.
 inline constexpr s32 TOOL_PLAYER_SHRAPNELS = 8;
 
@@ -77,6 +79,6 @@ std::string TOOL_CockpitDescriptionText(const TOOL_CockpitDescription& _descript
 std::string TOOL_PlayerChildren(const std::string& _cockpitFile);
 
 // The files, by data path with forward slashes: the player's mesh (shaped within its hull's
-// box, tools_hulls.h), the cockpit mesh, the player's collision tree, the visual with the mesh
+// box, tools_hulls.h), the cockpit mesh (seen from the player's origin, tools_hulls.h), the player's collision tree, the visual with the mesh
 // its shrapnel is cut from and the topology of the cut, and the bump sample.
 std::vector<std::pair<std::string, std::string>> TOOL_PlayerFiles();
