@@ -81,7 +81,7 @@ constexpr const char* TOOL_GUN_MUZZLE2_MESH = "vfx/msh/gun_muzzle2.msh";
 // The boxes of the gun and part meshes (x across, y along the barrel, z up), which the guns
 // take for their bounding boxes.
 inline constexpr f32 TOOL_GUN_SIZE[3] = {0.6f, 2.0f, 0.5f};
-inline constexpr f32 TOOL_GUN_PART_SIZE[3] = {0.2f, 1.2f, 0.2f};
+inline constexpr f32 TOOL_GUN_PART_SIZE[3] = {0.2f, 2.0f, 0.2f};
 constexpr const char* TOOL_GUN_FIRE_SOUND = "sfx/sample/gun_fire.wav";
 constexpr const char* TOOL_GUN_WINDDOWN_SOUND = "sfx/sample/gun_winddown.wav";
 

@@ -585,27 +585,22 @@ TOOL_Mesh TOOL_PlayerGunMesh(const f32 _size[3])
     mesh.materials = {Textured(TOOL_TEXTURE_PLAYER), Textured(TOOL_TEXTURE_METAL), Glow(1.0f, 0.55f, 0.15f)};
     TOOL_Shaper s(mesh);
     s.SetTiling(0.5f);
-    // The housing (0.6 wide, 0.5 high) tapering to the jacket, its top chamfered.
-    s.Loft(HOUSING,
-           Stations({0.0f, 0.0f, 0.0f}, 1,
-                    {{-1.0f, 0.24f, 0.17f, 0.0f},
-                     {-0.8f, 0.3f, 0.22f, 0.0f},
-                     {0.1f, 0.3f, 0.22f, 0.0f},
-                     {0.35f, 0.18f, 0.16f, 0.0f}},
-                    8, 0.6f, 0.5f),
-           METAL, METAL, true);
-    // The cooling jacket with its collars, the mount for the barrels at the front.
-    s.Loft(METAL, Stations({0.0f, 0.0f, 0.0f}, 1, {{0.35f, 0.13f, 0.13f, 0.0f}, {1.0f, 0.12f, 0.12f, 0.0f}}, 8), -1,
+    // A low receiver rising to the front, so that the barrels on the axis show over it from the
+    // cockpit behind and above (0.6 wide, 0.5 high in all, the axis at the middle).
+    s.Block(HOUSING, Join(AcrossY(-1.0f, -0.26f, 0.26f, -0.25f, -0.1f), AcrossY(0.3f, -0.3f, 0.3f, -0.25f, 0.1f)));
+    s.Block(METAL, Join(AcrossY(0.3f, -0.3f, 0.3f, -0.25f, 0.1f), AcrossY(0.45f, -0.2f, 0.2f, -0.2f, 0.1f)));
+    // The cooling jacket with its collars, the mount for the barrels at the front, a sight post.
+    s.Loft(METAL, Stations({0.0f, 0.0f, 0.0f}, 1, {{0.2f, 0.13f, 0.13f, 0.0f}, {1.0f, 0.12f, 0.12f, 0.0f}}, 8), -1,
            METAL);
-    for (const f32 at : {0.5f, 0.7f, 0.9f})
+    for (const f32 at : {0.55f, 0.75f, 0.92f})
         s.Loft(METAL,
                Stations({0.0f, 0.0f, 0.0f}, 1, {{at - 0.04f, 0.16f, 0.16f, 0.0f}, {at + 0.04f, 0.16f, 0.16f, 0.0f}}, 8),
                METAL, METAL);
-    // The sight rail on top, the feed box on the right, the cradle below, the ready lamp.
-    s.Box(METAL, {-0.05f, -0.7f, 0.2f}, {0.05f, 0.2f, 0.25f});
-    s.Box(HOUSING, {0.2f, -0.55f, -0.18f}, {0.3f, -0.05f, 0.08f});
-    s.Block(METAL, Join(AcrossZ(-0.25f, -0.12f, 0.12f, -0.7f, 0.1f), AcrossZ(-0.15f, -0.16f, 0.16f, -0.8f, 0.2f)));
-    s.Box(GLOW, {-0.2f, -0.95f, 0.05f}, {-0.1f, -0.85f, 0.12f});
+    s.Box(METAL, {-0.03f, 0.8f, 0.1f}, {0.03f, 0.88f, 0.25f});
+    // The ammunition drum on the right, the cradle below, the ready lamp on the left.
+    s.Loft(HOUSING, Stations({0.0f, -0.35f, -0.02f}, 0, {{0.12f, 0.2f, 0.2f, 0.0f}, {0.3f, 0.2f, 0.2f, 0.0f}}, 10),
+           HOUSING, HOUSING);
+    s.Box(GLOW, {-0.22f, -0.5f, -0.12f}, {-0.12f, -0.4f, -0.06f});
     TOOL_FitMeshToBox(mesh, _size);
     return mesh;
 }
@@ -616,23 +611,23 @@ TOOL_Mesh TOOL_PlayerGunBarrelMesh(const f32 _size[3])
     mesh.materials = {Textured(TOOL_TEXTURE_METAL)};
     TOOL_Shaper s(mesh);
     s.SetTiling(1.0f);
-    // Breech, the tube with two cooling rings, the muzzle brake (0.2 across, 1.2 long).
+    // Breech, the tube with its cooling rings, the muzzle brake (0.2 across, 2 long).
     s.Loft(0,
            Stations({0.0f, 0.0f, 0.0f}, 1,
-                    {{-0.6f, 0.085f, 0.085f, 0.0f},
-                     {-0.35f, 0.085f, 0.085f, 0.0f},
-                     {-0.3f, 0.06f, 0.06f, 0.0f},
-                     {0.42f, 0.055f, 0.055f, 0.0f}},
+                    {{-1.0f, 0.085f, 0.085f, 0.0f},
+                     {-0.6f, 0.085f, 0.085f, 0.0f},
+                     {-0.55f, 0.06f, 0.06f, 0.0f},
+                     {0.76f, 0.055f, 0.055f, 0.0f}},
                     8),
            0, -1);
-    for (const f32 at : {-0.1f, 0.15f})
+    for (const f32 at : {-0.3f, 0.05f, 0.4f})
         s.Loft(0,
                Stations({0.0f, 0.0f, 0.0f}, 1, {{at - 0.03f, 0.075f, 0.075f, 0.0f}, {at + 0.03f, 0.075f, 0.075f, 0.0f}},
                         8),
                0, 0);
     s.Loft(0,
            Stations({0.0f, 0.0f, 0.0f}, 1,
-                    {{0.4f, 0.09f, 0.09f, 0.0f}, {0.55f, 0.1f, 0.1f, 0.0f}, {0.6f, 0.08f, 0.08f, 0.0f}}, 8, 0.7f),
+                    {{0.74f, 0.09f, 0.09f, 0.0f}, {0.92f, 0.1f, 0.1f, 0.0f}, {1.0f, 0.08f, 0.08f, 0.0f}}, 8, 0.7f),
            0, 0, true);
     TOOL_FitMeshToBox(mesh, _size);
     return mesh;
