@@ -633,43 +633,6 @@ TOOL_Mesh TOOL_PlayerGunBarrelMesh(const f32 _size[3])
     return mesh;
 }
 
-namespace
-{
-TOOL_Point Minus(const TOOL_Point& _a, const TOOL_Point& _b) { return {_a[0] - _b[0], _a[1] - _b[1], _a[2] - _b[2]}; }
-
-TOOL_Point Normalised(const TOOL_Point& _a)
-{
-    const f32 length = std::sqrt(_a[0] * _a[0] + _a[1] * _a[1] + _a[2] * _a[2]);
-    return {_a[0] / length, _a[1] / length, _a[2] / length};
-}
-
-TOOL_Point CrossOf(const TOOL_Point& _a, const TOOL_Point& _b)
-{
-    return {_a[1] * _b[2] - _a[2] * _b[1], _a[2] * _b[0] - _a[0] * _b[2], _a[0] * _b[1] - _a[1] * _b[0]};
-}
-
-// A beam of _width x _depth from _from to _to; _width lies across _face (the direction the
-// beam's broad side faces) and the beam.
-void Beam(TOOL_Shaper& _shaper, s32 _material, const TOOL_Point& _from, const TOOL_Point& _to, f32 _width, f32 _depth,
-          const TOOL_Point& _face)
-{
-    const TOOL_Point along = Normalised(Minus(_to, _from));
-    const TOOL_Point across = Normalised(CrossOf(along, _face));
-    const TOOL_Point facing = Normalised(CrossOf(across, along));
-    std::array<TOOL_Point, 8> corners;
-    const f32 signs[4][2] = {{-1.0f, -1.0f}, {1.0f, -1.0f}, {1.0f, 1.0f}, {-1.0f, 1.0f}};
-    for (s32 end = 0; end < 2; ++end)
-        for (s32 c = 0; c < 4; ++c) {
-            const TOOL_Point& base = end == 0 ? _from : _to;
-            TOOL_Point& p = corners[(size_t)(4 * end + c)];
-            for (size_t axis = 0; axis < 3; ++axis)
-                p[axis] = base[axis] + signs[c][0] * 0.5f * _width * across[axis] +
-                          signs[c][1] * 0.5f * _depth * facing[axis];
-        }
-    _shaper.Block(_material, corners);
-}
-}  // namespace
-
 TOOL_Mesh TOOL_CockpitMesh(const f32 _eye[3])
 {
     enum : s32
@@ -697,12 +660,12 @@ TOOL_Mesh TOOL_CockpitMesh(const f32 _eye[3])
         // The windscreen's front post from the dashboard's corner up past the top of the view,
         // the canopy rail from its head back over the pilot, the sill along the side.
         const TOOL_Point foot = {side * 1.3f, 1.7f, -1.0f}, head = {side * 0.95f, 2.4f, 1.95f};
-        Beam(s, FRAME, foot, head, 0.14f, 0.1f, back);
-        Beam(s, FRAME, head, {side * 1.7f, 1.6f, 1.0f}, 0.14f, 0.1f, back);
-        Beam(s, FRAME, {side * 1.5f, 1.1f, -0.85f}, {side * 1.45f, 1.9f, -0.85f}, 0.12f, 0.1f, {side, 0.0f, 0.0f});
+        s.Beam(FRAME, foot, head, 0.14f, 0.1f, back);
+        s.Beam(FRAME, head, {side * 1.7f, 1.6f, 1.0f}, 0.14f, 0.1f, back);
+        s.Beam(FRAME, {side * 1.5f, 1.1f, -0.85f}, {side * 1.45f, 1.9f, -0.85f}, 0.12f, 0.1f, {side, 0.0f, 0.0f});
     }
     // The bow across the top between the posts' heads.
-    Beam(s, FRAME, {-1.0f, 2.4f, 1.8f}, {1.0f, 2.4f, 1.8f}, 0.16f, 0.1f, back);
+    s.Beam(FRAME, {-1.0f, 2.4f, 1.8f}, {1.0f, 2.4f, 1.8f}, 0.16f, 0.1f, back);
     // The dashboard low in the view, the gun showing over it: its face towards the pilot, a
     // hood over the displays.
     s.Block(PANEL, Join(AcrossY(1.5f, -1.7f, 1.7f, -1.6f, -0.95f), AcrossY(1.7f, -1.7f, 1.7f, -1.6f, -0.95f)));

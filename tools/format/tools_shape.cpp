@@ -38,6 +38,12 @@ std::vector<f32> Perimeter(const std::vector<TOOL_Point>& _ring)
     return along;
 }
 
+TOOL_Point Normalised(const TOOL_Point& _a)
+{
+    const f32 length = std::sqrt(Dot(_a, _a));
+    return {_a[0] / length, _a[1] / length, _a[2] / length};
+}
+
 f32 SignedPower(f32 _value, f32 _power)
 {
     const f32 magnitude = std::pow(std::fabs(_value), _power);
@@ -219,4 +225,21 @@ void TOOL_FitMeshToBox(TOOL_Mesh& _mesh, const f32 _size[3])
             const f32 t = extent > 0.0f ? (p[axis] - low[axis]) / extent : 0.5f;
             p[axis] = _size[axis] * (t - 0.5f);
         }
+}
+
+void TOOL_Shaper::Beam(s32 _material, const TOOL_Point& _from, const TOOL_Point& _to, f32 _width, f32 _depth,
+                       const TOOL_Point& _face)
+{
+    const TOOL_Point along = Normalised(Sub(_to, _from));
+    const TOOL_Point across = Normalised(Cross(along, _face));
+    const TOOL_Point facing = Normalised(Cross(across, along));
+    const f32 signs[4][2] = {{-1.0f, -1.0f}, {1.0f, -1.0f}, {1.0f, 1.0f}, {-1.0f, 1.0f}};
+    std::array<TOOL_Point, 8> corners;
+    for (s32 end = 0; end < 2; ++end)
+        for (s32 c = 0; c < 4; ++c)
+            for (size_t axis = 0; axis < 3; ++axis)
+                corners[(size_t)(4 * end + c)][axis] = (end == 0 ? _from : _to)[axis] +
+                                                       signs[c][0] * 0.5f * _width * across[axis] +
+                                                       signs[c][1] * 0.5f * _depth * facing[axis];
+    Block(_material, corners);
 }

@@ -34,6 +34,10 @@ public:
     // the same order (a box, a wedge, a tapered fin).
     void Block(s32 _material, const std::array<TOOL_Point, 8>& _corners);
     void Box(s32 _material, const TOOL_Point& _min, const TOOL_Point& _max);
+    // A straight bar of _width x _depth from _from to _to, its broad side turned towards _face
+    // (a direction not along the bar).
+    void Beam(s32 _material, const TOOL_Point& _from, const TOOL_Point& _to, f32 _width, f32 _depth,
+              const TOOL_Point& _face);
     // The sides between consecutive rings (each ring of the same count, or a single point for a
     // tip), shaded round, or faceted when _flat; an end ring of more than two points is closed
     // by a flat cap in _firstCap / _lastCap (a material; -1 leaves it open).

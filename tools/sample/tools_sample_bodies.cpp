@@ -8,8 +8,8 @@
 
 namespace
 {
-// The lit object passes draw 2 x light x texture and the scene's object light is dim, so the
-// plating is painted light and saturated.
+// The plating is drawn as (ambient + the light from above + its own glow) x texture
+// (tools_hulls.h) and the scene's object light is dim, so it is painted light and saturated.
 
 f32 Fraction(f32 _value) { return _value - std::floor(_value); }
 
