@@ -1,6 +1,7 @@
 // The render meshes of the sample scene's bodies, shaped as what they are: the defenders' and
 // the raiders' vessels, the player's boat, the vehicle and its wheel, the turret and its gun
-// body, the building with its pre-lit light mesh, the torpedo, the buzzer and the mine.
+// body, the building with its pre-lit light mesh, the torpedo, the buzzer and the mine, the
+// player's gun with its barrels and the player's cockpit (seen from inside, below).
 //
 // Each mesh is built from solids (tools_shape.h) and then fitted to the box of _size it is
 // given (x wide, y long with the nose at +y, z high, around the origin): the box of the body's
