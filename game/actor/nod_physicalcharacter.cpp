@@ -281,19 +281,17 @@ NOD_Message* NOD_PhysicalCharacter::ProcessMessage(NOD_Message* _message)
         return nullptr;
     case NOD_Body_SetCS::ID:
         return NOD_Body::ProcessMessage(_message);
-    case NOD_PhysicalCharacter_StartAnimation::ID: {
+    case NOD_PhysicalCharacter_StartAnimation::ID:
         return NOD_HandledWith<NOD_PhysicalCharacter_StartAnimation>(_message, [&](const auto& _segment,
                                                                                    const auto& _blendTime) {
             m_physical.ActivateSegment((s32)_segment, _blendTime, *GetWorldTransform(SIM_GetSimulationClock().time));
             OS_Log("Physical Start");
         });
-    }
-    case NOD_PhysicalCharacter_StopAnimation::ID: {
+    case NOD_PhysicalCharacter_StopAnimation::ID:
         return NOD_HandledWith<NOD_PhysicalCharacter_StopAnimation>(
             _message, [&](const auto& _segment, const auto& _blendTime) {
                 m_physical.DeactivateSegment((s32)_segment, _blendTime);
             });
-    }
     default:
         return BHV_DispatchToOwnerChain(this, _message, nullptr, nullptr, &m_actions);
     }

@@ -179,13 +179,12 @@ NOD_Message* NOD_Player::ProcessMessage(NOD_Message* _message)
             _message, [&] { PM_EnterSimulation(); }, [&] { PM_LeaveSimulation(); }))
         return nullptr;
     switch (_message->GetType()) {
-    case NOD_Body_SetPosition::ID: {
+    case NOD_Body_SetPosition::ID:
         return NOD_HandledWith<NOD_Body_SetPosition>(_message, [&](const auto& _position) {
             MAT_Matrix34 frame = *GetCS().GetTrack().GetAt(now, nullptr);
             frame.t = _position;
             Place(frame);
         });
-    }
     case NOD_Body_SetOrientation::ID: {
         // Radians, unlike the other bodies' degrees.
         return NOD_HandledWith<NOD_Body_SetOrientation>(_message, [&](const auto& _angles) {
@@ -194,15 +193,13 @@ NOD_Message* NOD_Player::ProcessMessage(NOD_Message* _message)
             Place(frame);
         });
     }
-    case NOD_Player_Input::ID: {
+    case NOD_Player_Input::ID:
         return NOD_HandledWith<NOD_Player_Input>(_message,
                                                  [&](const auto& _command, const auto& _pressed, const auto& _value) {
                                                      PM_Input(_command, _pressed, _value);
                                                  });
-    }
-    case NOD_Player_AddWeapon::ID: {
+    case NOD_Player_AddWeapon::ID:
         return NOD_HandledWith<NOD_Player_AddWeapon>(_message, [&](const auto& _weapon) { PM_AddWeapon(_weapon); });
-    }
     default: {
         u32 handled = 0;
         NOD_Message* reply = GetAggregate().ProcessEmitterMessage(_message, handled);

@@ -178,10 +178,9 @@ SIM_ClassName NOD_Story_Dialog::PM_GetSentenceEntry(s32 _index, const char* _key
 NOD_Message* NOD_Story_Dialog::ProcessMessage(NOD_Message* _message)
 {
     switch (_message->GetType()) {
-    case NOD_Story_Dialog_SetSentenceFile::ID: {
+    case NOD_Story_Dialog_SetSentenceFile::ID:
         return NOD_HandledWith<NOD_Story_Dialog_SetSentenceFile>(_message,
                                                                  [&](const auto& _name) { PM_SetSentenceFile(_name); });
-    }
     case NOD_Story_Dialog_GetNumOfSentences::ID: {
         // A question that stops the run takes its message with it.
         std::unique_ptr<NOD_Message> held(_message);
