@@ -14,7 +14,6 @@
 #include "mot_smoother.h"
 #include "nod_actorreplicators.h"
 #include "nod_bodylink.h"
-#include "nod_freeflight.h"
 #include "nod_gun.h"
 #include "nod_launcher.h"
 #include "nod_message.h"

@@ -13,7 +13,6 @@
 #include "mat_angle.h"
 #include "nod_actor_local.h"
 #include "nod_actorreplicators.h"
-#include "nod_freeflight.h"
 #include "nod_generic.h"
 #include "nod_launcher.h"
 #include "nod_message.h"

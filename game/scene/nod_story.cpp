@@ -25,13 +25,8 @@ const char* const GET_TEXT = "NOD_Story_Dialog::PM_GetSentenceText(NOD_Message* 
 // every son in order; 1 when it was one of them, else 0 (the message is the caller's).
 u32 ForwardEntry(NOD_Node& _node, NOD_Message* _message)
 {
-    const auto forward = [&](NOD_Message* (*_create)()) {
-        for (s32 i = 0; i < (s32)_node.GetNumOfSons(); ++i)
-            delete _node.GetSon(i)->ProcessMessage(_create());
-    };
     return NOD_HandledSimulation(
-        _message, [&] { forward(&NOD_Node_EnterSimulation::Create); },
-        [&] { forward(&NOD_Node_LeaveSimulation::Create); });
+        _message, [&] { NOD_EnterSons(_node); }, [&] { NOD_LeaveSons(_node); });
 }
 
 // The number messages of the station, area and room: set (replies the new number) and get.
