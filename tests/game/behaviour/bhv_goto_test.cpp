@@ -507,7 +507,7 @@ TEST_F(GotoTest, APathCutShortUnderTheWalkGoesNoFurtherThanItsLastPosition)
                 delete path->GetSon(path->GetNumOfSons() - 1);
             owner->Step();  // travels to the target's point and reaches it
             owner->Step();  // the son to take next is gone
-            EXPECT_TRUE(Logged("Path route was cut short under the walk: no position "));
+            EXPECT_TRUE(Logged("BHV_Goto3D::Handle() path route was cut short under the walk: no position "));
             if (k.aimsAt != nullptr) {
                 owner->Step();
                 const f32 x = (f32)(k.aimsAt[1] - '0');
