@@ -320,10 +320,7 @@ void NOD_Player::PM_AddWeapon(const SIM_Name& _weapon)
     if (slot < 0)
         return;
     const char* name = _weapon.GetName();
-    const DES_Weapon* weapon = nullptr;
-    for (const DES_Weapon& entry : DES_WEAPONS)
-        if (OS_StrICmp(entry.name, name) == 0)
-            weapon = &entry;
+    const DES_Weapon* weapon = DES_FindWeapon(name);
     if (weapon == nullptr) {
         OS_Log(OS_Format("NOD_Player::PM_AddWeapon() - unknown weapon '%s'", name));
         return;
