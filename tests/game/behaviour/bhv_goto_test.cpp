@@ -493,6 +493,9 @@ TEST_F(GotoTest, APathCutShortUnderTheWalkGoesNoFurtherThanItsLastPosition)
         // the last son left while it has positions of its own there.
         {"down, positions ahead left", 2, "p4", "p0", 3, 2, "p1", {"p1", "arrived"}},
         {"down, none of the walk's left", 2, "p4", "p3", 1, 2, nullptr, {"arrived"}},
+        // Down from p4 to p2, cut to p0, p1: the walk's last position p2 is gone with p3 and
+        // p4, so nothing of it is left to walk to.
+        {"down, cut just below the walk's end", 2, "p4", "p2", 1, 2, nullptr, {"arrived"}},
     };
     for (const GotoClass& c : Classes()) {
         for (const Case& k : cases) {
