@@ -8,7 +8,6 @@
 #include "dsp_display.h"
 #include "nod_bodylink.h"
 #include "nod_camera.h"
-#include "nod_freeflight.h"
 #include "nod_message.h"
 #include "sim_clock.h"
 

@@ -9,7 +9,6 @@
 #include "con_cache.h"
 #include "des_file.h"
 #include "nod_actor_local.h"
-#include "nod_freeflight.h"
 #include "nod_message.h"
 #include "nod_replicator.h"
 #include "os_file.h"

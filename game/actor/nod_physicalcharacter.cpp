@@ -255,16 +255,14 @@ void NOD_PhysicalCharacter::PM_EnterSimulation(NOD_Body* _body, NOD_Message* _me
     delete _message;
     const MAT_Matrix34 world = *_body->GetWorldTransform(SIM_GetSimulationClock().time);
     _body->GetAggregate().EnterSimulation(world, MAT_Vector3());
-    for (s32 i = 0; i < (s32)_body->GetNumOfSons(); ++i)
-        delete _body->GetSon(i)->ProcessMessage(NOD_Node_EnterSimulation::Create());
+    NOD_EnterSons(*_body);
     _body->SetFlags(_body->GetFlags() | FLAG_IN_SIMULATION);
 }
 
 void NOD_PhysicalCharacter::PM_LeaveSimulation(NOD_Body* _body, NOD_Message* _message)
 {
     delete _message;
-    for (s32 i = 0; i < (s32)_body->GetNumOfSons(); ++i)
-        delete _body->GetSon(i)->ProcessMessage(NOD_Node_LeaveSimulation::Create());
+    NOD_LeaveSons(*_body);
     _body->GetAggregate().LeaveSimulation();
     _body->SetFlags(_body->GetFlags() & ~(u32)FLAG_IN_SIMULATION);
     NOD_RestAtTrackFrame(*_body, SIM_GetSimulationClock().time);
@@ -281,19 +279,17 @@ NOD_Message* NOD_PhysicalCharacter::ProcessMessage(NOD_Message* _message)
         return nullptr;
     case NOD_Body_SetCS::ID:
         return NOD_Body::ProcessMessage(_message);
-    case NOD_PhysicalCharacter_StartAnimation::ID: {
+    case NOD_PhysicalCharacter_StartAnimation::ID:
         return NOD_HandledWith<NOD_PhysicalCharacter_StartAnimation>(_message, [&](const auto& _segment,
                                                                                    const auto& _blendTime) {
             m_physical.ActivateSegment((s32)_segment, _blendTime, *GetWorldTransform(SIM_GetSimulationClock().time));
             OS_Log("Physical Start");
         });
-    }
-    case NOD_PhysicalCharacter_StopAnimation::ID: {
+    case NOD_PhysicalCharacter_StopAnimation::ID:
         return NOD_HandledWith<NOD_PhysicalCharacter_StopAnimation>(
             _message, [&](const auto& _segment, const auto& _blendTime) {
                 m_physical.DeactivateSegment((s32)_segment, _blendTime);
             });
-    }
     default:
         return BHV_DispatchToOwnerChain(this, _message, nullptr, nullptr, &m_actions);
     }

@@ -14,7 +14,6 @@
 #include "mot_smoother.h"
 #include "nod_actorreplicators.h"
 #include "nod_bodylink.h"
-#include "nod_freeflight.h"
 #include "nod_gun.h"
 #include "nod_launcher.h"
 #include "nod_message.h"
@@ -179,13 +178,12 @@ NOD_Message* NOD_Player::ProcessMessage(NOD_Message* _message)
             _message, [&] { PM_EnterSimulation(); }, [&] { PM_LeaveSimulation(); }))
         return nullptr;
     switch (_message->GetType()) {
-    case NOD_Body_SetPosition::ID: {
+    case NOD_Body_SetPosition::ID:
         return NOD_HandledWith<NOD_Body_SetPosition>(_message, [&](const auto& _position) {
             MAT_Matrix34 frame = *GetCS().GetTrack().GetAt(now, nullptr);
             frame.t = _position;
             Place(frame);
         });
-    }
     case NOD_Body_SetOrientation::ID: {
         // Radians, unlike the other bodies' degrees.
         return NOD_HandledWith<NOD_Body_SetOrientation>(_message, [&](const auto& _angles) {
@@ -194,15 +192,13 @@ NOD_Message* NOD_Player::ProcessMessage(NOD_Message* _message)
             Place(frame);
         });
     }
-    case NOD_Player_Input::ID: {
+    case NOD_Player_Input::ID:
         return NOD_HandledWith<NOD_Player_Input>(_message,
                                                  [&](const auto& _command, const auto& _pressed, const auto& _value) {
                                                      PM_Input(_command, _pressed, _value);
                                                  });
-    }
-    case NOD_Player_AddWeapon::ID: {
+    case NOD_Player_AddWeapon::ID:
         return NOD_HandledWith<NOD_Player_AddWeapon>(_message, [&](const auto& _weapon) { PM_AddWeapon(_weapon); });
-    }
     default: {
         u32 handled = 0;
         NOD_Message* reply = GetAggregate().ProcessEmitterMessage(_message, handled);
@@ -324,10 +320,7 @@ void NOD_Player::PM_AddWeapon(const SIM_Name& _weapon)
     if (slot < 0)
         return;
     const char* name = _weapon.GetName();
-    const DES_Weapon* weapon = nullptr;
-    for (const DES_Weapon& entry : DES_WEAPONS)
-        if (OS_StrICmp(entry.name, name) == 0)
-            weapon = &entry;
+    const DES_Weapon* weapon = DES_FindWeapon(name);
     if (weapon == nullptr) {
         OS_Log(OS_Format("NOD_Player::PM_AddWeapon() - unknown weapon '%s'", name));
         return;

@@ -3,7 +3,6 @@
 
 #include "cod_sensor.h"
 #include "nod_bodylink.h"
-#include "nod_freeflight.h"
 #include "nod_message.h"
 #include "sim_clock.h"
 

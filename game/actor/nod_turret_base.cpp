@@ -13,7 +13,6 @@
 #include "mat_angle.h"
 #include "nod_actor_local.h"
 #include "nod_actorreplicators.h"
-#include "nod_freeflight.h"
 #include "nod_generic.h"
 #include "nod_launcher.h"
 #include "nod_message.h"
@@ -256,12 +255,11 @@ NOD_Message* NOD_Turret_Base::ProcessMessage(NOD_Message* _message)
     switch (_message->GetType()) {
     case NOD_Body_SetCS::ID:
         return NOD_Body::ProcessMessage(_message);
-    case NOD_Turret_Base_SetAngleArea::ID: {
+    case NOD_Turret_Base_SetAngleArea::ID:
         return NOD_HandledWith<NOD_Turret_Base_SetAngleArea>(
             _message, [&](const auto& _alphaRange, const auto& _minBeta, const auto& _maxBeta) {
                 SetAngleArea(_alphaRange, _minBeta, _maxBeta);
             });
-    }
     default:
         return BHV_DispatchToOwnerChain(this, _message, &GetAggregate(), &m_states, &m_actions);
     }

@@ -7,7 +7,6 @@
 #include "des_file.h"
 #include "nod_actor_local.h"
 #include "nod_bodyreplicator.h"
-#include "nod_freeflight.h"
 #include "nod_launcher.h"
 #include "nod_message.h"
 #include "nod_replicator.h"

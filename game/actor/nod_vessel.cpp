@@ -148,8 +148,7 @@ void NOD_EnterArmedBody(NOD_Body& _body, MOT_MotionState& _state)
 {
     const f32 now = SIM_GetSimulationClock().time;
     _body.GetAggregate().EnterSimulation(*_body.GetWorldTransform(now), _state.GetVelocity());
-    for (s32 i = 0; i < (s32)_body.GetNumOfSons(); ++i)
-        delete _body.GetSon(i)->ProcessMessage(NOD_Node_EnterSimulation::Create());
+    NOD_EnterSons(_body);
     _body.GetAggregate().LinkSonShields();
     _body.SetFlags(_body.GetFlags() | NOD_Node::FLAG_IN_SIMULATION);
 }
@@ -157,8 +156,7 @@ void NOD_EnterArmedBody(NOD_Body& _body, MOT_MotionState& _state)
 void NOD_LeaveArmedBody(NOD_Body& _body, MOT_MotionState& _state)
 {
     _body.GetAggregate().UnlinkSonShields();
-    for (s32 i = 0; i < (s32)_body.GetNumOfSons(); ++i)
-        delete _body.GetSon(i)->ProcessMessage(NOD_Node_LeaveSimulation::Create());
+    NOD_LeaveSons(_body);
     _body.GetAggregate().LeaveSimulation();
     _body.SetFlags(_body.GetFlags() & ~(u32)NOD_Node::FLAG_IN_SIMULATION);
     const f32 now = SIM_GetSimulationClock().time;

@@ -102,8 +102,7 @@ void NOD_Wheel::PM_EnterSimulation()
         OS_Fatal("NOD_Wheel::PM_EnterSimulation()", "a wheel needs a parent node");
     const f32 now = SIM_GetSimulationClock().time;
     GetAggregate().EnterSimulation(*GetWorldTransform(now), FatherVelocity());
-    for (s32 i = 0; i < (s32)GetNumOfSons(); ++i)
-        delete GetSon(i)->ProcessMessage(NOD_Node_EnterSimulation::Create());
+    NOD_EnterSons(*this);
     GetAggregate().LinkSonShields();
     m_state.SetMatrix(*GetCS().GetTrack().GetAt(now, nullptr));
     m_restHeight = m_state.translation[2].position;
@@ -113,8 +112,7 @@ void NOD_Wheel::PM_EnterSimulation()
 void NOD_Wheel::PM_LeaveSimulation()
 {
     GetAggregate().UnlinkSonShields();
-    for (s32 i = 0; i < (s32)GetNumOfSons(); ++i)
-        delete GetSon(i)->ProcessMessage(NOD_Node_LeaveSimulation::Create());
+    NOD_LeaveSons(*this);
     GetAggregate().LeaveSimulation();
     SetFlags(GetFlags() & ~(u32)FLAG_IN_SIMULATION);
     const f32 now = SIM_GetSimulationClock().time;

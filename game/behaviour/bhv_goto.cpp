@@ -306,7 +306,7 @@ s32 BHV_Goto3D::Handle()
         // the position just reached unless it is now the last. Rather than read past the
         // path's end, a walk up ends at the last position (at once when it stands there); a
         // walk down goes on from the last position while its own positions remain.
-        OS_Log(OS_Format("Path %s was cut short under the walk: no position %d in BHV_Goto3D::Handle()",
+        OS_Log(OS_Format("BHV_Goto3D::Handle() path %s was cut short under the walk: no position %d",
                          pathName.GetName(), m_nextIndex));
         const s32 last = count - 1;
         const s32 up = m_nextIndex < m_endIndex ? 1 : 0;

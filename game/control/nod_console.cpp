@@ -254,9 +254,8 @@ NOD_Console::~NOD_Console() = default;
 NOD_Message* NOD_Console::ProcessMessage(NOD_Message* _message)
 {
     switch (_message->GetType()) {
-    case NOD_Console_Input::ID: {
+    case NOD_Console_Input::ID:
         return NOD_HandledWith<NOD_Console_Input>(_message, [&](const auto& _event) { PM_Input(_event); });
-    }
     case NOD_Console_Activate::ID:
         delete _message;
         if (!m_active) {

@@ -275,9 +275,8 @@ NOD_Message* NOD_Game::ProcessMessage(NOD_Message* _message)
     if (NOD_HandledSimulation(_message, enter, leave))
         return nullptr;
     switch (_message->GetType()) {
-    case NOD_Game_LoadScript::ID: {
+    case NOD_Game_LoadScript::ID:
         return NOD_HandledWith<NOD_Game_LoadScript>(_message, [&](const auto& _script) { PM_LoadScript(_script); });
-    }
     case NOD_Game_SetPlayer::ID:
     case NOD_Game_SetCamera::ID:
     case NOD_Game_SetConsole::ID: {
@@ -295,16 +294,14 @@ NOD_Message* NOD_Game::ProcessMessage(NOD_Message* _message)
     }
     case NOD_Game_LoadTextures::ID:
         return NOD_Handled(_message, [&] { PM_LoadTextures(); });
-    case NOD_Game_LoadFog::ID: {
+    case NOD_Game_LoadFog::ID:
         return NOD_HandledWith<NOD_Game_LoadFog>(_message, [&](const auto& _name) { PM_LoadFog(_name); });
-    }
     case NOD_Game_StopTime::ID:
         return NOD_Handled(_message, [&] { PM_StopTime(); });
     case NOD_Game_StartTime::ID:
         return NOD_Handled(_message, [&] { PM_StartTime(); });
-    case NOD_Game_PlayMusic::ID: {
+    case NOD_Game_PlayMusic::ID:
         return NOD_HandledWith<NOD_Game_PlayMusic>(_message, [&](const auto& _type) { PM_PlayMusic(_type); });
-    }
     case NOD_Game_SetCausticTerrain::ID:
     case NOD_Game_SetCausticObject::ID:
     case NOD_Game_SetCausticBuilding::ID:
@@ -334,11 +331,10 @@ NOD_Message* NOD_Game::ProcessMessage(NOD_Message* _message)
             renderer->SetFillMode((s32)mode);
         return nullptr;
     }
-    case NOD_Game_SetLightCache::ID: {
+    case NOD_Game_SetLightCache::ID:
         return NOD_HandledWith<NOD_Game_SetLightCache>(
             _message,
             [&](const auto& _tableFile, const auto& _textureFolder) { PM_SetLightCache(_tableFile, _textureFolder); });
-    }
     default:
         // Game_LoadScenario included: the base logs it as lost.
         return NOD_Node::ProcessMessage(_message);

@@ -346,20 +346,14 @@ void NOD_FX_Plant::RemoveStaleCells()
 
 NOD_Message* NOD_FX_Plant::ProcessMessage(NOD_Message* _message)
 {
-    const auto forward = [&](NOD_Message* (*_create)()) {
-        for (s32 i = 0; i < (s32)GetNumOfSons(); ++i) {
-            if (NOD_Node* son = GetSon(i))
-                delete son->ProcessMessage(_create());
-        }
-    };
     // The plant joins the renderer's list after its sons and leaves it before them.
     const auto enter = [&] {
-        forward(&NOD_Node_EnterSimulation::Create);
+        NOD_EnterSons(*this);
         m_permanent.SetInSimulation(this, 1);
     };
     const auto leave = [&] {
         m_permanent.SetInSimulation(this, 0);
-        forward(&NOD_Node_LeaveSimulation::Create);
+        NOD_LeaveSons(*this);
     };
     if (NOD_HandledSimulation(_message, enter, leave))
         return nullptr;

@@ -23,15 +23,8 @@ NOD_Scenario* NOD_Scenario::DynamicCast(NOD_Node* _node)
 
 NOD_Message* NOD_Scenario::ProcessMessage(NOD_Message* _message)
 {
-    const auto forward = [&](NOD_Message* (*_create)()) {
-        for (s32 i = 0; i < (s32)GetNumOfSons(); ++i) {
-            if (NOD_Node* son = GetSon(i))
-                delete son->ProcessMessage(_create());
-        }
-    };
     if (NOD_HandledSimulation(
-            _message, [&] { forward(&NOD_Node_EnterSimulation::Create); },
-            [&] { forward(&NOD_Node_LeaveSimulation::Create); }))
+            _message, [&] { NOD_EnterSons(*this); }, [&] { NOD_LeaveSons(*this); }))
         return nullptr;
     return NOD_Node::ProcessMessage(_message);
 }

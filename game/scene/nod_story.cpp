@@ -25,13 +25,8 @@ const char* const GET_TEXT = "NOD_Story_Dialog::PM_GetSentenceText(NOD_Message* 
 // every son in order; 1 when it was one of them, else 0 (the message is the caller's).
 u32 ForwardEntry(NOD_Node& _node, NOD_Message* _message)
 {
-    const auto forward = [&](NOD_Message* (*_create)()) {
-        for (s32 i = 0; i < (s32)_node.GetNumOfSons(); ++i)
-            delete _node.GetSon(i)->ProcessMessage(_create());
-    };
     return NOD_HandledSimulation(
-        _message, [&] { forward(&NOD_Node_EnterSimulation::Create); },
-        [&] { forward(&NOD_Node_LeaveSimulation::Create); });
+        _message, [&] { NOD_EnterSons(_node); }, [&] { NOD_LeaveSons(_node); });
 }
 
 // The number messages of the station, area and room: set (replies the new number) and get.
@@ -178,10 +173,9 @@ SIM_ClassName NOD_Story_Dialog::PM_GetSentenceEntry(s32 _index, const char* _key
 NOD_Message* NOD_Story_Dialog::ProcessMessage(NOD_Message* _message)
 {
     switch (_message->GetType()) {
-    case NOD_Story_Dialog_SetSentenceFile::ID: {
+    case NOD_Story_Dialog_SetSentenceFile::ID:
         return NOD_HandledWith<NOD_Story_Dialog_SetSentenceFile>(_message,
                                                                  [&](const auto& _name) { PM_SetSentenceFile(_name); });
-    }
     case NOD_Story_Dialog_GetNumOfSentences::ID: {
         // A question that stops the run takes its message with it.
         std::unique_ptr<NOD_Message> held(_message);

@@ -151,10 +151,9 @@ NOD_Message* NOD_Terrain::ProcessMessage(NOD_Message* _message)
     switch (_message->GetType()) {
     case NOD_Terrain_SetPoly::ID:
         return NOD_Handled(_message);  // the polygon budget is not used
-    case NOD_Terrain_LoadTerrain::ID: {
+    case NOD_Terrain_LoadTerrain::ID:
         return NOD_HandledWith<NOD_Terrain_LoadTerrain>(
             _message, [&](const auto& _directory) { LoadTerrain(_directory.GetName()); });
-    }
     default:
         if (m_permanent.ProcessSimulationMessage(this, _message))
             return nullptr;

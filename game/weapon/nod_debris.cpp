@@ -168,18 +168,14 @@ void NOD_Debris::Init(const MAT_Matrix34& _frame, const MAT_Vector3& _baseVeloci
 
 NOD_Message* NOD_Debris::ProcessMessage(NOD_Message* _message)
 {
-    switch (NOD_TakeSimulationMessage(_message)) {
-    case NOD_SIMULATION_ENTER:
+    const auto enter = [&] {
         m_flight.Enter(*this);
         SetFlags(GetFlags() | FLAG_IN_SIMULATION);
+    };
+    // Nothing of a debris is registered with the collision world.
+    if (NOD_HandledSimulation(_message, enter, [&] { m_flight.Leave(*this); }))
         return nullptr;
-    case NOD_SIMULATION_LEAVE:
-        // Nothing of a debris is registered with the collision world.
-        m_flight.Leave(*this);
-        return nullptr;
-    default:
-        return NOD_Node::ProcessMessage(_message);
-    }
+    return NOD_Node::ProcessMessage(_message);
 }
 
 void NOD_Debris::HeartBeat()

@@ -36,26 +36,6 @@ void NOD_FreeFlight::Step(NOD_Body& _body, const SIM_Clock& _clock)
     _body.GetCS().RecordStep(_clock.time + _clock.dt, state.frame, state.GetVelocity());
 }
 
-NOD_SimulationMessage NOD_TakeSimulationMessage(NOD_Message* _message)
-{
-    NOD_SimulationMessage taken = NOD_SIMULATION_OTHER;
-    NOD_HandledSimulation(
-        _message, [&] { taken = NOD_SIMULATION_ENTER; }, [&] { taken = NOD_SIMULATION_LEAVE; });
-    return taken;
-}
-
-void NOD_EnterSons(NOD_Node& _node)
-{
-    for (s32 i = 0; i < (s32)_node.GetNumOfSons(); ++i)
-        delete _node.GetSon(i)->ProcessMessage(NOD_Node_EnterSimulation::Create());
-}
-
-void NOD_LeaveSons(NOD_Node& _node)
-{
-    for (s32 i = 0; i < (s32)_node.GetNumOfSons(); ++i)
-        delete _node.GetSon(i)->ProcessMessage(NOD_Node_LeaveSimulation::Create());
-}
-
 void NOD_LeaveFrozen(NOD_Body& _body)
 {
     NOD_LeaveSons(_body);

@@ -14,8 +14,6 @@
 #include "os_types.h"
 
 class NOD_Body;
-class NOD_Message;
-class NOD_Node;
 struct SIM_Clock;
 
 // Translation x, y, z integrated, and rotation mode 4 (absolute heading, pitch, roll): the
@@ -46,20 +44,6 @@ public:
     bool IsOver(f32 _time) const { return startTime + lifeTime < _time; }
 };
 
-// What a flying body's message handler does with a message: Node_EnterSimulation and
-// Node_LeaveSimulation are taken (deleted), anything else is left to the caller.
-enum NOD_SimulationMessage : s32
-{
-    NOD_SIMULATION_OTHER = 0,
-    NOD_SIMULATION_ENTER = 1,
-    NOD_SIMULATION_LEAVE = 2,
-};
-NOD_SimulationMessage NOD_TakeSimulationMessage(NOD_Message* _message);
-
-// Node_EnterSimulation to every son, in order.
-void NOD_EnterSons(NOD_Node& _node);
-// Node_LeaveSimulation to every son, in order.
-void NOD_LeaveSons(NOD_Node& _node);
 // A flying body's way out of the simulation: the sons told, the contact parts unregistered,
 // the flag cleared, and the body frozen at rest where its own track has it now.
 void NOD_LeaveFrozen(NOD_Body& _body);

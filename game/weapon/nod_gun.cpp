@@ -301,8 +301,7 @@ void NOD_Gun::PM_EnterSimulation()
     m_state = STATE_IDLE;
     m_stateTime = SIM_GetSimulationClock().time;
     m_offset = IdentityFrame();
-    for (s32 i = 0; i < (s32)GetNumOfSons(); ++i)
-        delete GetSon(i)->ProcessMessage(NOD_Node_EnterSimulation::Create());
+    NOD_EnterSons(*this);
     SetFlags(GetFlags() | FLAG_IN_SIMULATION);
     OnEnterSimulation();
 }
@@ -310,8 +309,7 @@ void NOD_Gun::PM_EnterSimulation()
 void NOD_Gun::PM_LeaveSimulation()
 {
     SetVisible(0);
-    for (s32 i = 0; i < (s32)GetNumOfSons(); ++i)
-        delete GetSon(i)->ProcessMessage(NOD_Node_LeaveSimulation::Create());
+    NOD_LeaveSons(*this);
     SetFlags(GetFlags() & ~(u32)FLAG_IN_SIMULATION);
     const f32 now = SIM_GetSimulationClock().time;
     const MAT_Matrix34 frame = *GetCS().GetTrack().GetAt(now, nullptr);

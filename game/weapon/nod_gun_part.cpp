@@ -8,7 +8,6 @@
 #include "des_file.h"
 #include "nod_body.h"
 #include "nod_cs.h"
-#include "nod_freeflight.h"
 #include "nod_message.h"
 #include "nod_weapon_local.h"
 #include "os_fatal.h"

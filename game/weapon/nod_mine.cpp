@@ -171,16 +171,10 @@ NOD_Message* NOD_Mine::ProcessMessage(NOD_Message* _message)
     default:
         break;
     }
-    switch (NOD_TakeSimulationMessage(_message)) {
-    case NOD_SIMULATION_ENTER:
-        PM_EnterSimulation();
+    if (NOD_HandledSimulation(
+            _message, [&] { PM_EnterSimulation(); }, [&] { PM_LeaveSimulation(); }))
         return nullptr;
-    case NOD_SIMULATION_LEAVE:
-        PM_LeaveSimulation();
-        return nullptr;
-    default:
-        return BHV_DispatchToOwnerChain(this, _message, nullptr, &m_states, nullptr);
-    }
+    return BHV_DispatchToOwnerChain(this, _message, nullptr, &m_states, nullptr);
 }
 
 void NOD_Mine::PM_EnterSimulation()

@@ -138,16 +138,10 @@ void NOD_LeaveProjectile(NOD_Body& _body)
 
 NOD_Message* NOD_ProcessProjectileMessage(NOD_Body& _body, NOD_Message* _message, void (*_enter)(NOD_Body& _body))
 {
-    switch (NOD_TakeSimulationMessage(_message)) {
-    case NOD_SIMULATION_ENTER:
-        _enter(_body);
+    if (NOD_HandledSimulation(
+            _message, [&] { _enter(_body); }, [&] { NOD_LeaveProjectile(_body); }))
         return nullptr;
-    case NOD_SIMULATION_LEAVE:
-        NOD_LeaveProjectile(_body);
-        return nullptr;
-    default:
-        return _body.NOD_Body::ProcessMessage(_message);
-    }
+    return _body.NOD_Body::ProcessMessage(_message);
 }
 
 void NOD_ExplodeProjectile(NOD_Body& _body, const MAT_Vector3& _velocity)

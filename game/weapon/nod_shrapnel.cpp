@@ -166,16 +166,10 @@ void NOD_Shrapnel::PM_EnterSimulation()
 
 NOD_Message* NOD_Shrapnel::ProcessMessage(NOD_Message* _message)
 {
-    switch (NOD_TakeSimulationMessage(_message)) {
-    case NOD_SIMULATION_ENTER:
-        PM_EnterSimulation();
+    if (NOD_HandledSimulation(
+            _message, [&] { PM_EnterSimulation(); }, [&] { m_flight.Leave(*this); }))
         return nullptr;
-    case NOD_SIMULATION_LEAVE:
-        m_flight.Leave(*this);
-        return nullptr;
-    default:
-        return NOD_Node::ProcessMessage(_message);
-    }
+    return NOD_Node::ProcessMessage(_message);
 }
 
 void NOD_Shrapnel::HeartBeat()

@@ -11,7 +11,6 @@
 #include "cod_sensor.h"
 #include "cos_obbs_tree.h"
 #include "des_file.h"
-#include "nod_freeflight.h"
 #include "nod_message.h"
 #include "nod_weaponreplicators.h"
 #include "sim_clock.h"

@@ -16,6 +16,7 @@ namespace
 {
 
 const char* const ENVIRONMENT_VARIABLE = "QV_KEY_SCRIPT";
+const char* const LOAD = "INP_KeyScript::LoadFromEnvironment()";
 const f64 MAX_DELAY = 3600.0;
 const u32 MAX_FILE = 65536;
 
@@ -93,19 +94,17 @@ bool INP_KeyScript::LoadFromEnvironment(f64 _now)
     if (path == nullptr || path[0] == '\0')
         return false;
     static char s_text[MAX_FILE];
+    // A script that cannot be played would leave the program waiting for keys for ever.
     FILE* file = fopen(path, "rb");
-    if (file == nullptr) {
-        OS_Log(OS_Format("key script %s: cannot be opened", path));
-        return true;
-    }
+    if (file == nullptr)
+        OS_Fatal(LOAD, OS_Format("key script \"%s\" (%s) cannot be opened", path, ENVIRONMENT_VARIABLE));
     const size_t size = fread(s_text, 1, MAX_FILE - 1, file);
     const bool more = fgetc(file) != EOF;
     fclose(file);
     s_text[size] = '\0';
-    if (more || strlen(s_text) != size) {
-        OS_Log(OS_Format("key script %s: not a text of at most %u bytes", path, MAX_FILE - 1));
-        return true;
-    }
+    if (more || strlen(s_text) != size)
+        OS_Fatal(LOAD, OS_Format("key script \"%s\" (%s) is not a text of at most %u bytes", path, ENVIRONMENT_VARIABLE,
+                                 MAX_FILE - 1));
     Load(s_text, path, _now);
     return true;
 }

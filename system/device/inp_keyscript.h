@@ -31,7 +31,7 @@ public:
     // clock starts at _now.
     void Load(const char* _text, const char* _name, f64 _now);
     // Loads the file the environment variable names; false (no steps) when it is not set.
-    // A file that cannot be read logs one line and leaves the script empty.
+    // A file that cannot be opened, or is no text of at most 65535 bytes, is fatal.
     bool LoadFromEnvironment(f64 _now);
 
     // The key code of the next key whose delay has passed at _now, taken from the script;

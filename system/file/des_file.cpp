@@ -1,8 +1,6 @@
 // Opening description files: text or newer image, and the callers' lookup reports.
 #include "des_file.h"
 
-#include <cstdio>
-
 #include "os_fatal.h"
 #include "os_path.h"
 #include "os_string.h"
@@ -61,17 +59,14 @@ u32 DES_File::Open(DES_Section* _root, const char* _name)
     const u32 useImage = hasImage && (!hasText || imageTime > textTime);
     DES_Tree* tree = useImage ? DES_Image_Load(image) : DES_Text_Parse(_name);
     if (tree == nullptr) {
-        // The fatal box names only the file: the reason and its line go to the log and to
-        // standard error, where the box's two texts are printed too.
+        // The text names the file first, then where and why it failed: the box, the log's
+        // termination line and standard error all carry it.
         const char* reason = DES_GetLastError();
         if (reason == nullptr || reason[0] == 0)
             reason = "cannot be read";
-        const char* line =
-            useImage ? OS_Format("DES_File::Open() \"%s\": %s", image, reason)
-                     : OS_Format("DES_File::Open() \"%s\" line %u: %s", _name, DES_GetLastErrorLine(), reason);
-        OS_Log(line);
-        fprintf(stderr, "%s\n", line);
-        OS_Fatal("DES_File::Open() root is NULL", _name);
+        OS_Fatal("DES_File::Open() root is NULL",
+                 useImage ? OS_Format("%s (image %s): %s", _name, image, reason)
+                          : OS_Format("%s line %u: %s", _name, DES_GetLastErrorLine(), reason));
     }
     if (tree->root == DES_NONE) {
         DES_Tree_Free(tree);

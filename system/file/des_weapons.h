@@ -3,6 +3,7 @@
 // and for the tools, which write every description it names, so the two cannot drift apart.
 #pragma once
 
+#include "os_string.h"
 #include "os_types.h"
 
 struct DES_Weapon
@@ -29,3 +30,13 @@ inline constexpr DES_Weapon DES_WEAPONS[] = {
 };
 
 inline constexpr s32 DES_WEAPON_COUNT = (s32)(sizeof(DES_WEAPONS) / sizeof(DES_WEAPONS[0]));
+
+// The entry of the weapon named _name, compared without regard to case as a script names it;
+// null for a name the table does not hold.
+inline const DES_Weapon* DES_FindWeapon(const char* _name)
+{
+    for (const DES_Weapon& weapon : DES_WEAPONS)
+        if (OS_StrICmp(weapon.name, _name) == 0)
+            return &weapon;
+    return nullptr;
+}

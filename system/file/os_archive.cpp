@@ -134,14 +134,21 @@ void ClampToData(u64 _dataBytes)
     for (u32 i = 0; i < s_count; ++i) {
         OS_ArchiveRecord& record = s_records[i];
         const u32 offset = record.offset;
-        if (record.offset >= limit) {
+        const bool past = record.offset >= limit;
+        if (past) {
             record.offset = (u32)limit;
             record.size = 0;
         } else if ((u64)record.offset + record.size > limit)
             record.size = (u32)(limit - record.offset);
         if (record.size == record.declared)
             continue;
-        if (cut++ < LOGGED_ENTRIES)
+        if (cut++ >= LOGGED_ENTRIES)
+            continue;
+        if (past)
+            OS_Log(OS_Format("OS_Archive::Open() \"dorim.dat\" (%llu bytes): entry \"%s\" (offset %u, %u bytes) "
+                             "lies past its end: empty",
+                             (unsigned long long)_dataBytes, record.name, offset, record.declared));
+        else
             OS_Log(OS_Format("OS_Archive::Open() \"dorim.dat\" (%llu bytes) ends inside entry \"%s\" (offset %u, "
                              "%u bytes): cut to %u bytes",
                              (unsigned long long)_dataBytes, record.name, offset, record.declared, record.size));

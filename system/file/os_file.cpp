@@ -96,7 +96,9 @@ void OS_File::DescribeSource(char* _out, u32 _outSize) const
     _out[0] = 0;
     if (m_entry == nullptr)
         return;
-    if (m_entry->declared > m_entry->size)
+    if (m_entry->declared > m_entry->size && m_entry->size == 0)
+        snprintf(_out, _outSize, "the archive \"dorim.dat\", which ends before its %u bytes", m_entry->declared);
+    else if (m_entry->declared > m_entry->size)
         snprintf(_out, _outSize, "the archive \"dorim.dat\", which ends %u bytes into its %u", m_entry->size,
                  m_entry->declared);
     else

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <utility>
 
+#include "nod_node.h"
 #include "os_fatal.h"
 
 // --- NOD_Message ---
@@ -336,4 +337,18 @@ void NOD_UnregisterMessages()
     }
     NOD_MessagePrototype::UnregisterClassDefinition();
     NOD_Message::UnregisterClassDefinition();
+}
+
+// --- Handlers ---
+
+void NOD_EnterSons(NOD_Node& _node)
+{
+    for (s32 i = 0; i < (s32)_node.GetNumOfSons(); ++i)
+        delete _node.GetSon(i)->ProcessMessage(NOD_Node_EnterSimulation::Create());
+}
+
+void NOD_LeaveSons(NOD_Node& _node)
+{
+    for (s32 i = 0; i < (s32)_node.GetNumOfSons(); ++i)
+        delete _node.GetSon(i)->ProcessMessage(NOD_Node_LeaveSimulation::Create());
 }

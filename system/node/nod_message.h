@@ -451,6 +451,10 @@ u32 NOD_HandledSimulation(NOD_Message* _message, ENTER&& _enter, LEAVE&& _leave)
         _leave();
     return 1;
 }
+// Node_EnterSimulation to every son of _node, in order: the sons' part of entering.
+void NOD_EnterSons(NOD_Node& _node);
+// Node_LeaveSimulation to every son of _node, in order: the sons' part of leaving.
+void NOD_LeaveSons(NOD_Node& _node);
 // Reads the in-arguments of KIND from _message, deletes it, then runs _work with them and
 // answers null: the NOD_Handled order for work that needs the message's arguments.
 template <class KIND, class WORK>

@@ -592,19 +592,17 @@ NOD_Message* NOD_Node::ProcessMessage(NOD_Message* _message)
     case NOD_Node_SetName::ID:
         NOD_Node_SetName::Read(_message, &m_name);
         return NOD_Handled(_message);
-    case NOD_Node_ParseIniFile::ID: {
+    case NOD_Node_ParseIniFile::ID:
         return NOD_HandledWith<NOD_Node_ParseIniFile>(
             _message, [&](const auto& _fileName) { ParseIniFile_File(_fileName.GetName()); });
-    }
     case NOD_Node_EnterSimulation::ID:
         m_flags |= FLAG_IN_SIMULATION;
         return NOD_Handled(_message);
     case NOD_Node_LeaveSimulation::ID:
         m_flags &= ~(u32)FLAG_IN_SIMULATION;
         return NOD_Handled(_message);
-    case NOD_Node_AddSon::ID: {
+    case NOD_Node_AddSon::ID:
         return NOD_HandledWith<NOD_Node_AddSon>(_message, [&](const auto& _son) { AddSon(_son); });
-    }
     case NOD_Node_CreateNode::ID: {
         const auto [className, nodeName] = NOD_Node_CreateNode::Read(_message);
         NOD_Node* node = CreateNode(className.GetName(), nodeName.GetName());

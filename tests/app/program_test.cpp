@@ -17,11 +17,12 @@ const char* const s_display =
 
 const char* const s_sound = "[Sound]\n{\n    SoundOn = 1\n    NumOfChannels = 2\n    Rate = 44100\n    Bits = 16\n}\n";
 
-// Runs the program in the current directory; standard output and error go to files there.
-int RunProgram(const std::string& _arguments)
+// Runs the program in the current directory, after _prefix (a command that runs it); standard
+// output and error go to files there.
+int RunProgram(const std::string& _arguments, const std::string& _prefix = "")
 {
-    const std::string command = std::string("SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy '") + QV_PROGRAM + "' " +
-                                _arguments + " > stdout.txt 2> stderr.txt";
+    const std::string command = std::string("SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy ") + _prefix + "'" +
+                                QV_PROGRAM + "' " + _arguments + " > stdout.txt 2> stderr.txt";
     const int status = std::system(command.c_str());
     if (status == -1 || !WIFEXITED(status))
         return -1000;
@@ -36,9 +37,10 @@ std::string LastLine(std::string _text)
     return start == std::string::npos ? _text : _text.substr(start + 1);
 }
 
-// The sample data of a one-second scene, and a key script that goes through the intro to
-// the main page and leaves the program from there (Escape, then Return on each outro picture).
-// Answers false without the key script source, which only the test build has.
+// The sample data of a one-second scene with the display and sound configuration, and a key
+// script that goes through the intro to the main page and leaves the program from there
+// (Escape, then Return on each outro picture). Answers false without the key script source,
+// which only the test build has.
 bool WriteDataAndLeavingKeys(TST_TempDir& _dir)
 {
 #ifdef QV_KEY_SCRIPT
@@ -46,6 +48,8 @@ bool WriteDataAndLeavingKeys(TST_TempDir& _dir)
         std::string("'") + QV_DATAGEN + "' '" + _dir.Path() + "' --scene-seconds 1 > datagen.txt 2>&1";
     if (std::system(generate.c_str()) != 0)
         return false;
+    _dir.Write("ini/display.des", s_display);
+    _dir.Write("ini/sound.des", s_sound);
     _dir.Write("keys.txt", "flush\nflush\n0.2 escape\nflush\n0.2 return\n0.2 return\n0.2 return\n");
     setenv("QV_KEY_SCRIPT", (std::string(_dir.Path()) + "/keys.txt").c_str(), 1);
     return true;
@@ -60,8 +64,6 @@ TEST(ProgramTest, RunsToANormalEndWithItsConfiguration)
     TST_TempDir dir;
     if (!WriteDataAndLeavingKeys(dir))
         GTEST_SKIP() << "the program waits for keys in its menu: only the key-script build drives it";
-    dir.Write("ini/display.des", s_display);
-    dir.Write("ini/sound.des", s_sound);
     EXPECT_EQ(0, RunProgram("-window")) << dir.Read("stderr.txt");
     unsetenv("QV_KEY_SCRIPT");
 }
@@ -85,8 +87,6 @@ TEST(ProgramTest, LogMemWritesOneLinePerAllocation)
     TST_TempDir dir;
     if (!WriteDataAndLeavingKeys(dir))
         GTEST_SKIP() << "the program waits for keys in its menu: only the key-script build drives it";
-    dir.Write("ini/display.des", s_display);
-    dir.Write("ini/sound.des", s_sound);
     EXPECT_EQ(0, RunProgram("-window -logmem")) << dir.Read("stderr.txt");
     unsetenv("QV_KEY_SCRIPT");
     ASSERT_TRUE(dir.Exists("logmem.txt"));
@@ -105,6 +105,24 @@ TEST(ProgramTest, LogMemWritesOneLinePerAllocation)
         EXPECT_EQ(expected, each);
     }
     EXPECT_GT(lines, 0u);
+}
+
+TEST(ProgramTest, AKeyScriptThatCannotBeOpenedStopsWithAFailure)
+{
+    TST_TempDir dir;
+    if (!WriteDataAndLeavingKeys(dir))
+        GTEST_SKIP() << "only the key-script build reads a key script";
+    const std::string path = dir.Path() + "/none.txt";
+    setenv("QV_KEY_SCRIPT", path.c_str(), 1);
+    // Without its keys the program would wait in the intro: the time limit only guards a
+    // failure of this test, which a normal run ends long before.
+    const int status = RunProgram("-window", "timeout -s TERM 300 ");
+    unsetenv("QV_KEY_SCRIPT");
+    EXPECT_EQ(1, status);
+    const std::string errors = dir.Read("stderr.txt");
+    EXPECT_NE(std::string::npos, errors.find("INP_KeyScript::LoadFromEnvironment(): key script \"" + path +
+                                             "\" (QV_KEY_SCRIPT) cannot be opened\n"))
+        << errors;
 }
 
 }  // namespace

@@ -114,14 +114,6 @@ TOOL_ChildSection TOOL_GunPartChild(const std::string& _name, const std::string&
     return child;
 }
 
-const TOOL_Weapon* TOOL_FindWeapon(const std::string& _name)
-{
-    for (const TOOL_Weapon& weapon : TOOL_WEAPONS)
-        if (_name == weapon.name)
-            return &weapon;
-    return nullptr;
-}
-
 std::vector<std::string> TOOL_WeaponParts(const std::string& _name)
 {
     if (_name == "vendettagatlin")

@@ -58,13 +58,12 @@ TOOL_ChildSection TOOL_GunPartChild(const std::string& _name, const std::string&
 // ---- the weapons -------------------------------------------------------------------------------
 
 // One weapon as the player adds it: its name (the node's), its class and its description (a
-// name under "vfx\", '/'-separated). The player reads the same table.
+// name under "vfx\", '/'-separated). The player reads the same table and finds an entry through
+// the same DES_FindWeapon.
 using TOOL_Weapon = DES_Weapon;
 constexpr s32 TOOL_WEAPON_COUNT = DES_WEAPON_COUNT;
 inline constexpr const TOOL_Weapon (&TOOL_WEAPONS)[TOOL_WEAPON_COUNT] = DES_WEAPONS;
 
-// The named weapon's entry, or null.
-const TOOL_Weapon* TOOL_FindWeapon(const std::string& _name);
 // The parts the class looks up, by node name: "revolver", "barrel1" ... (vendetta2 has both
 // barrels, vendetta1 one).
 std::vector<std::string> TOOL_WeaponParts(const std::string& _name);

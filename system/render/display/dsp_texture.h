@@ -6,7 +6,8 @@
 // "dat\tex\rock.dds" with its smaller levels; a DDS file replaces the TGA files for the levels
 // 2 and up that it holds. Files are found through OS_File (disk first, then the archive).
 // Level L is a square of side 2^L; level 12 means none. Every query of a level or type outside
-// its table is fatal; a missing or refused file is not: the texture simply has fewer levels.
+// its table is fatal; a missing or refused file is not: the texture simply has fewer levels, and
+// one without any usable file is left out (one log line names it).
 #pragma once
 
 #include "mem_alloc.h"
@@ -92,4 +93,5 @@ private:
     s32 m_levelType[DSP_TEXTURE_NUM_LEVELS] = {};
     s32 m_loadType = DSP_TEXTURE_NONE;
     s32 m_loadLevel = DSP_TEXTURE_NO_LEVEL;
+    u32 m_missingLogged = 0;  // the name's missing files are in the log
 };

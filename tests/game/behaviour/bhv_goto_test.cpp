@@ -493,6 +493,9 @@ TEST_F(GotoTest, APathCutShortUnderTheWalkGoesNoFurtherThanItsLastPosition)
         // the last son left while it has positions of its own there.
         {"down, positions ahead left", 2, "p4", "p0", 3, 2, "p1", {"p1", "arrived"}},
         {"down, none of the walk's left", 2, "p4", "p3", 1, 2, nullptr, {"arrived"}},
+        // Down from p4 to p2, cut to p0, p1: the walk's last position p2 is gone with p3 and
+        // p4, so nothing of it is left to walk to.
+        {"down, cut just below the walk's end", 2, "p4", "p2", 1, 2, nullptr, {"arrived"}},
     };
     for (const GotoClass& c : Classes()) {
         for (const Case& k : cases) {
@@ -507,7 +510,7 @@ TEST_F(GotoTest, APathCutShortUnderTheWalkGoesNoFurtherThanItsLastPosition)
                 delete path->GetSon(path->GetNumOfSons() - 1);
             owner->Step();  // travels to the target's point and reaches it
             owner->Step();  // the son to take next is gone
-            EXPECT_TRUE(Logged("Path route was cut short under the walk: no position "));
+            EXPECT_TRUE(Logged("BHV_Goto3D::Handle() path route was cut short under the walk: no position "));
             if (k.aimsAt != nullptr) {
                 owner->Step();
                 const f32 x = (f32)(k.aimsAt[1] - '0');

@@ -251,6 +251,37 @@ TEST_F(StopTest, SinksMoveToThePositionsHeightAndReport)
     }
 }
 
+TEST_F(StopTest, ASinkExactlyOneStepDistanceAwayStillMoves)
+{
+    NOD_Position* level = new NOD_Position();
+    level->SetName("level");
+    level->SetPosition({0, 0, 0});
+    m_root->AddSon(level);
+    const std::string done = std::to_string(NOD_Vessel_SinkFinished::ID) + " 0";
+    // In step distances from the target height, and the vertical speed the first step asks for
+    // (in sinking speeds): arrived only when nearer than one step distance.
+    struct Case
+    {
+        f32 distances;
+        f32 speed;
+    };
+    for (const Case& k : {Case{1.0f, -1.0f}, Case{-1.0f, 1.0f}, Case{0.999f, 0.0f}}) {
+        SCOPED_TRACE(k.distances);
+        TST_MoveOwner* owner = AddOwner(TST_MOVE_VESSEL);
+        const f32 speed = 0.25f * owner->vessel.GetMaxForwardSpeed();
+        const f32 step = speed * SIM_STEP;  // as the sink computes it
+        owner->Place(MAT_Vector3(0, 0, k.distances * step), 0.0f);
+        owner->Send(NOD_Vessel_Sink::Create(SIM_Path("/level"), 0.25f));
+        owner->Step();
+        EXPECT_EQ(k.speed * speed, owner->vessel.Translation.TargetVelocity[2]);
+        EXPECT_EQ(k.speed == 0.0f ? Strings{done} : Strings{}, owner->TakeSent());
+        for (s32 i = 0; i < 10 && owner->actions.GetCurrent() != nullptr; ++i)
+            owner->Step();
+        EXPECT_EQ(nullptr, owner->actions.GetCurrent());
+        delete owner;
+    }
+}
+
 TEST_F(StopTest, InterruptingASinkOverrides)
 {
     TST_MoveOwner* owner = AddOwner(TST_MOVE_VESSEL);

@@ -70,7 +70,7 @@ protected:
     // and the muzzle 10 units ahead, hung under _father (the owner when null) and entered.
     NOD_Gun* AddGun(const char* _name, NOD_Node* _father = nullptr)
     {
-        const TOOL_Weapon* weapon = TOOL_FindWeapon(_name);
+        const TOOL_Weapon* weapon = DES_FindWeapon(_name);
         EXPECT_NE(nullptr, weapon) << _name;
         NOD_Gun* gun = NOD_Gun::DynamicCast(NOD_Node::CreateNode(weapon->className, weapon->name));
         EXPECT_NE(nullptr, gun) << weapon->className;

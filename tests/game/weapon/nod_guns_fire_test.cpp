@@ -42,7 +42,7 @@ protected:
 
     NOD_Gun* AddGun(const char* _name)
     {
-        const TOOL_Weapon* weapon = TOOL_FindWeapon(_name);
+        const TOOL_Weapon* weapon = DES_FindWeapon(_name);
         NOD_Gun* gun = NOD_Gun::DynamicCast(NOD_Node::CreateNode(weapon->className, weapon->name));
         gun->ParseIniFile_File(weapon->file);
         gun->SetOwner(m_owner);

@@ -79,7 +79,7 @@ TEST_F(GunClassTest, EveryWeaponOfTheSetFindsItsParts)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.weapon);
         NOD_Gun* gun = AddGun(c.weapon);
-        const TOOL_Weapon* weapon = TOOL_FindWeapon(c.weapon);
+        const TOOL_Weapon* weapon = DES_FindWeapon(c.weapon);
         EXPECT_STREQ(weapon->className, gun->GetClassDefinition()->GetName());
         EXPECT_STREQ("NOD_Gun", gun->GetClassDefinition()->GetBaseDefinition()->GetName());
         const std::vector<std::string> names = TOOL_WeaponParts(c.weapon);
@@ -129,7 +129,7 @@ TEST_F(GunClassTest, MissingPartsAreFatalForTheRevolverAndTheFirstBarrelAndLogge
         ASSERT_EQ(description.children.size() - 1, kept.size());
         description.children = kept;
         const std::string text = TOOL_GunText(description);
-        const char* className = TOOL_FindWeapon(c.weapon)->className;
+        const char* className = DES_FindWeapon(c.weapon)->className;
         if (c.fatal != nullptr) {
             EXPECT_FATAL(ReadGun(className, text), c.fatal, c.text);
             continue;

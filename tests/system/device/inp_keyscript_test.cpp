@@ -217,14 +217,34 @@ TEST_F(KeyboardScriptTest, AcquiringDoesNotCountAsAFlushAndAnUnacquiredKeyboardK
     EXPECT_EQ((Keys{INP_KC_UP | DOWN, INP_KC_UP}), Drain());
 }
 
-TEST_F(KeyboardScriptTest, AMissingScriptIsLoggedAndPlaysNothing)
+// A script that cannot be played would leave the program waiting for its keys for ever.
+TEST_F(KeyboardScriptTest, AScriptThatCannotBeReadIsFatal)
 {
-    setenv("QV_KEY_SCRIPT", (m_dir.Path() + "/none.txt").c_str(), 1);
-    m_keyboard.reset(new INP_Keyboard());
-    SetClock(100.0);
-    EXPECT_EQ(Keys(), Drain());
-    const std::vector<std::string> expected = {"key script " + m_dir.Path() + "/none.txt: cannot be opened"};
-    EXPECT_EQ(expected, LogLines());
+    m_dir.Write("long.txt", std::string(65536, '#'));
+    m_dir.Write("binary.txt", std::string("0.1 up\n\0", 8));
+    std::string fits;
+    while (fits.size() < 65534)
+        fits += "#\n";
+    m_dir.Write("fits.txt", fits + "#");  // 65535 bytes of comment lines
+    const std::string why = "is not a text of at most 65535 bytes";
+    struct Case
+    {
+        const char* file;
+        std::string why;  // empty: read
+    };
+    for (const Case& c :
+         {Case{"none.txt", "cannot be opened"}, Case{"long.txt", why}, Case{"binary.txt", why}, Case{"fits.txt", ""}}) {
+        SCOPED_TRACE(c.file);
+        const std::string path = m_dir.Path() + "/" + c.file;
+        setenv("QV_KEY_SCRIPT", path.c_str(), 1);
+        if (c.why.empty()) {
+            m_keyboard.reset(new INP_Keyboard());
+            continue;
+        }
+        EXPECT_FATAL(m_keyboard.reset(new INP_Keyboard()), "INP_KeyScript::LoadFromEnvironment()",
+                     ("key script \"" + path + "\" (QV_KEY_SCRIPT) " + c.why).c_str());
+    }
+    EXPECT_EQ(std::vector<std::string>(), LogLines());
 }
 
 }  // namespace

@@ -277,31 +277,66 @@ TEST_F(SndSoundDeviceTest, RefusesAnUnknownFileTypeAndPlaysMp3)
     EXPECT_EQ(0, m_device->IsPlaying(voice));
 }
 
-// A data file that ends inside a sound's entry leaves a stub no voice can play: the refusal
-// names the sample and the archive, and the archive's open logged the cut entry.
-TEST_F(SndSoundDeviceTest, NamesTheSampleAndTheArchiveCutShort)
+// A sample no voice can play names itself and the archive; the archive is blamed only when its
+// data file ends inside or before the sample's entry, as the archive's open logged.
+TEST_F(SndSoundDeviceTest, NamesTheSampleAndBlamesTheArchiveOnlyWhenItIsCut)
 {
     Create();
     const std::string wav = TOOL_WavPcmBytes(1, 22050, 16, {1, 2, 3, 4});
-    ASSERT_EQ(1u, TOOL_WriteArchive(m_dir.Path(), {{"sfx\\sound\\menu.wav", wav}}));
-    ASSERT_EQ(0, truncate((m_dir.Path() + "/dorim.dat").c_str(), 6));
-    struct Archive
+    const std::string junk = "not a sound file";
+    const u32 size = (u32)wav.size();
+    struct Case
     {
-        Archive() { OS_Archive::Open(); }
-        ~Archive() { OS_Archive::Close(); }
-    } archive;
-
-    SND_Sample cut;
-    ASSERT_EQ(1u, cut.Load("sfx\\sound\\menu.wav"));
-    EXPECT_EQ(0, cut.GetType());
-    EXPECT_FATAL(m_device->Play(Params(&cut)), "SND_SoundDevice2D::Play()",
-                 OS_Format("illegal sample filetype: \"sfx\\sound\\menu.wav\" from the archive \"dorim.dat\", which "
-                           "ends 6 bytes into its %u",
-                           (u32)wav.size()));
-    EXPECT_NE(std::string::npos, Log().find(OS_Format("OS_Archive::Open() \"dorim.dat\" (6 bytes) ends inside entry "
-                                                      "\"sfx\\sound\\menu.wav\" (offset 0, %u bytes): cut to 6 bytes",
-                                                      (u32)wav.size())))
-        << Log();
+        const char* what;
+        std::vector<std::pair<std::string, std::string>> entries;  // "menu.wav" is played
+        s64 dataBytes;                                             // the data file cut to, or -1
+        std::string source;                                        // where the refusal says it came from
+        std::string logged;                                        // the archive's line, or none
+    };
+    const std::vector<Case> cases = {
+        {"intact, but no sound", {{"menu.wav", junk}}, -1, "the archive \"dorim.dat\"", ""},
+        {"cut inside",
+         {{"menu.wav", wav}},
+         6,
+         OS_Format("the archive \"dorim.dat\", which ends 6 bytes into its %u", size),
+         OS_Format("\"dorim.dat\" (6 bytes) ends inside entry \"sfx\\sound\\menu.wav\" (offset 0, %u bytes): cut to 6 "
+                   "bytes",
+                   size)},
+        {"cut before",
+         {{"first.wav", wav}, {"menu.wav", wav}},
+         size,
+         OS_Format("the archive \"dorim.dat\", which ends before its %u bytes", size),
+         OS_Format("\"dorim.dat\" (%u bytes): entry \"sfx\\sound\\menu.wav\" (offset %u, %u bytes) lies past its end: "
+                   "empty",
+                   size, size, size)},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        std::vector<TOOL_ArchiveFile> files;
+        for (const auto& [name, bytes] : k.entries)
+            files.push_back({"sfx\\sound\\" + name, bytes});
+        ASSERT_EQ(1u, TOOL_WriteArchive(m_dir.Path(), files));
+        if (k.dataBytes >= 0)
+            ASSERT_EQ(0, truncate((m_dir.Path() + "/dorim.dat").c_str(), k.dataBytes));
+        const size_t logged = Log().size();
+        {
+            struct Archive
+            {
+                Archive() { OS_Archive::Open(); }
+                ~Archive() { OS_Archive::Close(); }
+            } archive;
+            SND_Sample sample;
+            ASSERT_EQ(1u, sample.Load("sfx\\sound\\menu.wav"));
+            EXPECT_EQ(0, sample.GetType());
+            EXPECT_FATAL(m_device->Play(Params(&sample)), "SND_SoundDevice2D::Play()",
+                         ("illegal sample filetype: \"sfx\\sound\\menu.wav\" from " + k.source).c_str());
+        }
+        const std::string log = Log().substr(logged);
+        if (k.logged.empty())
+            EXPECT_EQ(std::string::npos, log.find("OS_Archive::Open()")) << log;
+        else
+            EXPECT_NE(std::string::npos, log.find("OS_Archive::Open() " + k.logged)) << log;
+    }
 }
 
 TEST(SndSoundDeviceSdlTest, OpensTheDummyDeviceAndRunsSilentWithoutOne)

@@ -383,14 +383,9 @@ TEST_F(DesFileTest, OpenFailuresAreFatal)
     DES_Section root;
     EXPECT_FATAL(m_file.Open(&root, "ini\\missing.des"), "DES_File::Open() file not found", "ini\\missing.des");
 
-    // The box names only the file; the log and standard error say where and why.
+    // The text names the file, then where and why it failed.
     m_dir.Write("broken.des", "[A]\n{\n x = 1\n y = \n}\n");
-    testing::internal::CaptureStderr();
-    EXPECT_FATAL(m_file.Open(&root, "broken.des"), "DES_File::Open() root is NULL", "broken.des");
-    std::string printed = testing::internal::GetCapturedStderr();
-    const std::string why = "DES_File::Open() \"broken.des\" line 5: parse error";
-    EXPECT_NE(std::string::npos, Log().find(why)) << Log();
-    EXPECT_NE(std::string::npos, printed.find(why + "\n")) << printed;
+    EXPECT_FATAL(m_file.Open(&root, "broken.des"), "DES_File::Open() root is NULL", "broken.des line 5: parse error");
 
     m_dir.Write("comments.des", "// nothing here\n/* nor here */\n");
     EXPECT_FATAL(m_file.Open(&root, "comments.des"), "DES_File::Open() file has no sections", "comments.des");
@@ -399,10 +394,8 @@ TEST_F(DesFileTest, OpenFailuresAreFatal)
 
     // A corrupt image is used because it is alone, and gives no tree.
     m_dir.Write("bad~.des", std::string("\x05\x00\x00\x00\x10\x20", 6));
-    testing::internal::CaptureStderr();
-    EXPECT_FATAL(m_file.Open(&root, "bad.des"), "DES_File::Open() root is NULL", "bad.des");
-    printed = testing::internal::GetCapturedStderr();
-    EXPECT_NE(std::string::npos, printed.find("DES_File::Open() \"bad~.des\": ")) << printed;
+    EXPECT_FATAL(m_file.Open(&root, "bad.des"), "DES_File::Open() root is NULL",
+                 "bad.des (image bad~.des): corrupt image: too short");
 
     // The object stays usable after every failure.
     OpenText(SAMPLE);

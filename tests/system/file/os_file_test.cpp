@@ -290,12 +290,13 @@ TEST(OsArchiveFilesTest, CorruptIndexesNeverReachOutsideTheirData)
          {{longName, "789"}, {"nnnnn", "789"}, {longName + "x", "<none>"}},
          {}},
         {"entries past the data",
-         TOOL_ArchiveIndexBytes({{"far", 4, 20}, {"edge", 100, 8}, {"wrap", 0x20, 0xFFFFFFF0u}}, 3),
-         3,
-         {{"far", ""}, {"edge", "89"}, {"wrap", ""}},
-         {"\"dorim.dat\" (10 bytes) ends inside entry \"far\" (offset 20, 4 bytes): cut to 0 bytes",
+         TOOL_ArchiveIndexBytes({{"far", 4, 20}, {"edge", 100, 8}, {"wrap", 0x20, 0xFFFFFFF0u}, {"end", 4, 10}}, 4),
+         4,
+         {{"far", ""}, {"edge", "89"}, {"wrap", ""}, {"end", ""}},
+         {"\"dorim.dat\" (10 bytes): entry \"far\" (offset 20, 4 bytes) lies past its end: empty",
           "\"dorim.dat\" (10 bytes) ends inside entry \"edge\" (offset 8, 100 bytes): cut to 2 bytes",
-          "\"dorim.dat\" (10 bytes) ends inside entry \"wrap\" (offset 4294967280, 32 bytes): cut to 0 bytes"}},
+          "\"dorim.dat\" (10 bytes): entry \"wrap\" (offset 4294967280, 32 bytes) lies past its end: empty",
+          "\"dorim.dat\" (10 bytes): entry \"end\" (offset 10, 4 bytes) lies past its end: empty"}},
     };
     for (const IndexCase& c : cases) {
         TST_TempDir dir;

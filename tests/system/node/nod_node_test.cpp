@@ -49,6 +49,8 @@ public:
     }
     NOD_Message* ProcessMessage(NOD_Message* _message) override
     {
+        if (_message->GetType() == NOD_Node_EnterSimulation::ID)
+            s_events.push_back("enter " + NameOf(this));
         if (_message->GetType() == NOD_Node_LeaveSimulation::ID) {
             s_events.push_back("leave " + NameOf(this));
             if (m_stubborn) {
@@ -558,6 +560,33 @@ TEST_F(NodeTest, HeartBeatRunsSonsInOrderReReadingTheArray)
     root->HeartBeat();
     EXPECT_EQ("beat root; beat a; beat a1; beat b; beat d; beat late; ", Events());
     delete b;
+}
+
+TEST_F(NodeTest, EnterAndLeaveSonsTellEachSonOnceInOrder)
+{
+    TST_Node* root = MakeRoot();
+    TST_Node* a = Make("a", root);
+    TST_Node* a1 = Make("a1", a);
+    TST_Node* b = Make("b", root);
+    TST_Node* c = Make("c", root);
+
+    // The sons' own handlers decide what reaches their sons: the base node tells none.
+    NOD_EnterSons(*root);
+    EXPECT_EQ("enter a; enter b; enter c; ", Events());
+    for (const TST_Node* node : {a, b, c})
+        EXPECT_TRUE(node->IsInSimulation()) << NameOf(node);
+    EXPECT_FALSE(root->IsInSimulation());
+    EXPECT_FALSE(a1->IsInSimulation());
+
+    s_events.clear();
+    NOD_LeaveSons(*root);
+    EXPECT_EQ("leave a; leave b; leave c; ", Events());
+    for (const TST_Node* node : {a, b, c})
+        EXPECT_FALSE(node->IsInSimulation()) << NameOf(node);
+
+    s_events.clear();
+    NOD_EnterSons(*a1);  // no sons: nothing to tell
+    EXPECT_EQ("", Events());
 }
 
 TEST_F(NodeTest, CollectionTakesLastQueuedFirstAndSonsFirst)
