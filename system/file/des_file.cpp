@@ -59,14 +59,14 @@ u32 DES_File::Open(DES_Section* _root, const char* _name)
     const u32 useImage = hasImage && (!hasText || imageTime > textTime);
     DES_Tree* tree = useImage ? DES_Image_Load(image) : DES_Text_Parse(_name);
     if (tree == nullptr) {
-        // The text names the file first, then where and why it failed: the box, the log's
-        // termination line and standard error all carry it.
+        // The box names only the file, as callers and users expect; where and why it failed
+        // goes to the log just before it.
         const char* reason = DES_GetLastError();
         if (reason == nullptr || reason[0] == 0)
             reason = "cannot be read";
-        OS_Fatal("DES_File::Open() root is NULL",
-                 useImage ? OS_Format("%s (image %s): %s", _name, image, reason)
-                          : OS_Format("%s line %u: %s", _name, DES_GetLastErrorLine(), reason));
+        OS_Log(useImage ? OS_Format("DES_File::Open() \"%s\": %s", image, reason)
+                        : OS_Format("DES_File::Open() \"%s\" line %u: %s", _name, DES_GetLastErrorLine(), reason));
+        OS_Fatal("DES_File::Open() root is NULL", _name);
     }
     if (tree->root == DES_NONE) {
         DES_Tree_Free(tree);

@@ -383,9 +383,13 @@ TEST_F(DesFileTest, OpenFailuresAreFatal)
     DES_Section root;
     EXPECT_FATAL(m_file.Open(&root, "ini\\missing.des"), "DES_File::Open() file not found", "ini\\missing.des");
 
-    // The text names the file, then where and why it failed.
+    // The box names only the file; the log says where and why, and nothing else writes to
+    // standard error beside the fatal texts.
     m_dir.Write("broken.des", "[A]\n{\n x = 1\n y = \n}\n");
-    EXPECT_FATAL(m_file.Open(&root, "broken.des"), "DES_File::Open() root is NULL", "broken.des line 5: parse error");
+    testing::internal::CaptureStderr();
+    EXPECT_FATAL(m_file.Open(&root, "broken.des"), "DES_File::Open() root is NULL", "broken.des");
+    EXPECT_EQ("", testing::internal::GetCapturedStderr());
+    EXPECT_NE(std::string::npos, Log().find("DES_File::Open() \"broken.des\" line 5: parse error")) << Log();
 
     m_dir.Write("comments.des", "// nothing here\n/* nor here */\n");
     EXPECT_FATAL(m_file.Open(&root, "comments.des"), "DES_File::Open() file has no sections", "comments.des");
@@ -394,8 +398,8 @@ TEST_F(DesFileTest, OpenFailuresAreFatal)
 
     // A corrupt image is used because it is alone, and gives no tree.
     m_dir.Write("bad~.des", std::string("\x05\x00\x00\x00\x10\x20", 6));
-    EXPECT_FATAL(m_file.Open(&root, "bad.des"), "DES_File::Open() root is NULL",
-                 "bad.des (image bad~.des): corrupt image: too short");
+    EXPECT_FATAL(m_file.Open(&root, "bad.des"), "DES_File::Open() root is NULL", "bad.des");
+    EXPECT_NE(std::string::npos, Log().find("DES_File::Open() \"bad~.des\": corrupt image: too short")) << Log();
 
     // The object stays usable after every failure.
     OpenText(SAMPLE);

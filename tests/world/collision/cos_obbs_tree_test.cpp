@@ -359,7 +359,7 @@ TEST_F(CosObbsTreeTest, BrokenFilesStopTheLoadAndLeaveTheCacheAsItWas)
          "(COS_OBBS_Tree::LoadFile): Get [\"TN3\"] in file \"vfx\\col\\broken\" failed"},
         {"NumOfConnect missing", [](TOOL_ObbsTree& _t) { _t.writeNumOfConnect = false; }, des,
          "(COS_OBBS_Tree::LoadFile): Get \"NumOfConnect\" in file \"vfx\\col\\broken\" failed"},
-        {"cut inside a section", nullptr, "DES_File::Open() root is NULL", "vfx\\col\\broken line 60: parse error",
+        {"cut inside a section", nullptr, "DES_File::Open() root is NULL", "vfx\\col\\broken",
          [](std::string& _text) { _text.resize(_text.size() / 2); }},
         {"cut after the mesh", nullptr, des,
          "(COS_OBBS_Tree::LoadFile): Get [\"OBBS_Tree\"] in file \"vfx\\col\\broken\" failed",
