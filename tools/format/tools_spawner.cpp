@@ -60,6 +60,11 @@ const EmitterLook SAND = {"Filter",
                           {{0.5f, 0.45f, 0.35f}, {0.5f, 0.45f, 0.35f}, {0.45f, 0.42f, 0.35f}, {0.4f, 0.4f, 0.35f}},
                           {0.5f, 0.35f, 0.15f, 0.0f},
                           {0.4f, 0.7f, 0.9f, 1.0f}};
+// Bubbles: pale, nearly white at first, growing as they rise and clearing towards their end.
+const EmitterLook BUBBLES = {"Filter",
+                             {{0.85f, 0.95f, 1.0f}, {0.8f, 0.92f, 1.0f}, {0.75f, 0.9f, 0.98f}, {0.7f, 0.88f, 0.95f}},
+                             {0.7f, 0.6f, 0.4f, 0.0f},
+                             {0.6f, 0.85f, 1.0f, 1.2f}};
 const EmitterLook TRAIL_SMOKE = {
     "Filter",
     {{0.4f, 0.42f, 0.44f}, {0.38f, 0.41f, 0.43f}, {0.36f, 0.4f, 0.42f}, {0.35f, 0.4f, 0.42f}},
@@ -117,6 +122,37 @@ TOOL_EmitterNodeDescription TOOL_SpawnerEmitter(s32 _type)
     e.size = _type < 2 ? 4.0f : 1.5f;
     SetLook(e, _type == 0 ? FLASH : _type == 1 ? SMOKE : _type == 2 ? SAND : TRAIL_SMOKE);
     return emitter;
+}
+
+TOOL_EmitterNodeDescription TOOL_SpawnerBubbles(bool _column)
+{
+    TOOL_EmitterNodeDescription bubbles;
+    bubbles.lifeTime = 0.0f;
+    TOOL_ParticleEmitterSection& e = bubbles.emitter;
+    e.texture = BUBBLE_TEXTURE;
+    if (_column) {
+        // Out of a narrow cone, slowed by the water and lifted, so they stand as a column.
+        e.parPerSecond = 24.0f;
+        e.coneAngle = 25.0f;
+        e.parVelocity[0] = 3.0f;
+        e.parVelocity[1] = 6.0f;
+        e.lift[2] = 7.0f;
+        e.lifeTime = 3.5f;
+        e.size = 2.5f;
+    } else {
+        // Shed to every side and braked hard, so they stay behind what carries them.
+        e.parPerSecond = 30.0f;
+        e.coneAngle = 180.0f;
+        e.parVelocity[0] = 1.0f;
+        e.parVelocity[1] = 3.0f;
+        e.lift[2] = 3.0f;
+        e.lifeTime = 2.5f;
+        e.size = 3.5f;
+    }
+    for (f32& friction : e.friction)
+        friction = 2.0f;
+    SetLook(e, BUBBLES);
+    return bubbles;
 }
 
 TOOL_TrailDescription TOOL_SpawnerTrail()
