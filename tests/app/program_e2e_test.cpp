@@ -54,16 +54,16 @@ struct Figures
 const Figures FULL = {
     "90",
     "NUM FRAMES : 2702",
-    "NUM POLYS  : 70986594",
+    "NUM POLYS  : 70976368",
     "MIN POLY/F : 2252",
-    "MAX POLY/F : 35142",
+    "MAX POLY/F : 34846",
     {
         "[LOG] story: Maren and Toller at station 3 room 7",
         "[LOG] Maren: The patrol is out. Two boats and the crawler.",
         "[LOG] Toller: Mines are in their way. One of them is asleep.",
         "[LOG] Maren: Wake it when they pass. Keep the other one hungry.",
         "[LOG] Toller: Station three, room seven. I will be listening.",
-        "[LOG] effects: released 228 garbage 70",
+        "[LOG] effects: released 225 garbage 66",
         "[LOG] armed: bullets 78 launched 81 debris 49 gone 3",
         "[LOG] orders: Vessel_PatrolFinished 1 Vessel_GotoPosReached 1 Vessel_GotoArrived 1 "
         "Vessel_EscortPosReached 1 Vessel_EscortOverride 1 Vessel_EscapeToPositionFinished 1 "
@@ -82,7 +82,7 @@ const Figures FULL = {
         "[LOG] shot: 28 follow /mine1",
         "[LOG] shot: 31.5 follow /vehicle2",
         "[LOG] shot: 34 lookfrom /player1",
-        "[LOG] shot: 35.5 follow /vessel2",
+        "[LOG] shot: 37 follow /vessel2",
         "[LOG] shot: 39 follow /player1",
         "[LOG] shot: 43 follow /raider1",
         "[LOG] shot: 47 watch /raider1",

@@ -126,29 +126,27 @@ TOOL_EmitterNodeDescription TOOL_SpawnerEmitter(s32 _type)
 
 TOOL_EmitterNodeDescription TOOL_SpawnerBubbles(bool _column)
 {
+    // Per second, cone (degrees), speeds, lift, life (seconds), size. Shed to every side and
+    // braked hard, they stay behind what carries them; out of a narrow cone, slowed by the water
+    // and lifted, they stand as a column.
+    struct Kind
+    {
+        f32 perSecond, cone, slowest, fastest, lift, life, size;
+    };
+    constexpr Kind SHED = {30.0f, 180.0f, 1.0f, 3.0f, 3.0f, 2.5f, 3.5f};
+    constexpr Kind COLUMN = {24.0f, 25.0f, 3.0f, 6.0f, 7.0f, 3.5f, 2.5f};
+    const Kind& kind = _column ? COLUMN : SHED;
     TOOL_EmitterNodeDescription bubbles;
     bubbles.lifeTime = 0.0f;
     TOOL_ParticleEmitterSection& e = bubbles.emitter;
     e.texture = BUBBLE_TEXTURE;
-    if (_column) {
-        // Out of a narrow cone, slowed by the water and lifted, so they stand as a column.
-        e.parPerSecond = 24.0f;
-        e.coneAngle = 25.0f;
-        e.parVelocity[0] = 3.0f;
-        e.parVelocity[1] = 6.0f;
-        e.lift[2] = 7.0f;
-        e.lifeTime = 3.5f;
-        e.size = 2.5f;
-    } else {
-        // Shed to every side and braked hard, so they stay behind what carries them.
-        e.parPerSecond = 30.0f;
-        e.coneAngle = 180.0f;
-        e.parVelocity[0] = 1.0f;
-        e.parVelocity[1] = 3.0f;
-        e.lift[2] = 3.0f;
-        e.lifeTime = 2.5f;
-        e.size = 3.5f;
-    }
+    e.parPerSecond = kind.perSecond;
+    e.coneAngle = kind.cone;
+    e.parVelocity[0] = kind.slowest;
+    e.parVelocity[1] = kind.fastest;
+    e.lift[2] = kind.lift;
+    e.lifeTime = kind.life;
+    e.size = kind.size;
     for (f32& friction : e.friction)
         friction = 2.0f;
     SetLook(e, BUBBLES);

@@ -46,13 +46,13 @@ Acts.shots = {
     -- patrol and encounter: the patroller, the escort, the woken mine chasing, the rover
     { at = Setup.patrolAt, follow = '/vessel3', distance = 22, alpha = 140, beta = -12, orbit = ORBIT },
     { at = Setup.patrolAt + 4, follow = '/vessel4', distance = 20, alpha = 100, beta = -8, orbit = -ORBIT },
-    { at = Setup.patrolAt + 8, follow = '/mine1', distance = 22, alpha = 200, beta = -20, orbit = ORBIT },
+    { at = Setup.patrolAt + 8, follow = '/mine1', distance = 14, alpha = 200, beta = -15, orbit = ORBIT },
     { at = Setup.patrolAt + 11.5, follow = '/vehicle2', distance = 18, alpha = 60, beta = -18, orbit = -ORBIT },
-    -- battle: from the cockpit while the guns kill the weak vessel and the torpedo leaves; close
-    -- behind the strong vessel as it ejects its buzzers at the torpedo; behind the player; a
-    -- raider; the raider from the vehicle fighting it; round the building
+    -- battle: from the cockpit while its three guns fire, kill the weak vessel and the torpedo
+    -- leaves; close behind the strong vessel, its buzzers ejected at the torpedo; behind the
+    -- player; a raider; the raider from the vehicle fighting it; round the building
     { at = Setup.battleAt, lookFrom = '/player1' },
-    { at = Setup.battleAt + 1.5, follow = '/vessel2', distance = 16, alpha = 20, beta = -12, orbit = ORBIT },
+    { at = Setup.battleAt + 3, follow = '/vessel2', distance = 16, alpha = 20, beta = -12, orbit = ORBIT },
     { at = Setup.battleAt + 5, follow = '/player1', distance = Setup.followDistance, alpha = 20, beta = -12, orbit = ORBIT },
     { at = Setup.battleAt + 9, follow = '/raider1', distance = 24, alpha = 160, beta = -12, orbit = -ORBIT },
     { at = Setup.battleAt + 13, watch = '/vehicle1', target = '/raider1', from = { 8, -20, 8 }, to = { 0, 0, 0 } },
