@@ -54,7 +54,7 @@ struct Figures
 const Figures FULL = {
     "90",
     "NUM FRAMES : 2702",
-    "NUM POLYS  : 70976368",
+    "NUM POLYS  : 70968516",
     "MIN POLY/F : 2252",
     "MAX POLY/F : 34846",
     {
@@ -63,7 +63,7 @@ const Figures FULL = {
         "[LOG] Toller: Mines are in their way. One of them is asleep.",
         "[LOG] Maren: Wake it when they pass. Keep the other one hungry.",
         "[LOG] Toller: Station three, room seven. I will be listening.",
-        "[LOG] effects: released 225 garbage 66",
+        "[LOG] effects: released 225 garbage 65",
         "[LOG] armed: bullets 78 launched 81 debris 49 gone 3",
         "[LOG] orders: Vessel_PatrolFinished 1 Vessel_GotoPosReached 1 Vessel_GotoArrived 1 "
         "Vessel_EscortPosReached 1 Vessel_EscortOverride 1 Vessel_EscapeToPositionFinished 1 "
@@ -76,7 +76,7 @@ const Figures FULL = {
     {
         "[LOG] shot: 0 fly /drone1",
         "[LOG] shot: 7 follow /fountain",
-        "[LOG] shot: 13 fly /drone1",
+        "[LOG] shot: 13 follow /drone1",
         "[LOG] shot: 20 follow /vessel3",
         "[LOG] shot: 24 follow /vessel4",
         "[LOG] shot: 28 follow /mine1",

@@ -39,10 +39,11 @@ end
 -- the vehicles, the raiders and the player stay to the end).
 Acts.shots = {
     -- descent: along the loop over the floor, looking at the drone ahead with its bubbles; round
-    -- the standing emitter while it blows; along the loop again
+    -- the standing emitter while it blows; after the drone (the loop flown again would start
+    -- from its first position, far behind it)
     { at = 0, fly = '/flight', lookAt = '/drone1' },
     { at = 7, follow = '/fountain', distance = 28, alpha = 30, beta = -20, orbit = ORBIT },
-    { at = 13, fly = '/flight', lookAt = '/drone1' },
+    { at = 13, follow = '/drone1', distance = 30, alpha = 0, beta = -12, orbit = ORBIT },
     -- patrol and encounter: the patroller, the escort, the woken mine chasing, the rover
     { at = Setup.patrolAt, follow = '/vessel3', distance = 22, alpha = 140, beta = -12, orbit = ORBIT },
     { at = Setup.patrolAt + 4, follow = '/vessel4', distance = 20, alpha = 100, beta = -8, orbit = -ORBIT },
