@@ -45,22 +45,25 @@ struct Figures
     // by kind; the battle's attack notifications by kind, the computer-driven guns' rounds and
     // the torpedoes the computer-driven vessels launched.
     std::vector<std::string> probes;
+    // The director's shots, each as it logs its start ("[LOG] shot: <second> <kind> <subject>"),
+    // in the order they play: every shot of its table, none fallen back.
+    std::vector<std::string> shots;
 };
 
 // The whole scene: the flight in, the patrol, the battle and the aftermath.
 const Figures FULL = {
     "90",
     "NUM FRAMES : 2702",
-    "NUM POLYS  : 63315434",
+    "NUM POLYS  : 70968516",
     "MIN POLY/F : 2252",
-    "MAX POLY/F : 32280",
+    "MAX POLY/F : 34846",
     {
         "[LOG] story: Maren and Toller at station 3 room 7",
         "[LOG] Maren: The patrol is out. Two boats and the crawler.",
         "[LOG] Toller: Mines are in their way. One of them is asleep.",
         "[LOG] Maren: Wake it when they pass. Keep the other one hungry.",
         "[LOG] Toller: Station three, room seven. I will be listening.",
-        "[LOG] effects: released 224 garbage 66",
+        "[LOG] effects: released 225 garbage 65",
         "[LOG] armed: bullets 78 launched 81 debris 49 gone 3",
         "[LOG] orders: Vessel_PatrolFinished 1 Vessel_GotoPosReached 1 Vessel_GotoArrived 1 "
         "Vessel_EscortPosReached 1 Vessel_EscortOverride 1 Vessel_EscapeToPositionFinished 1 "
@@ -70,16 +73,34 @@ const Figures FULL = {
         "Turret_PatrolFinished 0 Turret_FollowFinished 1 Turret_TargetLost 1 Turret_LeavingCastratedMode 11 "
         "shots 71 torpedoes 9",
     },
+    {
+        "[LOG] shot: 0 fly /drone1",
+        "[LOG] shot: 7 follow /fountain",
+        "[LOG] shot: 13 follow /drone1",
+        "[LOG] shot: 20 follow /vessel3",
+        "[LOG] shot: 24 follow /vessel4",
+        "[LOG] shot: 28 follow /mine1",
+        "[LOG] shot: 31.5 follow /vehicle2",
+        "[LOG] shot: 34 lookfrom /player1",
+        "[LOG] shot: 37 follow /vessel2",
+        "[LOG] shot: 39 follow /player1",
+        "[LOG] shot: 43 follow /raider1",
+        "[LOG] shot: 47 watch /raider1",
+        "[LOG] shot: 53 follow /building1",
+        "[LOG] shot: 58 follow /raider2",
+        "[LOG] shot: 68 follow /vehicle1",
+        "[LOG] shot: 78 fly /player1",
+    },
 };
 // Its first ten seconds, the flight in over the sea floor alone: two runs of one start.
 const Figures SHORT = {
     "10",
     "NUM FRAMES : 302",
-    "NUM POLYS  : 5594324",
+    "NUM POLYS  : 6502476",
     "MIN POLY/F : 2252",
-    "MAX POLY/F : 22000",
+    "MAX POLY/F : 23350",
     {
-        "[LOG] effects: released 6 garbage 3",
+        "[LOG] effects: released 7 garbage 3",
         "[LOG] armed: bullets 0 launched 0 debris 0 gone 0",
         "[LOG] orders: Vessel_PatrolFinished 0 Vessel_GotoPosReached 0 Vessel_GotoArrived 0 "
         "Vessel_EscortPosReached 0 Vessel_EscortOverride 0 Vessel_EscapeToPositionFinished 0 "
@@ -88,6 +109,10 @@ const Figures SHORT = {
         "[LOG] battle: Vessel_AttackOverride 0 Vehicle_AttackOver 0 Turret_ComplexAttackOver 0 "
         "Turret_PatrolFinished 0 Turret_FollowFinished 0 Turret_TargetLost 0 Turret_LeavingCastratedMode 0 "
         "shots 0 torpedoes 0",
+    },
+    {
+        "[LOG] shot: 0 fly /drone1",
+        "[LOG] shot: 7 follow /fountain",
     },
 };
 
@@ -247,6 +272,23 @@ protected:
         EXPECT_EQ(expected, lines) << m_dir.Read("log.txt");
     }
 
+    // The director's shot lines, once each for each run of the start: every shot of its table
+    // started with its bodies there, in order; none fell back to the player (a fall back writes
+    // a line of its own, "shot: <second> falls back from <subject> to <body>").
+    void ExpectShots(size_t _runs) const
+    {
+        std::vector<std::string> lines;
+        for (const std::string& line : Lines("log.txt"))
+            if (line.compare(0, 11, "[LOG] shot:") == 0)
+                lines.push_back(line);
+        std::vector<std::string> expected;
+        for (size_t run = 0; run < _runs; ++run)
+            expected.insert(expected.end(), m_figures->shots.begin(), m_figures->shots.end());
+        EXPECT_EQ(expected, lines) << m_dir.Read("log.txt");
+        for (const std::string& line : lines)
+            EXPECT_EQ(std::string::npos, line.find("falls back")) << line;
+    }
+
     // The renderer logs the camera once per second of scene time ("[LOG] camera: <second>
     // <position> <direction>"): between any two samples two seconds apart the camera moved at
     // least one unit or turned at least five degrees, over the whole of a single run.
@@ -298,8 +340,8 @@ protected:
     const Figures* m_figures = nullptr;
 };
 
-// The whole scene once: its figures, its probes, a camera that never rests and every class
-// drawn.
+// The whole scene once: its figures, its probes, every shot on its subject, a camera that never
+// rests and every class drawn.
 TEST_F(ProgramEndToEndTest, IntroSetupRunResultsAndOutro)
 {
     ASSERT_NO_FATAL_FAILURE(Generate(FULL));
@@ -308,6 +350,7 @@ TEST_F(ProgramEndToEndTest, IntroSetupRunResultsAndOutro)
     ExpectResults("", "NO", "32MB");
     ExpectCleanLog();
     ExpectEffects(1);
+    ExpectShots(1);
     ExpectTheCameraNeverRests(90);
     ExpectEveryClassDrawn();
 }
@@ -321,6 +364,7 @@ TEST_F(ProgramEndToEndTest, TwoRunsOfOneStartWriteTheSameFigures)
     ExpectResults("", "NO", "32MB");
     ExpectCleanLog();
     ExpectEffects(2);
+    ExpectShots(2);
 }
 
 TEST_F(ProgramEndToEndTest, AScriptWithoutACameraStopsTheRunAndMarksTheResultsInvalid)

@@ -60,6 +60,11 @@ const EmitterLook SAND = {"Filter",
                           {{0.5f, 0.45f, 0.35f}, {0.5f, 0.45f, 0.35f}, {0.45f, 0.42f, 0.35f}, {0.4f, 0.4f, 0.35f}},
                           {0.5f, 0.35f, 0.15f, 0.0f},
                           {0.4f, 0.7f, 0.9f, 1.0f}};
+// Bubbles: pale, nearly white at first, growing as they rise and clearing towards their end.
+const EmitterLook BUBBLES = {"Filter",
+                             {{0.85f, 0.95f, 1.0f}, {0.8f, 0.92f, 1.0f}, {0.75f, 0.9f, 0.98f}, {0.7f, 0.88f, 0.95f}},
+                             {0.7f, 0.6f, 0.4f, 0.0f},
+                             {0.6f, 0.85f, 1.0f, 1.2f}};
 const EmitterLook TRAIL_SMOKE = {
     "Filter",
     {{0.4f, 0.42f, 0.44f}, {0.38f, 0.41f, 0.43f}, {0.36f, 0.4f, 0.42f}, {0.35f, 0.4f, 0.42f}},
@@ -117,6 +122,35 @@ TOOL_EmitterNodeDescription TOOL_SpawnerEmitter(s32 _type)
     e.size = _type < 2 ? 4.0f : 1.5f;
     SetLook(e, _type == 0 ? FLASH : _type == 1 ? SMOKE : _type == 2 ? SAND : TRAIL_SMOKE);
     return emitter;
+}
+
+TOOL_EmitterNodeDescription TOOL_SpawnerBubbles(bool _column)
+{
+    // Per second, cone (degrees), speeds, lift, life (seconds), size. Shed to every side and
+    // braked hard, they stay behind what carries them; out of a narrow cone, slowed by the water
+    // and lifted, they stand as a column.
+    struct Kind
+    {
+        f32 perSecond, cone, slowest, fastest, lift, life, size;
+    };
+    constexpr Kind SHED = {30.0f, 180.0f, 1.0f, 3.0f, 3.0f, 2.5f, 3.5f};
+    constexpr Kind COLUMN = {24.0f, 25.0f, 3.0f, 6.0f, 7.0f, 3.5f, 2.5f};
+    const Kind& kind = _column ? COLUMN : SHED;
+    TOOL_EmitterNodeDescription bubbles;
+    bubbles.lifeTime = 0.0f;
+    TOOL_ParticleEmitterSection& e = bubbles.emitter;
+    e.texture = BUBBLE_TEXTURE;
+    e.parPerSecond = kind.perSecond;
+    e.coneAngle = kind.cone;
+    e.parVelocity[0] = kind.slowest;
+    e.parVelocity[1] = kind.fastest;
+    e.lift[2] = kind.lift;
+    e.lifeTime = kind.life;
+    e.size = kind.size;
+    for (f32& friction : e.friction)
+        friction = 2.0f;
+    SetLook(e, BUBBLES);
+    return bubbles;
 }
 
 TOOL_TrailDescription TOOL_SpawnerTrail()

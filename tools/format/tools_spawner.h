@@ -18,6 +18,9 @@ inline constexpr f32 TOOL_SPAWNER_BULLET_SPEEDS[7] = {60.0f, 100.0f, 200.0f, 120
 TOOL_BulletDescription TOOL_SpawnerBullet(s32 _type);
 TOOL_EmitterNodeDescription TOOL_SpawnerEmitter(s32 _type);
 TOOL_TrailDescription TOOL_SpawnerTrail();
+// Bubbles that read from some tens of units away: shed behind a moving body, or (with _column)
+// rising from a standing emitter as a column. Emitters without an end of their own.
+TOOL_EmitterNodeDescription TOOL_SpawnerBubbles(bool _column);
 // Debris type 0 (two explosion emitters, then type 1 thrown off half a second after it appeared)
 // and type 1 (the same two emitters only).
 TOOL_Debris TOOL_SpawnerDebris(s32 _type);

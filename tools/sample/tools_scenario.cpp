@@ -85,8 +85,8 @@ std::string SetupTable(const TOOL_Scenario& _scenario)
         steps += " " + Number(step) + ",";
     field("fountainSteps", steps + " }");
     field("trailFile", Quoted(Backslashed(TOOL_SPAWNER_TRAIL_FILE)));
-    field("bubblesFile", Quoted(Backslashed(TOOL_SpawnerEmitterFile(3))));
-    field("fountainFile", Quoted(Backslashed(TOOL_SpawnerEmitterFile(5))));
+    field("bubblesFile", Quoted(Backslashed(TOOL_SCENARIO_BUBBLES)));
+    field("fountainFile", Quoted(Backslashed(TOOL_SCENARIO_COLUMN)));
     field("debrisFile", Quoted(Backslashed(TOOL_SpawnerDebrisFile(1))));
     field("followDistance", Number(_scenario.followDistance));
     field("followAlpha", Number(_scenario.followAlpha));
@@ -100,6 +100,17 @@ std::string SetupTable(const TOOL_Scenario& _scenario)
         s += "    {" + Number(p[0]) + ", " + Number(p[1]) + ", " + Number(p[2]) + "},\n";
     s += "}\n\n";
     return s;
+}
+
+// A plant: two blades 1 wide at the foot and 1 high, tapering to a point, standing crosswise
+// and each seen from both sides, so that it reads upright from every direction.
+TOOL_Mesh PlantMesh()
+{
+    const std::vector<std::array<f32, 3>> vertices = {
+        {-0.5f, 0.0f, 0.0f}, {0.5f, 0.0f, 0.0f}, {0.0f, -0.5f, 0.0f}, {0.0f, 0.5f, 0.0f}, {0.0f, 0.0f, 1.0f},
+    };
+    const std::vector<std::array<s32, 3>> triangles = {{0, 1, 4}, {1, 0, 4}, {2, 3, 4}, {3, 2, 4}};
+    return TOOL_MeshFromTriangles(vertices, triangles);
 }
 
 // A path node under the root named _name, with one position per point.
@@ -318,7 +329,7 @@ std::vector<std::pair<std::string, std::string>> TOOL_ScenarioFiles(const TOOL_S
         for (auto& file : TOOL_TerrainDirectoryFiles(_scenario.terrainDirectory))
             files.push_back(std::move(file));
     if (_scenario.plants) {
-        files.emplace_back("vfx/msh/plant.msh", TOOL_MeshText(TOOL_MeshGrid(1, 1, 1)));
+        files.emplace_back("vfx/msh/plant.msh", TOOL_MeshText(PlantMesh()));
         TOOL_Ash ash;
         ash.m0 = "plant.msh";
         ash.d0 = 100000.0f;
@@ -326,9 +337,20 @@ std::vector<std::pair<std::string, std::string>> TOOL_ScenarioFiles(const TOOL_S
         TOOL_PlantDescription description;
         description.plantMap = "vfx\\tex\\plants\\plantmap.tga";
         description.maxDistance = _scenario.backPlane;
+        // Blades 1.5 to 3 units wide at the foot and 4 to 7 high.
+        description.minX = description.minY = 1.5f;
+        description.maxX = description.maxY = 3.0f;
+        description.minZ = 4.0f;
+        description.maxZ = 7.0f;
         files.emplace_back(std::string("vfx/") + TOOL_SCENARIO_PLANTS, TOOL_PlantDescriptionText(description));
         files.emplace_back("vfx/tex/plants/plantmap.tga",
                            TOOL_TGABytes(TOOL_PlantMap(TOOL_PlantPixel(_scenario.plantDensity, 40, 160, 60))));
+    }
+    if (_scenario.effects) {
+        files.emplace_back(std::string("vfx/") + TOOL_SCENARIO_BUBBLES,
+                           TOOL_EmitterNodeDescriptionText(TOOL_SpawnerBubbles(false)));
+        files.emplace_back(std::string("vfx/") + TOOL_SCENARIO_COLUMN,
+                           TOOL_EmitterNodeDescriptionText(TOOL_SpawnerBubbles(true)));
     }
     if (_scenario.plankton) {
         const std::string bytes = TOOL_TGABytes(TOOL_PlanktonTexture());

@@ -120,6 +120,9 @@ std::vector<std::array<f32, 3>> TOOL_ScenarioFlight(const TOOL_TerrainDirectory&
 
 // "<folder>/plants.des" is the plant description the script names.
 inline constexpr const char* TOOL_SCENARIO_PLANTS = "plants.des";
+// The effects' emitters below "vfx/": the drone's bubbles and the standing emitter's column.
+inline constexpr const char* TOOL_SCENARIO_BUBBLES = "osd/emitter/emi_bubbles.osd";
+inline constexpr const char* TOOL_SCENARIO_COLUMN = "osd/emitter/emi_column.osd";
 
 // The scenario script text (Lua 5.1 source, as the script node loads "<name>.sco").
 std::string TOOL_ScenarioScript(const TOOL_Scenario& _scenario);

@@ -1,17 +1,21 @@
 -- The director of the benchmark's scene: four acts over the run, the camera always on the move.
 --
 --   descent    the camera flies in low over the sea floor behind the drone (its ribbon and
---              bubbles), past the standing emitter and the debris bursting under the drone;
+--              bubbles, the debris bursting under it), circles the standing emitter's column
+--              of bubbles and flies on;
 --   patrol     the ordered bodies come: the patroller with its halo and flare, the escort with
 --              its cone and light, the rover on its road; the mines wake and chase;
 --   battle     the raiders come in; the player fights from its cockpit, the turrets wake,
---              torpedoes and buzzers fly, the weak vessel dies in debris, shrapnel and smoke;
---   aftermath  a raider breaks off and escapes, the wrecks sink, the camera leaves the field.
+--              torpedoes and buzzers fly, the weak vessel dies in debris, shrapnel and smoke,
+--              the raiders destroy the strong vessel, the patroller, the building and the escort;
+--   aftermath  a raider breaks off and escapes, the vehicle is left standing among the wrecks,
+--              the camera leaves the field.
 --
 -- Each shot names when it starts and how the camera moves through it: following a body while
 -- it circles round it, looking from a body, watching one body from another, or flying a path
 -- (at the shot's own speed where it names one).
--- A shot whose body is gone falls back to the player, so the camera never stands still.
+-- A shot whose body is gone falls back to the player, so the camera never stands still; the log
+-- tells each shot's start and every fall back (the scene's shots are chosen so that none does).
 Acts = {}
 
 -- Circles the followed body: degrees added to the follow angle every step.
@@ -29,40 +33,73 @@ local function Alive(path)
     return nil
 end
 
+-- Every shot's bodies live through it (the fight's deaths, in scene seconds: the chasing mine
+-- about 21, the sleeping mine once woken about 33, the weak vessel a moment into the battle,
+-- the strong one about 39, the patroller about 51, the building about 59, the escort about 61;
+-- the vehicles, the raiders and the player stay to the end).
 Acts.shots = {
-    -- descent: along the loop over the floor, looking at the drone ahead
+    -- descent: along the loop over the floor, looking at the drone ahead with its bubbles; round
+    -- the standing emitter while it blows; after the drone (the loop flown again would start
+    -- from its first position, far behind it)
     { at = 0, fly = '/flight', lookAt = '/drone1' },
-    -- patrol and encounter
+    { at = 7, follow = '/fountain', distance = 28, alpha = 30, beta = -20, orbit = ORBIT },
+    { at = 13, follow = '/drone1', distance = 30, alpha = 0, beta = -12, orbit = ORBIT },
+    -- patrol and encounter: the patroller, the escort, the woken mine chasing, the rover
     { at = Setup.patrolAt, follow = '/vessel3', distance = 22, alpha = 140, beta = -12, orbit = ORBIT },
-    { at = Setup.patrolAt + 5, follow = '/vessel4', distance = 20, alpha = 100, beta = -8, orbit = -ORBIT },
-    { at = Setup.patrolAt + 9, follow = '/vehicle2', distance = 18, alpha = 60, beta = -18, orbit = -ORBIT },
-    { at = Setup.patrolAt + 13, follow = '/mine2', distance = 26, alpha = 200, beta = -20, orbit = ORBIT },
-    -- battle
+    { at = Setup.patrolAt + 4, follow = '/vessel4', distance = 20, alpha = 100, beta = -8, orbit = -ORBIT },
+    { at = Setup.patrolAt + 8, follow = '/mine1', distance = 14, alpha = 200, beta = -15, orbit = ORBIT },
+    { at = Setup.patrolAt + 11.5, follow = '/vehicle2', distance = 18, alpha = 60, beta = -18, orbit = -ORBIT },
+    -- battle: from the cockpit while its three guns fire, kill the weak vessel and the torpedo
+    -- leaves; close behind the strong vessel, its buzzers ejected at the torpedo; behind the
+    -- player; a raider; the raider from the vehicle fighting it; round the building
     { at = Setup.battleAt, lookFrom = '/player1' },
+    { at = Setup.battleAt + 3, follow = '/vessel2', distance = 16, alpha = 20, beta = -12, orbit = ORBIT },
     { at = Setup.battleAt + 5, follow = '/player1', distance = Setup.followDistance, alpha = 20, beta = -12, orbit = ORBIT },
     { at = Setup.battleAt + 9, follow = '/raider1', distance = 24, alpha = 160, beta = -12, orbit = -ORBIT },
-    { at = Setup.battleAt + 14, watch = '/vessel2', target = '/vessel1', from = { 8, -20, 8 }, to = { 0, 0, 0 } },
+    { at = Setup.battleAt + 13, watch = '/vehicle1', target = '/raider1', from = { 8, -20, 8 }, to = { 0, 0, 0 } },
     { at = Setup.battleAt + 19, follow = '/building1', distance = 40, alpha = 0, beta = -18, orbit = ORBIT },
-    -- escape and aftermath
+    -- escape and aftermath: the raider that escapes, the vehicle left standing among the wrecks,
+    -- the departure looking back
     { at = Setup.aftermathAt, follow = '/raider2', distance = 26, alpha = 180, beta = -10, orbit = ORBIT },
-    { at = Setup.aftermathAt + 10, follow = '/vessel2', distance = 30, alpha = 90, beta = -8, orbit = ORBIT },
+    { at = Setup.aftermathAt + 10, follow = '/vehicle1', distance = 24, alpha = 90, beta = -28, orbit = ORBIT },
     { at = Setup.aftermathAt + 20, fly = '/departure', speed = 10, lookAt = '/player1' },
 }
 
--- Starts a shot; answers false when its body is gone.
+-- What a shot is and the body it is on, as its start line names them: a flight's subject is
+-- the body it looks at (or its path), a watch's the body watched.
+function Acts.Kind(shot)
+    if shot.fly ~= nil then
+        return 'fly', shot.lookAt or shot.fly
+    elseif shot.follow ~= nil then
+        return 'follow', shot.follow
+    elseif shot.lookFrom ~= nil then
+        return 'lookfrom', shot.lookFrom
+    end
+    return 'watch', shot.target
+end
+
+-- True when a body the shot names is gone.
+function Acts.Gone(shot)
+    for _, key in ipairs({ 'follow', 'lookFrom', 'watch', 'target', 'lookAt' }) do
+        if shot[key] ~= nil and Alive(shot[key]) == nil then
+            return true
+        end
+    end
+    return false
+end
+
+-- Starts a shot; answers false when a body it names is gone.
 function Acts.Start(shot)
+    if Acts.Gone(shot) then
+        return false
+    end
     local camera = Scene.camera
     if shot.fly ~= nil then
         Camera_Move(camera, Node_Find(nil, shot.fly), shot.speed or Setup.flightSpeed, 2, 2, 0, 1)
-        local lookAt = Alive(shot.lookAt)
-        if lookAt ~= nil then
-            Camera_MoveLookAt(camera, lookAt)
+        if shot.lookAt ~= nil then
+            Camera_MoveLookAt(camera, Alive(shot.lookAt))
         end
         return true
-    end
-    local body = shot.follow or shot.lookFrom or shot.watch
-    if Alive(body) == nil or (shot.target ~= nil and Alive(shot.target) == nil) then
-        return false
     end
     if shot.follow ~= nil then
         Camera_Follow(camera, shot.follow, shot.distance, shot.alpha, shot.beta)
@@ -73,6 +110,20 @@ function Acts.Start(shot)
                      MAT_Vector3(shot.to[1], shot.to[2], shot.to[3]), 1)
     end
     return true
+end
+
+-- The thread's time in scene seconds to a tenth, as the shot lines write it.
+local function Second(thread)
+    return string.format('%g', math.floor(thread.time * 10 + 0.5) / 10)
+end
+
+-- The camera leaves a shot whose body is gone for the fallback, which the log tells: a scene
+-- whose shots are right never writes that line.
+function Acts.FallBack(thread, shot)
+    local _, subject = Acts.Kind(shot)
+    Script_Log('shot: ' .. Second(thread) .. ' falls back from ' .. subject .. ' to ' .. Acts.fallback.follow)
+    thread.current = Acts.fallback
+    Acts.Start(Acts.fallback)
 end
 
 -- The act's events, by the scene second they happen at.
@@ -99,19 +150,18 @@ Director = {
         if next ~= nil and next.at <= thread.time + 0.001 then
             thread.shot = thread.shot + 1
             thread.current = next
+            local kind, subject = Acts.Kind(next)
+            Script_Log('shot: ' .. Second(thread) .. ' ' .. kind .. ' ' .. subject)
             if not Acts.Start(next) then
-                thread.current = Acts.fallback
-                Acts.Start(Acts.fallback)
+                Acts.FallBack(thread, next)
             end
+        end
+        if thread.current ~= nil and thread.current ~= Acts.fallback and Acts.Gone(thread.current) then
+            Acts.FallBack(thread, thread.current)
         end
         local shot = thread.current
         if shot ~= nil and shot.follow ~= nil then
-            if Alive(shot.follow) == nil then
-                thread.current = Acts.fallback
-                Acts.Start(Acts.fallback)
-            else
-                Camera_SetRelAlpha(Scene.camera, shot.orbit)
-            end
+            Camera_SetRelAlpha(Scene.camera, shot.orbit)
         end
         thread.time = thread.time + 0.05
         Thread_SetTimer(thread, 0.05)

@@ -27,9 +27,13 @@ function FlightPoint(d, drop)
     end
 end
 
+-- How far along the loop the drone flies ahead of the camera: near enough for its bubbles to
+-- read.
+local DRONE_AHEAD = 30
+
 Drone = {
     BeginPlay = function(thread)
-        thread.along = 50
+        thread.along = DRONE_AHEAD
         Thread_SetTimer(thread, 0.05)
     end,
     Timer = function(thread)
@@ -95,7 +99,7 @@ Prober = {
 -- What the start-up makes for the effects, after the scene's nodes entered the simulation.
 function EffectsStartUp()
     Effects = { debris = {}, next = 1 }
-    Body_SetPosition(Scene.drone1, FlightPoint(50, 6))
+    Body_SetPosition(Scene.drone1, FlightPoint(DRONE_AHEAD, 6))
     local trail = Node_CreateNode(nil, 'NOD_Trail', 'trail')
     Node_ParseIniFile(trail, Setup.trailFile)
     Node_AddSon(Scene.drone1, trail)
