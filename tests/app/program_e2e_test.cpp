@@ -51,24 +51,24 @@ struct Figures
 const Figures FULL = {
     "90",
     "NUM FRAMES : 2702",
-    "NUM POLYS  : 66907514",
+    "NUM POLYS  : 67371158",
     "MIN POLY/F : 2252",
-    "MAX POLY/F : 34478",
+    "MAX POLY/F : 33872",
     {
         "[LOG] story: Maren and Toller at station 3 room 7",
         "[LOG] Maren: The patrol is out. Two boats and the crawler.",
         "[LOG] Toller: Mines are in their way. One of them is asleep.",
         "[LOG] Maren: Wake it when they pass. Keep the other one hungry.",
         "[LOG] Toller: Station three, room seven. I will be listening.",
-        "[LOG] effects: released 243 garbage 80",
-        "[LOG] armed: bullets 84 launched 109 debris 53 gone 4",
+        "[LOG] effects: released 224 garbage 66",
+        "[LOG] armed: bullets 78 launched 81 debris 49 gone 3",
         "[LOG] orders: Vessel_PatrolFinished 1 Vessel_GotoPosReached 1 Vessel_GotoArrived 1 "
         "Vessel_EscortPosReached 1 Vessel_EscortOverride 1 Vessel_EscapeToPositionFinished 1 "
         "Vehicle_PatrolOverride 1 Vehicle_ParkPatrolFinished 1 Vehicle_GotoPosReached 1 Vehicle_GotoArrived 1 "
         "Trigger_EnterPresence 2 Body_EnemyArrivalPatrol 1 Body_EnemyArrival 1 Body_ObjectDestroyed 1",
-        "[LOG] battle: Vessel_AttackOverride 1 Vehicle_AttackOver 6 Turret_ComplexAttackOver 0 "
-        "Turret_PatrolFinished 0 Turret_FollowFinished 1 Turret_TargetLost 1 Turret_LeavingCastratedMode 29 "
-        "shots 77 torpedoes 12",
+        "[LOG] battle: Vessel_AttackOverride 1 Vehicle_AttackOver 23 Turret_ComplexAttackOver 0 "
+        "Turret_PatrolFinished 0 Turret_FollowFinished 1 Turret_TargetLost 1 Turret_LeavingCastratedMode 11 "
+        "shots 71 torpedoes 9",
     },
 };
 // Its first ten seconds, the flight in over the sea floor alone: two runs of one start.
