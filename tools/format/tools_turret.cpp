@@ -86,8 +86,6 @@ TOOL_ControlSection TOOL_TurretGunDescription::TurnControl()
     control.turnPV = 90.0f;
     control.turnNV = 90.0f;
     control.turnT = 0.5f;
-    control.swingT = 1.0f;
-    control.swingA = 0.5f;
     return control;
 }
 

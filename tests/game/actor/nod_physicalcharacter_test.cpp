@@ -411,13 +411,11 @@ TEST_F(NodPhysicalCharacterTest, LooksInEachModeAndEndsAWrongOne)
 
 TEST_F(NodPhysicalCharacterTest, ALookSettlesOnItsPointAndAClimbHoldsItsSpeed)
 {
-    // Keys within the range where the swing controller settles at the 0.05 s step: the angle
-    // gain times the step stays below four times the damping rate (SwingT 1 with SwingA 0.5
-    // lies beyond it, and the pitch then swings up without end). No friction along the body's
-    // third axis: it would brake the climb that the world-axis speed target drives.
+    // The tools' swing keys, which settle at the 0.05 s step (SwingT 1 with SwingA 0.5 would
+    // not: the pitch then swings up without end). No friction along the body's third axis: it
+    // would brake the climb that the world-axis speed target drives.
     TOOL_CharacterDescription description;
     description.control.movePV = 2.0f;
-    description.control.swingA = 0.1f;
     description.control.moveFriction[2] = 0.0f;
     struct Case
     {

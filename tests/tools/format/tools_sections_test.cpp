@@ -2,16 +2,22 @@
 // frame keys in reading order with the values written, and the broken forms the fixtures use.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <string>
 
 #include "des_file.h"
 #include "des_fixture.h"
+#include "mot_oldone.h"
 #include "mot_turn.h"
 #include "mot_vehicle.h"
 #include "mot_vessel.h"
 #include "os_fatal.h"
+#include "sim_clock.h"
 #include "test_dir.h"
+#include "tools_characters.h"
 #include "tools_sections.h"
+#include "tools_turret.h"
 
 namespace
 {
@@ -157,4 +163,92 @@ TEST(ToolsControlSectionTest, EachModelReadsItsKeysBack)
                      OS_FatalError);
     }
 }
+
+SIM_Clock StepClock()
+{
+    SIM_Clock clock;
+    clock.Set(0.0f, 0.05f);
+    return clock;
+}
+
+// The "Control" keys the tools write for each kind of body, read by its motion model: every
+// angle the swing law holds (a vessel's and a turret's roll, a vehicle's and a character's pitch
+// and roll) comes back from a knock and settles at the simulation's 0.05-s step. A swing ratio
+// too large for that step makes each explicit step overshoot further than the last, and the
+// body tumbles.
+TEST(ToolsControlSectionTest, TheToolsSwingKeysSettleAtTheSimulationStep)
+{
+    TST_TempDir dir;
+    const SIM_Clock clock = StepClock();
+    constexpr f32 KNOCK = 0.5f;  // radians off the target at the start
+    auto settle = [&](const char* _body, auto& _model, u32 _axis) {
+        SCOPED_TRACE(std::string(_body) + " axis " + std::to_string(_axis));
+        _model.State.flags = 4u << MOT_MotionState::MODE_SHIFT;  // heading, pitch and roll turn
+        const s32 row = _axis == 1 ? MOT_MotionState::PITCH : MOT_MotionState::ROLL;
+        _model.State.rotation[row].angle = KNOCK;
+        _model.Rotation.TargetAngle[_axis] = 0.0f;
+        _model.Rotation.AngleTargetMask |= 8u << _axis;
+        f32 largest = 0.0f;
+        for (s32 step = 0; step < 200; ++step) {
+            _model.Rotation.Step(clock, _model.State);
+            _model.State.Integrate(clock, 1);
+            largest = std::max(largest, std::fabs(_model.State.rotation[row].angle.Get()));
+        }
+        EXPECT_LE(largest, KNOCK);
+        EXPECT_NEAR(0.0f, _model.State.rotation[row].angle.Get(), 1e-3f);
+    };
+    auto read = [&](const TOOL_ControlSection& _control, TOOL_ControlReader _reader, auto& _model) {
+        TST_WithSection(dir, TOOL_ControlSectionText(_control, _reader), "Control",
+                        [&](DES_Section* _section) { _model.Parse(_section); });
+    };
+    {
+        MOT_Vessel vessel;
+        read(TOOL_ControlSection(), TOOL_CONTROL_VESSEL, vessel);
+        settle("vessel", vessel, 2);
+    }
+    for (u32 axis : {1u, 2u}) {
+        MOT_Vehicle vehicle;
+        read(TOOL_ControlSection(), TOOL_CONTROL_VEHICLE, vehicle);
+        settle("vehicle", vehicle, axis);
+        MOT_OldOne character;
+        read(TOOL_CharacterDescription().control, TOOL_CONTROL_VESSEL, character);
+        settle("character", character, axis);
+    }
+    {
+        MOT_Turn turret;
+        read(TOOL_TurretGunDescription().control, TOOL_CONTROL_TURN, turret);
+        settle("turret", turret, 2);
+    }
+}
+
+// A vessel of the tools' keys turning at its full rate and speed banks into the turn, and when
+// the turn reverses it swings over to the other side without passing 60 degrees of roll: the
+// bank target of a coordinated turn scaled by TurnR, plus the swing's overshoot, keeps it upright.
+TEST(ToolsControlSectionTest, AVesselOfTheToolsKeysBanksWithinSixtyDegreesThroughAReversedTurn)
+{
+    TST_TempDir dir;
+    const SIM_Clock clock = StepClock();
+    MOT_Vessel vessel;
+    TST_WithSection(dir, TOOL_ControlSectionText(TOOL_ControlSection(), TOOL_CONTROL_VESSEL), "Control",
+                    [&](DES_Section* _section) { vessel.Parse(_section); });
+    vessel.State.flags = 0x27;
+    f32 largest[2] = {0.0f, 0.0f};  // the roll of each turn, degrees
+    for (s32 step = 0; step < 400; ++step) {
+        // A point far abeam, left for ten seconds, then right: the heading turns at its limit.
+        const s32 turn = step < 200 ? 0 : 1;
+        const MAT_Vector3 abeam = vessel.State.frame.r.GetAxis(0) * (turn == 0 ? -100.0f : 100.0f);
+        vessel.ControlStep(clock);
+        vessel.MoveTo(clock, vessel.State.frame.t + abeam, 1.0f, 1.0f);
+        vessel.State.Integrate(clock, 1);
+        const MAT_Matrix34& f = vessel.State.frame;
+        const f32 roll = std::atan2(std::fabs(f.r.GetAxis(0).z), f.r.GetAxis(2).z) * 57.29578f;
+        largest[turn] = std::max(largest[turn], roll);
+    }
+    // Both turns bank noticeably, and neither rolls past 60 degrees.
+    for (f32 roll : largest) {
+        EXPECT_GT(roll, 20.0f);
+        EXPECT_LT(roll, 60.0f);
+    }
+}
+
 }  // namespace
