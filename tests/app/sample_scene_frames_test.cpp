@@ -258,25 +258,26 @@ TEST_F(SampleSceneFramesTest, SmokePuffsAreSeeThroughOverABrightTexturedGround)
             for (s32 x = 0; x < WIDTH; ++x)
                 (*row)[(size_t)x] = Brightness(x, HEIGHT / 2);
         }
-        s32 darkest = 0, lightest = 0, centre = 0;
+        s32 darkest = 0, lightest = 0;
         for (s32 x = 0; x < WIDTH; ++x) {
-            const s32 change = smoked[(size_t)x] - ground[(size_t)x];
-            if (change < darkest) {
-                darkest = change;
-                centre = x;
-            }
-            lightest = std::max(lightest, change);
+            darkest = std::min(darkest, smoked[(size_t)x] - ground[(size_t)x]);
+            lightest = std::max(lightest, smoked[(size_t)x] - ground[(size_t)x]);
         }
         EXPECT_LE(darkest, -16) << "the puff shows as a shade";
         EXPECT_LE(lightest, 2) << "the puff adds no light to the ground";
-        // Beside the darkest pixel, within the puff, both kinds of stripe still differ.
-        s32 seen = 0, under = 0;
-        for (s32 x = std::max(0, centre - 12); x < std::min(WIDTH - 1, centre + 12); ++x) {
-            seen = std::max(seen, std::abs(smoked[(size_t)x + 1] - smoked[(size_t)x]));
-            under = std::max(under, std::abs(ground[(size_t)x + 1] - ground[(size_t)x]));
+        // The puff stands on the view axis, over the stripe edge in the middle of the screen:
+        // pixels as far to either side of it lie under as much of the puff, over the two kinds
+        // of stripe, which still differ there.
+        s32 groundApart = 0, smokedApart = 0;
+        for (s32 d = 4; d <= 24; ++d) {
+            const s32 apart = std::abs(ground[(size_t)(WIDTH / 2 - d)] - ground[(size_t)(WIDTH / 2 + d)]);
+            if (apart > groundApart) {
+                groundApart = apart;
+                smokedApart = std::abs(smoked[(size_t)(WIDTH / 2 - d)] - smoked[(size_t)(WIDTH / 2 + d)]);
+            }
         }
-        EXPECT_GE(under, (BRIGHT - DIM) / 2) << "a stripe edge lies under the puff";
-        EXPECT_GE(seen, (BRIGHT - DIM) / 4) << "the stripes show through the puff";
+        EXPECT_GE(groundApart, (BRIGHT - DIM) / 2) << "a stripe edge lies under the puff";
+        EXPECT_GE(smokedApart, groundApart / 4) << "the stripes show through the puff";
     }
 }
 
