@@ -130,7 +130,8 @@ bool DerivesFrom(const std::string& _class, const char* _base)
 }
 
 // Whether bodies of the class draw: the renderer files them (a render bucket) and their Render
-// draws, or they emit particles, which the particle pass draws.
+// draws, or they emit particles, which the particle pass draws. A class that cannot be made
+// outside a run (its body builds meshes on the display) is taken to draw.
 bool Draws(const std::string& _class)
 {
     for (const char* name : FILED_BUT_DRAWING_NOTHING)
@@ -139,7 +140,12 @@ bool Draws(const std::string& _class)
     const RTI_ClassDefinition* definition = RTI_ClassDefinition::Find(_class.c_str());
     if (definition == nullptr)
         return false;
-    std::unique_ptr<RTI_Class> instance(definition->CreateInstance());
+    std::unique_ptr<RTI_Class> instance;
+    try {
+        instance.reset(definition->CreateInstance());
+    } catch (const OS_FatalError&) {
+        return true;
+    }
     if (dynamic_cast<NOD_ParticleEmitter*>(instance.get()) != nullptr)
         return true;
     const Brisel_Renderable* body = dynamic_cast<Brisel_Renderable*>(instance.get());
@@ -348,12 +354,13 @@ protected:
         const std::regex quotedFile(R"re(['"]([^'"\n]+\.osd)['"])re");
         for (std::sregex_iterator at(script.begin(), script.end(), quotedFile), end; at != end; ++at)
             files.push_back((*at)[1]);
-        for (const DES_Weapon& weapon : DES_WEAPONS)
-            if (script.find(std::string("'") + weapon.name + "'") != std::string::npos ||
-                script.find(std::string("\"") + weapon.name + "\"") != std::string::npos) {
-                placed.insert(weapon.className);
-                files.push_back(weapon.file);
-            }
+        const std::regex addWeapon(R"re(Player_AddWeapon\([^,]*,\s*['"](\w+)['"])re");
+        for (std::sregex_iterator at(script.begin(), script.end(), addWeapon), end; at != end; ++at)
+            for (const DES_Weapon& weapon : DES_WEAPONS)
+                if (OS_StrICmp(weapon.name, (*at)[1].str().c_str()) == 0) {
+                    placed.insert(weapon.className);
+                    files.push_back(weapon.file);
+                }
         const std::regex son(R"re(NameCLA\s*=\s*"([^"]+)")re");
         std::set<std::string> read;
         while (!files.empty()) {
@@ -396,9 +403,11 @@ protected:
         while (words >> name >> count)
             counts[name] = count;
         const std::set<std::string> expected = ClassesTheSceneDraws();
-        // Vessels, vehicles, turrets, guns, shots, glows, the ground and what grows and drifts
-        // over it at least.
+        // Vessels, vehicles, turrets, the player's guns, shots, glows, the ground and what grows
+        // and drifts over it at least.
         EXPECT_LE(20u, expected.size());
+        EXPECT_TRUE(std::any_of(expected.begin(), expected.end(),
+                                [](const std::string& _name) { return DerivesFrom(_name, "NOD_Gun"); }));
         for (const std::string& name : expected)
             EXPECT_LT(0u, counts[name]) << name << " never drawn in view: " << drawn;
     }

@@ -117,6 +117,25 @@ protected:
         ReadBack();
     }
 
+    // A newborn puff of the spawner's emitter of _type straight ahead, at the distance where it
+    // is 64 pixels wide (the view is 90 degrees wide: 320 pixels per unit at one unit), born at
+    // the frame clock's time; _emitter holds the description it reads its look from.
+    void NewbornPuff(s32 _type, std::unique_ptr<NOD_ParticleEmitter>& _emitter, Brisel_ParticleState& _puff)
+    {
+        _emitter.reset(new NOD_ParticleEmitter());
+        _emitter->ParseIniFile_File(TOOL_SpawnerEmitterFile(_type));
+        Brisel_Renderer* renderer = Brisel_Renderer::Get();
+        renderer->LoadTextures();
+        const Brisel_ParticleLook& look = _emitter->GetEmitter();
+        const f32 size = look.sizeCurve.Interpolate(0, 0.0f) * look.size;
+        ASSERT_GT(size, 0.1f);
+        const MAT_Matrix34& eye = renderer->GetCamera().GetWorldTransform();
+        _puff.birth = SIM_GetFrameClock().time;
+        _puff.ageRate = 1.0f;
+        _puff.position = _puff.previousPosition = eye.t + eye.r.GetY() * (320.0f * size / 64.0f);
+        _puff.look = &look;
+    }
+
     // The brightest channel of the pixel.
     s32 Brightness(s32 _x, s32 _y) const
     {
@@ -162,29 +181,15 @@ TEST_F(SampleSceneFramesTest, ExplosionAndSmokePuffsFadeOutSoftlyOverADarkGround
     ASSERT_NO_FATAL_FAILURE(Start());
     ASSERT_NO_FATAL_FAILURE(PlayUntil(0.1));
     Brisel_Renderer* renderer = Brisel_Renderer::Get();
-    const MAT_Matrix34& eye = renderer->GetCamera().GetWorldTransform();
     // The flash and the smoke of an explosion, and the smoke a piece of shrapnel trails.
     for (const s32 type : {0, 1, 3}) {
-        const char* file = TOOL_SpawnerEmitterFile(type);
-        SCOPED_TRACE(file);
-        std::unique_ptr<NOD_ParticleEmitter> emitter(new NOD_ParticleEmitter());
-        emitter->ParseIniFile_File(file);
-        renderer->LoadTextures();
-        const Brisel_ParticleLook& look = emitter->GetEmitter();
-
-        // A newborn puff straight ahead, at the distance where it is 64 pixels wide (the view
-        // is 90 degrees wide: 320 pixels per unit at one unit).
-        const f32 time = SIM_GetFrameClock().time;
-        const f32 size = look.sizeCurve.Interpolate(0, 0.0f) * look.size;
-        ASSERT_GT(size, 0.1f);
+        SCOPED_TRACE(TOOL_SpawnerEmitterFile(type));
+        std::unique_ptr<NOD_ParticleEmitter> emitter;
         Brisel_ParticleState puff;
-        puff.birth = time;
-        puff.ageRate = 1.0f;
-        puff.position = puff.previousPosition = eye.t + eye.r.GetY() * (320.0f * size / 64.0f);
-        puff.look = &look;
+        ASSERT_NO_FATAL_FAILURE(NewbornPuff(type, emitter, puff));
         m_display->Clear(1, 1, 0);
         m_display->BeginScene();
-        renderer->RenderParticle(puff, time, 1.0f);
+        renderer->RenderParticle(puff, puff.birth, 1.0f);
         m_display->EndScene();
         m_display->Flip();
         ASSERT_NO_FATAL_FAILURE(ReadBack());
@@ -214,7 +219,6 @@ TEST_F(SampleSceneFramesTest, SmokePuffsAreSeeThroughOverABrightTexturedGround)
     ASSERT_NO_FATAL_FAILURE(Start());
     ASSERT_NO_FATAL_FAILURE(PlayUntil(0.1));
     Brisel_Renderer* renderer = Brisel_Renderer::Get();
-    const MAT_Matrix34& eye = renderer->GetCamera().GetWorldTransform();
     // A texture id no table of the run uses: 64 x 64 texels, stripes of 4 texels at 235 and 170.
     constexpr s32 GROUND = 755;
     constexpr s32 BRIGHT = 235, DIM = 170;
@@ -229,20 +233,10 @@ TEST_F(SampleSceneFramesTest, SmokePuffsAreSeeThroughOverABrightTexturedGround)
     const u8 white[4] = {255, 255, 255, 255};
 
     for (const s32 type : {1, 3}) {
-        const char* file = TOOL_SpawnerEmitterFile(type);
-        SCOPED_TRACE(file);
-        std::unique_ptr<NOD_ParticleEmitter> emitter(new NOD_ParticleEmitter());
-        emitter->ParseIniFile_File(file);
-        renderer->LoadTextures();
-        const Brisel_ParticleLook& look = emitter->GetEmitter();
-        const f32 time = SIM_GetFrameClock().time;
-        const f32 size = look.sizeCurve.Interpolate(0, 0.0f) * look.size;
-        ASSERT_GT(size, 0.1f);
+        SCOPED_TRACE(TOOL_SpawnerEmitterFile(type));
+        std::unique_ptr<NOD_ParticleEmitter> emitter;
         Brisel_ParticleState puff;
-        puff.birth = time;
-        puff.ageRate = 1.0f;
-        puff.position = puff.previousPosition = eye.t + eye.r.GetY() * (320.0f * size / 64.0f);
-        puff.look = &look;
+        ASSERT_NO_FATAL_FAILURE(NewbornPuff(type, emitter, puff));
 
         // The middle row of the ground alone, then with the puff over it.
         std::vector<s32> ground(WIDTH), smoked(WIDTH);
@@ -251,7 +245,7 @@ TEST_F(SampleSceneFramesTest, SmokePuffsAreSeeThroughOverABrightTexturedGround)
             m_display->BeginScene();
             renderer->Draw2DQuad(GROUND, 320.0f, 240.0f, MAT_Angle(), 640.0f, 480.0f, white, 0, 255);
             if (row == &smoked)
-                renderer->RenderParticle(puff, time, 1.0f);
+                renderer->RenderParticle(puff, puff.birth, 1.0f);
             m_display->EndScene();
             m_display->Flip();
             ASSERT_NO_FATAL_FAILURE(ReadBack());
