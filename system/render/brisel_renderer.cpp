@@ -5,6 +5,7 @@
 #include <cfloat>
 #include <cstring>
 #include <string>
+#include <utility>
 
 #include "dsp_display.h"
 #include "dsp_texture.h"
@@ -531,28 +532,32 @@ void Brisel_Renderer::CountDrawn(const RTI_ClassDefinition* _class)
     ++m_drawnCounts[index];
 }
 
-void Brisel_Renderer::MarkDrawnInView(const MAT_Vector3& _min, const MAT_Vector3& _max)
+u32 Brisel_Renderer::IsBoxInView(const MAT_Vector3& _min, const MAT_Vector3& _max) const
 {
-    if (m_drewInView)
-        return;
     MAT_AABox box;
     box.m_min = _min;
     box.m_max = _max;
-    if (m_camera.TestBox(box) != 1)
+    return m_camera.TestBox(box) != 1 ? 1 : 0;
+}
+
+void Brisel_Renderer::MarkDrawnInView(const MAT_Vector3& _min, const MAT_Vector3& _max)
+{
+    if (!m_drewInView && IsBoxInView(_min, _max))
         m_drewInView = 1;
 }
 
 void Brisel_Renderer::LogDrawnClasses() const
 {
-    std::vector<const char*> names;
+    std::vector<std::pair<const char*, u64>> drawn;
     for (size_t index = 0; index < m_drawnCounts.size(); ++index)
         if (m_drawnCounts[index] != 0)
             if (const RTI_ClassDefinition* definition = RTI_ClassDefinition::GetByIndex((s32)index))
-                names.push_back(definition->GetName());
-    std::sort(names.begin(), names.end(), [](const char* _a, const char* _b) { return std::strcmp(_a, _b) < 0; });
+                drawn.emplace_back(definition->GetName(), m_drawnCounts[index]);
+    std::sort(drawn.begin(), drawn.end(),
+              [](const auto& _a, const auto& _b) { return std::strcmp(_a.first, _b.first) < 0; });
     std::string line = "[LOG] drawn:";
-    for (const char* name : names)
-        line += " " + std::string(name) + " " + std::to_string(GetDrawnCount(name));
+    for (const auto& [name, count] : drawn)
+        line += " " + std::string(name) + " " + std::to_string(count);
     OS_Log(line.c_str());
 }
 

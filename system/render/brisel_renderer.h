@@ -325,6 +325,8 @@ private:
     void MarkDrawnInView() { m_drewInView = 1; }
     // The same for a drawing inside the box, tested only while the body has not counted yet.
     void MarkDrawnInView(const MAT_Vector3& _min, const MAT_Vector3& _max);
+    // 1 when the box is not entirely outside the camera copy's view.
+    u32 IsBoxInView(const MAT_Vector3& _min, const MAT_Vector3& _max) const;
     // "[LOG] camera: <second> <x> <y> <z> <ahead x> <ahead y> <ahead z>" of the frame's camera.
     void LogCamera(f32 _time) const;
     void SortBucketZero();

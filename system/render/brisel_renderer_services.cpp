@@ -268,11 +268,8 @@ void Brisel_Renderer::RenderParticle(const Brisel_ParticleState& _particle, f32 
                                 *m_lights);
     // The emitter counts once a frame, at its first particle inside the view.
     if (look->drawnClass != nullptr && look->drawnFrame != m_frameNumber) {
-        const f32 half = 0.5f * size;
-        MAT_AABox box;
-        box.m_min = position - MAT_Vector3(half, half, half);
-        box.m_max = position + MAT_Vector3(half, half, half);
-        if (m_camera.TestBox(box) != 1) {
+        const MAT_Vector3 half(0.5f * size, 0.5f * size, 0.5f * size);
+        if (IsBoxInView(position - half, position + half)) {
             look->drawnFrame = m_frameNumber;
             CountDrawn(look->drawnClass);
         }
