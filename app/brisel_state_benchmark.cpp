@@ -190,6 +190,19 @@ Brisel_State* Brisel_State_Benchmark::HeartBeat()
     return this;
 }
 
+void Brisel_State_Benchmark::PlayUndrawn(f64 _seconds)
+{
+    while (m_runClock < _seconds) {
+        NOD_Game* game = NOD_Game::DynamicCast(NOD_Node::GetRoot());
+        if (game != nullptr && game->IsGameOver())
+            return;
+        while ((f64)SIM_GetSimulationClock().time < m_runClock)
+            Step();
+        SetFrameClock();
+        m_runClock += FRAME_STEP;
+    }
+}
+
 void Brisel_State_Benchmark::Leave()
 {
     // What the run drew, by node class, beside its figures.

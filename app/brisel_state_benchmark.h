@@ -35,6 +35,10 @@ public:
 
     // Once per real second: the eleven statistics lines of the head-up display's text panel.
     void UpdateHud();
+    // Plays the frames until the run clock has reached _seconds as HeartBeat does, without
+    // drawing them, updating the head-up display or the sound: the scene stands where a played
+    // run's would. Stops early when the game is over. Tests reach a late moment of a run with it.
+    void PlayUndrawn(f64 _seconds);
 
     const char* GetScriptPath() const { return m_scriptPath; }
     f64 GetRunClock() const { return m_runClock; }

@@ -85,6 +85,8 @@ public:
         GetMatrixAtTime(&position, _time);
         return position;
     }
+    // Drawn bodies count under their own node class.
+    const RTI_ClassDefinition* GetDrawnClass() const override { return GetClassDefinition(); }
 
     // The node when it is a body (or of a derived class), else null; null for null.
     static NOD_Body* DynamicCast(NOD_Node* _node);

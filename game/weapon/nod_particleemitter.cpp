@@ -28,7 +28,12 @@ MAT_Angle WrappedRadians(f32 _degrees)
 }
 }  // namespace
 
-NOD_ParticleEmitter::NOD_ParticleEmitter() { m_emitter.Stop(); }
+NOD_ParticleEmitter::NOD_ParticleEmitter()
+{
+    m_emitter.Stop();
+    // The renderer counts the emitter under this class when it draws one of its particles.
+    m_emitter.drawnClass = GetClassDefinition();
+}
 
 NOD_ParticleEmitter::~NOD_ParticleEmitter() = default;
 

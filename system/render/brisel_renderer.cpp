@@ -5,6 +5,7 @@
 #include <cfloat>
 #include <cstring>
 #include <string>
+#include <utility>
 
 #include "dsp_display.h"
 #include "dsp_texture.h"
@@ -517,42 +518,55 @@ void Brisel_Renderer::FileBodies(Brisel_Renderable* const* _bodies, s32 _count, 
         BucketEntry& entry = m_buckets[bucket][m_bucketCount[bucket]++];
         entry.body = body;
         entry.distance = MAT_FastSqrt(offset.LengthSquared());
-        CountDrawn(body);
     }
 }
 
-void Brisel_Renderer::CountDrawn(Brisel_Renderable* _body)
+void Brisel_Renderer::CountDrawn(const RTI_ClassDefinition* _class)
 {
-    const NOD_Node* node = dynamic_cast<const NOD_Node*>(_body);
-    const RTI_ClassDefinition* definition = node != nullptr ? node->GetClassDefinition() : nullptr;
-    if (definition == nullptr)
-        return;  // no node, or a class not registered
-    const char* name = definition->GetName();
-    for (DrawnClass& drawn : m_drawnClasses)
-        if (drawn.name == name) {
-            ++drawn.count;
-            return;
-        }
-    m_drawnClasses.push_back({name, 1});
+    if (_class == nullptr)
+        return;
+    const size_t index = (size_t)_class->GetIndex();
+    // Sized for every registered class at the reset; a class registered later grows it once.
+    if (index >= m_drawnCounts.size())
+        m_drawnCounts.resize(index + 1, 0);
+    ++m_drawnCounts[index];
+}
+
+u32 Brisel_Renderer::IsBoxInView(const MAT_Vector3& _min, const MAT_Vector3& _max) const
+{
+    MAT_AABox box;
+    box.m_min = _min;
+    box.m_max = _max;
+    return m_camera.TestBox(box) != 1 ? 1 : 0;
+}
+
+void Brisel_Renderer::MarkDrawnInView(const MAT_Vector3& _min, const MAT_Vector3& _max)
+{
+    if (!m_drewInView && IsBoxInView(_min, _max))
+        m_drewInView = 1;
 }
 
 void Brisel_Renderer::LogDrawnClasses() const
 {
-    std::vector<DrawnClass> sorted = m_drawnClasses;
-    std::sort(sorted.begin(), sorted.end(),
-              [](const DrawnClass& _a, const DrawnClass& _b) { return std::strcmp(_a.name, _b.name) < 0; });
+    std::vector<std::pair<const char*, u64>> drawn;
+    for (size_t index = 0; index < m_drawnCounts.size(); ++index)
+        if (m_drawnCounts[index] != 0)
+            if (const RTI_ClassDefinition* definition = RTI_ClassDefinition::GetByIndex((s32)index))
+                drawn.emplace_back(definition->GetName(), m_drawnCounts[index]);
+    std::sort(drawn.begin(), drawn.end(),
+              [](const auto& _a, const auto& _b) { return std::strcmp(_a.first, _b.first) < 0; });
     std::string line = "[LOG] drawn:";
-    for (const DrawnClass& drawn : sorted)
-        line += " " + std::string(drawn.name) + " " + std::to_string(drawn.count);
+    for (const auto& [name, count] : drawn)
+        line += " " + std::string(name) + " " + std::to_string(count);
     OS_Log(line.c_str());
 }
 
 u64 Brisel_Renderer::GetDrawnCount(const char* _className) const
 {
-    for (const DrawnClass& drawn : m_drawnClasses)
-        if (std::strcmp(drawn.name, _className) == 0)
-            return drawn.count;
-    return 0;
+    const RTI_ClassDefinition* definition = RTI_ClassDefinition::Find(_className);
+    if (definition == nullptr || (size_t)definition->GetIndex() >= m_drawnCounts.size())
+        return 0;
+    return m_drawnCounts[(size_t)definition->GetIndex()];
 }
 
 void Brisel_Renderer::LogCamera(f32 _time) const
@@ -585,15 +599,24 @@ void Brisel_Renderer::DrawBuckets()
 {
     for (s32 list = 0; list < DEPTH_LISTS; ++list) {
         for (DepthNode* node = m_depthHeads[list]; node != nullptr; node = node->next)
-            node->body->Render();
+            DrawBody(node->body);
         m_depthHeads[list] = nullptr;
     }
     for (s32 bucket = 1; bucket < BRISEL_BUCKET_COUNT; ++bucket) {
         if (bucket == BRISEL_BUCKET_TERRAIN && !(m_renderFlags & FLAG_TERRAIN))
             continue;
         for (s32 i = 0; i < m_bucketCount[bucket]; ++i)
-            m_buckets[bucket][i].body->Render();
+            DrawBody(m_buckets[bucket][i].body);
     }
+}
+
+void Brisel_Renderer::DrawBody(Brisel_Renderable* _body)
+{
+    m_drewInView = 0;
+    _body->Render();
+    if (m_drewInView)
+        CountDrawn(_body->GetDrawnClass());
+    m_drewInView = 0;
 }
 
 void Brisel_Renderer::UpdateCaustics(f32 _time)
@@ -683,6 +706,7 @@ void Brisel_Renderer::Render()
         OS_Fatal(CAPTION, "no camera or wrong camera node type");
 
     m_camera = *camera;
+    ++m_frameNumber;
     // Where the camera is and where it looks, once per second of scene time: the log shows how
     // the run's camera travels.
     if (time >= 0.0f && (s32)time > m_cameraLogSecond) {
@@ -768,7 +792,7 @@ void Brisel_Renderer::Render()
 
 void Brisel_Renderer::ResetStatistics()
 {
-    m_drawnClasses.clear();
+    m_drawnCounts.assign((size_t)RTI_ClassDefinition::GetCount(), 0);
     m_cameraLogSecond = -1;
     m_statistics = Brisel_Statistics();
     m_statistics.sampleTime = (f32)OS_Time();

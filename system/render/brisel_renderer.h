@@ -39,6 +39,7 @@ class REP_Plant;
 class REP_Sprite;
 class REP_TerrainPrelit;
 class REP_Trail;
+class RTI_ClassDefinition;
 struct DSP_Vertex;
 struct MAT_AABox;
 struct VEC_Material;
@@ -160,9 +161,12 @@ public:
     void Render();
     // Also forgets the drawn classes and the camera's logged seconds.
     void ResetStatistics();
-    // Writes "[LOG] drawn: <class> <count> ..." to the log: for every class of node filed for
-    // drawing since the statistics were reset, how many times a body of it was filed (once per
-    // body and frame), by class name.
+    // Writes "[LOG] drawn: <class> <count> ..." to the log, by class name: for every class
+    // drawn in the camera's view since the statistics were reset, how many times. A filed body
+    // counts once a frame when its Render drew something the view does not cull (a mesh inside
+    // the view, a billboard, trail, terrain or plant cell overlapping it, the plankton around
+    // the eye); a particle emitter's description counts once a frame when one of its particles
+    // is drawn inside the view. Counting costs a flag per submission and an array increment.
     void LogDrawnClasses() const;
     // The drawn count of the class of that name since the reset; 0 for a class never drawn.
     u64 GetDrawnCount(const char* _className) const;
@@ -315,13 +319,20 @@ private:
     void HandFogTextures(s32 _fogTexture, s32 _otherFogTexture);
     void UpdateCaustics(f32 _time);
     void FileBodies(Brisel_Renderable* const* _bodies, s32 _count, f32 _time);
-    // Counts the filed body for its node class (a body that is no node, or whose class is not
-    // registered, is not counted).
-    void CountDrawn(Brisel_Renderable* _body);
+    // One more drawing of the class (null: nothing).
+    void CountDrawn(const RTI_ClassDefinition* _class);
+    // What a submission drew lies (partly) inside the view: the body being drawn counts.
+    void MarkDrawnInView() { m_drewInView = 1; }
+    // The same for a drawing inside the box, tested only while the body has not counted yet.
+    void MarkDrawnInView(const MAT_Vector3& _min, const MAT_Vector3& _max);
+    // 1 when the box is not entirely outside the camera copy's view.
+    u32 IsBoxInView(const MAT_Vector3& _min, const MAT_Vector3& _max) const;
     // "[LOG] camera: <second> <x> <y> <z> <ahead x> <ahead y> <ahead z>" of the frame's camera.
     void LogCamera(f32 _time) const;
     void SortBucketZero();
     void DrawBuckets();
+    // Renders the body and counts its class when it drew inside the view.
+    void DrawBody(Brisel_Renderable* _body);
     void DrawLogos();
     void UpdateStatistics();
     Brisel_ResourceTables* Resources(const char* _caption) const;
@@ -333,14 +344,13 @@ private:
     PlantTile& CheckTile(s32 _tile, const char* _caption);
 
     Brisel_Statistics m_statistics;
-    // Every class of node filed for drawing since the reset, with its count (a short list: a
-    // run draws a few dozen classes), and the last whole scene second whose camera was logged.
-    struct DrawnClass
-    {
-        const char* name;
-        u64 count;
-    };
-    std::vector<DrawnClass> m_drawnClasses;
+    // The drawn counts since the reset by class index (RTI_ClassDefinition::GetIndex), the
+    // number of the current frame (particle descriptions keep the last one that counted them),
+    // whether the body being drawn drew inside the view, and the last whole scene second whose
+    // camera was logged.
+    std::vector<u64> m_drawnCounts;
+    u32 m_frameNumber = 0;
+    u32 m_drewInView = 0;
     s32 m_cameraLogSecond = -1;
     Brisel_DisplayConfiguration m_configuration;
     s32 m_textureBudget = 0x1000000;
@@ -394,6 +404,9 @@ private:
     Brisel_TerrainVertex* m_terrainVertices = nullptr;
     VEC_Triangle* m_terrainTriangles = nullptr;
     REB_Mesh* m_terrainMesh = nullptr;
+    // The box of the triangulation the terrain mesh holds (empty while it holds none).
+    MAT_Vector3 m_terrainMin;
+    MAT_Vector3 m_terrainMax;
     REB_Mesh* m_trailMesh = nullptr;
     PlanktonLayer m_plankton[PLANKTON_LAYERS];
 

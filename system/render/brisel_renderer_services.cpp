@@ -1,6 +1,8 @@
 // The drawing services for nodes: meshes, billboards, trails, 2D quads and particles.
 #include "brisel_renderer.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 
 #include "dsp_display.h"
@@ -101,6 +103,7 @@ void Brisel_Renderer::RenderMesh(const REB_Mesh* _mesh, const MAT_Matrix34& _wor
 {
     if (_mesh == nullptr || IsOutside(_mesh, _world))
         return;
+    MarkDrawnInView();
     m_lights->Clear();
     AddObjectLight(_world.t);
     m_lights->SetAmbient(0.1f, 0.1f, 0.1f);
@@ -123,6 +126,7 @@ void Brisel_Renderer::RenderMeshPrelit(const REB_Mesh* _lightMesh, const REB_Mes
 {
     if (_mesh == nullptr || IsOutside(_mesh, _world))
         return;
+    MarkDrawnInView();
     m_lights->Clear();
     m_lights->SetAmbient(0.0f, 0.0f, 0.0f);
     m_transform.SetWorld(_world);
@@ -132,6 +136,9 @@ void Brisel_Renderer::RenderMeshPrelit(const REB_Mesh* _lightMesh, const REB_Mes
 void Brisel_Renderer::RenderBillboard(s32 _texture, const MAT_Vector3& _position, f32 _width, f32 _height,
                                       const u8 _color[4])
 {
+    // The quad turns to face the eye: the box of its largest half side holds it.
+    const f32 half = 0.5f * std::max(std::fabs(_width), std::fabs(_height));
+    MarkDrawnInView(_position - MAT_Vector3(half, half, half), _position + MAT_Vector3(half, half, half));
     m_lights->Clear();
     SetAmbientBytes(_color);
     VEC_Map& map = m_billboardQuad->GetMaterial(0)->material.diffuseMap;
@@ -144,6 +151,7 @@ void Brisel_Renderer::RenderBillboard(s32 _texture, const MAT_Vector3& _position
 void Brisel_Renderer::Draw2DQuad(s32 _texture, f32 _x, f32 _y, const MAT_Angle& _angle, f32 _width, f32 _height,
                                  const u8 _color[4], u8 _blendMode, u8 _alpha)
 {
+    MarkDrawnInView();  // on the screen by construction
     VEC_Map& map = m_overlayQuad->GetMaterial(0)->material.diffuseMap;
     map.textureId = (u32)_texture;
     map.blendMode = _blendMode;
@@ -202,6 +210,18 @@ void Brisel_Renderer::RenderTrail(Brisel_TrailGeometry* _trail, s32 _texture)
     range.indexCount = indexCount;
     range.material.diffuseMap.textureId = (u32)_texture;
     m_trail->Render(m_trailMesh, m_transform, *m_lights);
+    if (!m_drewInView) {
+        const DSP_Vertex* vertices = m_trailPart->vertices;
+        MAT_Vector3 low(vertices[0].x, vertices[0].y, vertices[0].z);
+        MAT_Vector3 high = low;
+        for (s32 i = 1; i < vertexCount; ++i) {
+            low = MAT_Vector3(std::min(low.x, vertices[i].x), std::min(low.y, vertices[i].y),
+                              std::min(low.z, vertices[i].z));
+            high = MAT_Vector3(std::max(high.x, vertices[i].x), std::max(high.y, vertices[i].y),
+                               std::max(high.z, vertices[i].z));
+        }
+        MarkDrawnInView(low, high);
+    }
 }
 
 void Brisel_Renderer::RenderParticles()
@@ -246,4 +266,12 @@ void Brisel_Renderer::RenderParticle(const Brisel_ParticleState& _particle, f32 
         return;
     m_particleBillboard->Render(m_particleQuad, position, angle, size, size, m_camera.GetRoll(), m_transform,
                                 *m_lights);
+    // The emitter counts once a frame, at its first particle inside the view.
+    if (look->drawnClass != nullptr && look->drawnFrame != m_frameNumber) {
+        const MAT_Vector3 half(0.5f * size, 0.5f * size, 0.5f * size);
+        if (IsBoxInView(position - half, position + half)) {
+            look->drawnFrame = m_frameNumber;
+            CountDrawn(look->drawnClass);
+        }
+    }
 }

@@ -1,6 +1,8 @@
 // Terrain, plant and plankton rendering: content streamed into the renderer's own meshes.
 #include "brisel_renderer.h"
 
+#include <algorithm>
+#include <cfloat>
 #include <cstring>
 
 #include "dsp_display.h"
@@ -83,6 +85,8 @@ void Brisel_Renderer::Terrain_Triangulate(Brisel_TerrainTriangulation* _terrain,
     const s32 indexBuffer = m_terrainMesh->GetIndexBuffer();
     s32 written = 0;    // vertices
     s32 triangles = 0;  // triangles
+    MAT_Vector3 low(FLT_MAX, FLT_MAX, FLT_MAX);
+    MAT_Vector3 high(-FLT_MAX, -FLT_MAX, -FLT_MAX);
     _terrain->BeginTriangulation();
     while (Brisel_TerrainTile* tile = _terrain->UpdateTriangulation()) {
         s32 n = 0;
@@ -112,6 +116,8 @@ void Brisel_Renderer::Terrain_Triangulate(Brisel_TerrainTriangulation* _terrain,
                 vertex.u = x * _textureScale;
                 vertex.v = y * _textureScale;
                 std::memcpy(&out[i], &vertex, sizeof(vertex));
+                low = MAT_Vector3(std::min(low.x, vertex.x), std::min(low.y, vertex.y), std::min(low.z, vertex.z));
+                high = MAT_Vector3(std::max(high.x, vertex.x), std::max(high.y, vertex.y), std::max(high.z, vertex.z));
             }
             display->VertexBuffer_Unlock(vertexBuffer);
         }
@@ -134,10 +140,14 @@ void Brisel_Renderer::Terrain_Triangulate(Brisel_TerrainTriangulation* _terrain,
     range.vertexCount = written;
     range.firstIndex = 0;
     range.indexCount = triangles * 3;
+    m_terrainMin = low;
+    m_terrainMax = high;
 }
 
 void Brisel_Renderer::Terrain_Render()
 {
+    if (m_terrainMesh->GetMaterial(0)->indexCount > 0)
+        MarkDrawnInView(m_terrainMin, m_terrainMax);
     m_lights->Clear();
     m_lights->SetAmbient(0.0f, 0.0f, 0.0f);
     m_transform.SetWorld(Identity());
@@ -240,6 +250,8 @@ void Brisel_Renderer::Plant_DeactivateTile(s32 _tile, const MAT_Matrix34& _world
                                            f32 _fadeEnd)
 {
     PlantTile& tile = CheckTile(_tile, "Plant_DeactivateTile()");
+    // The plant cell draws its tile only when its box meets the view.
+    MarkDrawnInView();
     DrawPlant(tile.mesh, _world, _color, _fadeStart, _fadeEnd);
 }
 
@@ -248,6 +260,8 @@ void Brisel_Renderer::Plant_Render(const REB_Mesh* _mesh, const MAT_Matrix34& _w
 {
     if (_mesh == nullptr)
         return;
+    if (!m_drewInView && !IsOutside(_mesh, _world))
+        MarkDrawnInView();
     DrawPlant(_mesh, _world, _color, _fadeStart, _fadeEnd);
 }
 
@@ -303,6 +317,7 @@ void Brisel_Renderer::Plankton_Render(f32 _fade)
         const f32 sway = motion.swayAmplitude * sine;
         m_sprite->Render(m_plankton[k].mesh, {sway, sway, sway}, angle, 1.0f, 1.0f, m_camera.GetRoll(),
                          motion.sizeFactor, m_transform, *m_lights);
+        MarkDrawnInView();  // the field surrounds the eye
     }
 
     for (s32 k = 0; k < PLANKTON_LAYERS; ++k) {

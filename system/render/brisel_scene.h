@@ -22,6 +22,7 @@
 class FX_TextureSet;
 class NOD_Node;
 class REB_Mesh;
+class RTI_ClassDefinition;
 class REB_TextureCache;
 class VEC_Camera;
 class VEC_Mesh;
@@ -55,6 +56,9 @@ public:
     // The translation of the body's world transform at _time. Called once per frame with the
     // frame time, so implementations cache the transform by time.
     virtual MAT_Vector3 GetWorldPositionAtTime(f32 _time) = 0;
+    // The class the renderer's drawn counts file the body under (a node's own class); null: the
+    // body is not counted.
+    virtual const RTI_ClassDefinition* GetDrawnClass() const { return nullptr; }
 
     s16 renderBucket = BRISEL_BUCKET_NONE;
 
@@ -112,6 +116,11 @@ struct Brisel_ParticleLook
     VFX_KeyTrack sizeCurve;
     FX_TextureAnim animation;
     u8 renderMode = 0;  // blend mode of the particle quad's material (REB_Map blend modes)
+    // The class of the node that emits with this description, under which the renderer counts
+    // it once a frame in which one of its particles is drawn in view (null: not counted), and
+    // the renderer's number of the last frame that counted it.
+    const RTI_ClassDefinition* drawnClass = nullptr;
+    mutable u32 drawnFrame = 0;
 };
 
 // One live particle as the renderer reads it.

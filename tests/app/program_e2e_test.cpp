@@ -9,16 +9,24 @@
 
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
+#include <memory>
 #include <regex>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "brisel_scene.h"
+#include "des_weapons.h"
+#include "nod_particleemitter.h"
+#include "os_string.h"
 #include "os_types.h"
+#include "rti_class.h"
 #include "test_dir.h"
 
 #ifdef QV_KEY_SCRIPT
@@ -116,17 +124,58 @@ const Figures SHORT = {
     },
 };
 
-// Every node class of the whole scene that the renderer files for drawing, each filed in some
-// frame of the run. The characters of the story are not among them (a run that draws one stops),
-// nor the bodies that draw nothing themselves: the drone and the debris (their sons do), the
-// lights (they light the meshes) and the particle emitters (the particle pass draws what they
-// emit).
-const char* const DRAWN_CLASSES[] = {
-    "NOD_Bullet",   "NOD_Buzzer",      "NOD_Cockpit",     "NOD_Cone",         "NOD_FX_Plant", "NOD_Flare",
-    "NOD_Generic",  "NOD_Gun_Flak",    "NOD_Gun_Sizzler", "NOD_Gun_Vendetta", "NOD_Halo",     "NOD_Mine",
-    "NOD_Plankton", "NOD_Player",      "NOD_RaySystem",   "NOD_Shrapnel",     "NOD_Terrain",  "NOD_Torpedo",
-    "NOD_Trail",    "NOD_Turret_Base", "NOD_Turret_Gun",  "NOD_Vehicle",      "NOD_Vessel",   "NOD_Wheel",
+// The bodies the engine makes from what the scene places: a class (or a class derived from it)
+// and the class of the bodies it launches, fires or bursts into.
+const std::pair<const char*, const char*> MADE_BY[] = {
+    {"NOD_Gun", "NOD_Bullet"},
+    {"NOD_NPC_Gun", "NOD_Bullet"},
+    {"NOD_TorpedoLauncher", "NOD_Torpedo"},
+    {"NOD_BuzzerLauncher", "NOD_Buzzer"},
+    {"NOD_Vessel", "NOD_Shrapnel"},
 };
+// Classes the renderer files that draw nothing themselves: the flare keeps its planes as read and
+// the cone holds no mesh.
+const char* const FILED_BUT_DRAWING_NOTHING[] = {"NOD_Flare", "NOD_Cone"};
+
+// The registered name of a class the data names without regard to case; empty when none is.
+std::string ClassName(const std::string& _name)
+{
+    const RTI_ClassDefinition* definition = RTI_ClassDefinition::Find(_name.c_str());
+    return definition != nullptr ? definition->GetName() : std::string();
+}
+
+// Whether the class or one it derives from is _base.
+bool DerivesFrom(const std::string& _class, const char* _base)
+{
+    for (const RTI_ClassDefinition* definition = RTI_ClassDefinition::Find(_class.c_str()); definition != nullptr;
+         definition = definition->GetBaseDefinition())
+        if (OS_StrICmp(definition->GetName(), _base) == 0)
+            return true;
+    return false;
+}
+
+// Whether bodies of the class draw: the renderer files them (a render bucket) and their Render
+// draws, or they emit particles, which the particle pass draws. A class that cannot be made
+// outside a run (its body builds meshes on the display) is taken to draw.
+bool Draws(const std::string& _class)
+{
+    for (const char* name : FILED_BUT_DRAWING_NOTHING)
+        if (_class == name)
+            return false;
+    const RTI_ClassDefinition* definition = RTI_ClassDefinition::Find(_class.c_str());
+    if (definition == nullptr)
+        return false;
+    std::unique_ptr<RTI_Class> instance;
+    try {
+        instance.reset(definition->CreateInstance());
+    } catch (const OS_FatalError&) {
+        return true;
+    }
+    if (dynamic_cast<NOD_ParticleEmitter*>(instance.get()) != nullptr)
+        return true;
+    const Brisel_Renderable* body = dynamic_cast<Brisel_Renderable*>(instance.get());
+    return body != nullptr && body->renderBucket >= 0 && body->renderBucket < BRISEL_BUCKET_COUNT;
+}
 
 // The key script steps of each page. The intro's first turn and the menu's entry each flush
 // the keyboard, and so does the first turn of the outro; "flush" waits for those.
@@ -318,7 +367,70 @@ protected:
         }
     }
 
-    // The run's "[LOG] drawn:" line counts every class of DRAWN_CLASSES at least once.
+    // The description file a data path of the scene names ('\' or '/' separated, below "vfx/").
+    std::string ReadDescription(std::string _path) const
+    {
+        std::string path;
+        for (char c : _path)
+            if (c == '\\' || c == '/') {
+                if (path.empty() || path.back() != '/')
+                    path += '/';
+            } else {
+                path += (char)std::tolower((unsigned char)c);
+            }
+        return m_dir.Read("vfx/" + path);
+    }
+
+    // The node classes the generated scene's data makes that draw: the classes its script
+    // creates (a quoted class name) or adds as the player's weapons, the sons that the
+    // description files it names place ("NameCLA"), following the files those name in turn,
+    // and the bodies these launch, fire or burst into (MADE_BY); of them, those that draw.
+    std::set<std::string> ClassesTheSceneDraws() const
+    {
+        const std::string script = m_dir.Read("map/kovra1/script/quorvex.sco");
+        std::set<std::string> placed;
+        std::vector<std::string> files;
+        const std::regex quotedClass(R"re(['"]([Nn][Oo][Dd]_\w+)['"])re");
+        for (std::sregex_iterator at(script.begin(), script.end(), quotedClass), end; at != end; ++at)
+            placed.insert(ClassName((*at)[1]));
+        const std::regex quotedFile(R"re(['"]([^'"\n]+\.osd)['"])re");
+        for (std::sregex_iterator at(script.begin(), script.end(), quotedFile), end; at != end; ++at)
+            files.push_back((*at)[1]);
+        const std::regex addWeapon(R"re(Player_AddWeapon\([^,]*,\s*['"](\w+)['"])re");
+        for (std::sregex_iterator at(script.begin(), script.end(), addWeapon), end; at != end; ++at)
+            for (const DES_Weapon& weapon : DES_WEAPONS)
+                if (OS_StrICmp(weapon.name, (*at)[1].str().c_str()) == 0) {
+                    placed.insert(weapon.className);
+                    files.push_back(weapon.file);
+                }
+        const std::regex son(R"re(NameCLA\s*=\s*"([^"]+)")re");
+        std::set<std::string> read;
+        while (!files.empty()) {
+            const std::string file = files.back();
+            files.pop_back();
+            if (!read.insert(file).second)
+                continue;
+            const std::string text = ReadDescription(file);
+            EXPECT_NE("", text) << file;
+            for (std::sregex_iterator at(text.begin(), text.end(), son), end; at != end; ++at)
+                placed.insert(ClassName((*at)[1]));
+            for (std::sregex_iterator at(text.begin(), text.end(), quotedFile), end; at != end; ++at)
+                files.push_back((*at)[1]);
+        }
+        for (const std::string& name : std::set<std::string>(placed))
+            for (const auto& [maker, made] : MADE_BY)
+                if (DerivesFrom(name, maker))
+                    placed.insert(made);
+        placed.erase("");
+        std::set<std::string> drawing;
+        for (const std::string& name : placed)
+            if (Draws(name))
+                drawing.insert(name);
+        return drawing;
+    }
+
+    // The run's "[LOG] drawn:" line counts every class that the scene's data makes and that
+    // draws: each was drawn in the camera's view in some frame.
     void ExpectEveryClassDrawn() const
     {
         std::string drawn;
@@ -332,8 +444,14 @@ protected:
         u64 count = 0;
         while (words >> name >> count)
             counts[name] = count;
-        for (const char* name : DRAWN_CLASSES)
-            EXPECT_LT(0u, counts[name]) << name << " never drawn: " << drawn;
+        const std::set<std::string> expected = ClassesTheSceneDraws();
+        // Vessels, vehicles, turrets, the player's guns, shots, glows, the ground and what grows
+        // and drifts over it at least.
+        EXPECT_LE(20u, expected.size());
+        EXPECT_TRUE(std::any_of(expected.begin(), expected.end(),
+                                [](const std::string& _name) { return DerivesFrom(_name, "NOD_Gun"); }));
+        for (const std::string& name : expected)
+            EXPECT_LT(0u, counts[name]) << name << " never drawn in view: " << drawn;
     }
 
     TST_TempDir m_dir;

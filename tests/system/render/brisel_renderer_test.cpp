@@ -5,7 +5,10 @@
 #include <cfloat>
 #include <cstdio>
 #include <cstring>
+#include <functional>
+#include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "brisel_renderer_fixture.h"
@@ -694,18 +697,24 @@ TEST_F(RendererTest, LoadTexturesBindsEveryNamedTextureBehindItsFolder)
 
 namespace
 {
-// A body that is a node, as the scene's bodies are: the renderer counts it by its class (none:
-// a class this program did not register).
+// A body that is a node, as the scene's bodies are: the renderer counts it under its class (none:
+// a class this program did not register) when what it draws meets the view.
 class NodeBody final : public NOD_Node, public Brisel_Renderable
 {
 public:
-    NodeBody(s16 _bucket, RTI_ClassDefinition* _class) : m_class(_class) { renderBucket = _bucket; }
-    void Render() override {}
+    NodeBody(s16 _bucket, RTI_ClassDefinition* _class, std::function<void()> _draw)
+        : m_class(_class), m_draw(std::move(_draw))
+    {
+        renderBucket = _bucket;
+    }
+    void Render() override { m_draw(); }
     MAT_Vector3 GetWorldPositionAtTime(f32) override { return {0.0f, 10.0f, 0.0f}; }
     RTI_ClassDefinition* GetClassDefinition() const override { return m_class; }
+    const RTI_ClassDefinition* GetDrawnClass() const override { return m_class; }
 
 private:
     RTI_ClassDefinition* m_class;
+    std::function<void()> m_draw;
 };
 
 size_t Occurrences(const std::string& _text, const std::string& _part)
@@ -717,31 +726,118 @@ size_t Occurrences(const std::string& _text, const std::string& _part)
 }
 }  // namespace
 
-// Every filed body that is a node counts once a frame under its class (a body of no bucket is not
-// filed, a body that is no node is not counted); the camera is logged in the first frame of each
-// scene second; a reset forgets both.
-TEST_F(RendererTest, FiledNodesCountByClassAndTheCameraIsLoggedOncePerSecond)
+// A filed body counts once a frame under its class when what it drew meets the view (the camera
+// at the origin looks along +y): a mesh or billboard ahead, whether or not several draws, never
+// one behind the eye, one whose mesh the view culls, one that draws nothing or one of no bucket;
+// a particle description counts once a frame when one of its particles is drawn in view. The
+// camera is logged in the first frame of each scene second; a reset forgets both.
+TEST_F(RendererTest, DrawnNodesCountByClassInViewAndTheCameraIsLoggedOncePerSecond)
 {
-    RTI_ClassDefinition counted("NOD_Node", "TST_CountedBody", nullptr, sizeof(NodeBody));
-    Body(BRISEL_BUCKET_SOLID, {0.0f, 5.0f, 0.0f});
-    NodeBody filed(BRISEL_BUCKET_SOLID, &counted), hidden(BRISEL_BUCKET_NONE, &counted);
-    NodeBody unregistered(BRISEL_BUCKET_SOLID, nullptr);
-    for (NodeBody* body : {&filed, &hidden, &unregistered})
-        m_scene->camera->visible.push_back(body);
+    VEC_MeshPart part;
+    TST_SquarePart(part, 1.0f);
+    REB_Mesh square;
+    square.Reconstruct(&part);
+    const u8 white[4] = {255, 255, 255, 255};
+    Brisel_Renderer* renderer = m_renderer;
+    struct Case
+    {
+        const char* name;
+        s16 bucket;
+        std::function<void()> draw;
+        u64 count;  // over the five frames
+    };
+    const Case cases[] = {
+        {"TST_MeshAhead", BRISEL_BUCKET_SOLID,
+         [&] {
+             renderer->RenderMesh(&square, TST_At({0.0f, 10.0f, 0.0f}));
+         },
+         5},
+        {"TST_MeshesAheadAndBehind", BRISEL_BUCKET_SOLID,
+         [&] {
+             renderer->RenderMesh(&square, TST_At({0.0f, -10.0f, 0.0f}));
+             renderer->RenderMesh(&square, TST_At({0.0f, 10.0f, 0.0f}));
+             renderer->RenderMesh(&square, TST_At({1.0f, 10.0f, 0.0f}));
+         },
+         5},
+        {"TST_MeshBehind", BRISEL_BUCKET_SOLID,
+         [&] {
+             renderer->RenderMesh(&square, TST_At({0.0f, -10.0f, 0.0f}));
+         },
+         0},
+        {"TST_BillboardAhead", BRISEL_BUCKET_HALOS,
+         [&] {
+             renderer->RenderBillboard(1, {0.0f, 10.0f, 0.0f}, 1.0f, 1.0f, white);
+         },
+         5},
+        {"TST_BillboardBehind", BRISEL_BUCKET_HALOS,
+         [&] {
+             renderer->RenderBillboard(1, {0.0f, -10.0f, 0.0f}, 1.0f, 1.0f, white);
+         },
+         0},
+        {"TST_DrawsNothing", BRISEL_BUCKET_FLARES, [] {}, 0},
+        {"TST_NoBucket", BRISEL_BUCKET_NONE,
+         [&] {
+             renderer->RenderMesh(&square, TST_At({0.0f, 10.0f, 0.0f}));
+         },
+         0},
+    };
+    std::vector<std::unique_ptr<RTI_ClassDefinition>> classes;
+    std::vector<std::unique_ptr<NodeBody>> bodies;
+    for (const Case& c : cases) {
+        classes.emplace_back(new RTI_ClassDefinition("NOD_Node", c.name, nullptr, sizeof(NodeBody)));
+        bodies.emplace_back(new NodeBody(c.bucket, classes.back().get(), c.draw));
+        m_scene->camera->visible.push_back(bodies.back().get());
+    }
+    NodeBody unregistered(BRISEL_BUCKET_SOLID, nullptr, [&] {
+        renderer->RenderMesh(&square, TST_At({0.0f, 10.0f, 0.0f}));
+    });
+    m_scene->camera->visible.push_back(&unregistered);
+
+    // Two descriptions: one with a particle behind the eye and one ahead, one with both behind.
+    RTI_ClassDefinition emitterClass("NOD_Node", "TST_Emitter", nullptr, sizeof(NodeBody));
+    RTI_ClassDefinition hiddenEmitterClass("NOD_Node", "TST_HiddenEmitter", nullptr, sizeof(NodeBody));
+    Brisel_ParticleLook seen, hidden;
+    seen.textureId = hidden.textureId = 1;
+    for (Brisel_ParticleLook* look : {&seen, &hidden})
+        for (VFX_KeyTrack* curve : {&look->red, &look->green, &look->blue, &look->alpha, &look->sizeCurve}) {
+            curve->Allocate(2);
+            curve->Fill(1.0f);
+            curve->SetTiming(0.0f, 1.0f, VFX_KeyTrack::FLAG_CLAMP);
+        }
+    seen.drawnClass = &emitterClass;
+    hidden.drawnClass = &hiddenEmitterClass;
+    TST_FakeParticles particles;
+    for (const auto& [look, y] :
+         {std::pair{&seen, -10.0f}, {&seen, 10.0f}, {&seen, 12.0f}, {&hidden, -10.0f}, {&hidden, -20.0f}}) {
+        Brisel_ParticleState particle;
+        particle.ageRate = 0.01f;
+        particle.position = particle.previousPosition = {0.0f, y, 0.0f};
+        particle.look = look;
+        particles.particles.push_back(particle);
+    }
+
     m_renderer->ResetStatistics();
     for (f32 time : {0.0f, 0.5f, 1.0f, 1.5f, 2.25f})
         Frame(time);
-    EXPECT_EQ(5u, m_renderer->GetDrawnCount("TST_CountedBody"));
+    for (const Case& c : cases)
+        EXPECT_EQ(c.count, m_renderer->GetDrawnCount(c.name)) << c.name;
+    EXPECT_EQ(5u, m_renderer->GetDrawnCount("TST_Emitter"));
+    EXPECT_EQ(0u, m_renderer->GetDrawnCount("TST_HiddenEmitter"));
     EXPECT_EQ(0u, m_renderer->GetDrawnCount("NOD_Node"));
     m_renderer->LogDrawnClasses();
     const std::string log = m_dir.Read("log.txt");
-    EXPECT_NE(std::string::npos, log.find("[LOG] drawn: TST_CountedBody 5\n")) << log;
+    EXPECT_NE(std::string::npos,
+              log.find("[LOG] drawn: TST_BillboardAhead 5 TST_Emitter 5 TST_MeshAhead 5 TST_MeshesAheadAndBehind 5\n"))
+        << log;
     EXPECT_EQ(3u, Occurrences(log, "[LOG] camera: ")) << log;
     for (const char* second : {"[LOG] camera: 0 ", "[LOG] camera: 1 ", "[LOG] camera: 2 "})
         EXPECT_EQ(1u, Occurrences(log, second)) << second << log;
 
     m_renderer->ResetStatistics();
-    EXPECT_EQ(0u, m_renderer->GetDrawnCount("TST_CountedBody"));
+    EXPECT_EQ(0u, m_renderer->GetDrawnCount("TST_MeshAhead"));
     Frame(2.5f);
+    EXPECT_EQ(1u, m_renderer->GetDrawnCount("TST_MeshAhead"));
+    EXPECT_EQ(1u, m_renderer->GetDrawnCount("TST_Emitter"));
     EXPECT_EQ(4u, Occurrences(m_dir.Read("log.txt"), "[LOG] camera: "));  // second 2 again after the reset
+    m_scene->camera->visible.clear();
 }
