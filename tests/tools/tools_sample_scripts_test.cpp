@@ -49,7 +49,7 @@ s32 RunBody(lua_State* _state, void* _context)
     Chunk* chunk = (Chunk*)_context;
     LoadBody(_state, _context);
     if (chunk->status == 0)
-        chunk->status = LUA_Call(_state, 0, 0);
+        chunk->status = LUA_Call(_state, 0, 1);
     if (lua_isstring(_state, -1))
         chunk->message = lua_tostring(_state, -1);
     return 0;
@@ -57,7 +57,7 @@ s32 RunBody(lua_State* _state, void* _context)
 
 // Runs the chunk in a fresh state of the engine's Lua with its libraries; answers the status,
 // the chunk's last value or error message in chunk.message.
-s32 Run(Chunk& _chunk)
+s32 RunChunk(Chunk& _chunk)
 {
     lua_State* state = LUA_NewState();
     LUA_OpenLibraries(state);
@@ -180,6 +180,6 @@ TEST(ToolsSampleScriptsTest, EveryHandlerOfAThreadsStateIsInstalled)
 {
     Chunk chunk("quorvex.sco", std::string(WATCH_THE_MAKERS) +
                                    TOOL_ScenarioScript(TOOL_SampleScenarioDescription(90.0f)) + CALL_EVERY_HANDLER);
-    ASSERT_EQ(0, Run(chunk)) << chunk.message;
+    ASSERT_EQ(0, RunChunk(chunk)) << chunk.message;
     EXPECT_EQ("missing:", chunk.message);
 }
