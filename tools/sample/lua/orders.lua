@@ -12,6 +12,7 @@ Orders = {
         'Vessel_PatrolFinished',
         'Vessel_GotoPosReached',
         'Vessel_GotoArrived',
+        'Vessel_SinkFinished',
         'Vessel_EscortPosReached',
         'Vessel_EscortOverride',
         'Vessel_EscapeToPositionFinished',
@@ -45,9 +46,13 @@ function Orders.Note(kind, thread, ...)
     end
     Script_Log(text)
 end
--- A state whose handlers log and count every kind, then run the state's own follow-up.
+-- A state whose handlers log and count every kind of Orders.kinds, then run the state's own
+-- follow-up; every other handler of the state is kept as it is.
 function Orders.State(followUps)
-    local state = { BeginPlay = followUps.BeginPlay, Timer = followUps.Timer }
+    local state = {}
+    for key, handler in pairs(followUps) do
+        state[key] = handler
+    end
     for _, kind in ipairs(Orders.kinds) do
         local followUp = followUps[kind]
         state[kind] = function(thread, ...)
