@@ -125,6 +125,18 @@ f32 TOOL_ScenarioGround(const TOOL_TerrainDirectory& _terrain, f32 _x, f32 _y)
                     std::max(GroundSample(_terrain, cx, cy + 1), GroundSample(_terrain, cx + 1, cy + 1)));
 }
 
+std::array<f32, 3> TOOL_ScenarioAt(const TOOL_Scenario& _scenario, const f32 _offset[3])
+{
+    return {_scenario.playerStart[0] + _offset[0], _scenario.playerStart[1] + _offset[1],
+            _scenario.playerStart[2] + _offset[2]};
+}
+
+std::array<f32, 3> TOOL_ScenarioOnGround(const TOOL_Scenario& _scenario, const f32 _offset[2], f32 _lift)
+{
+    const f32 x = _scenario.playerStart[0] + _offset[0], y = _scenario.playerStart[1] + _offset[1];
+    return {x, y, TOOL_ScenarioGround(_scenario.terrainDirectory, x, y) + _lift};
+}
+
 std::vector<std::array<f32, 3>> TOOL_ScenarioFlight(const TOOL_TerrainDirectory& _terrain, s32 _count, f32 _clearance)
 {
     const s32 cells = _terrain.size - 1;

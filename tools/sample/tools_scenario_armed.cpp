@@ -42,18 +42,6 @@ constexpr Input INPUTS[] = {
     {2.85f, "ejectbuzzer", 0, 0.0f}, {3.40f, "pfire", 0, 0.0f},    {3.50f, "head", 1, 0.5f},
     {3.90f, "head", 0, 0.0f},        {4.00f, "pitch", 1, 0.3f},    {4.30f, "pitch", 0, 0.0f},
 };
-std::array<f32, 3> At(const TOOL_Scenario& _scenario, const f32 _offset[3])
-{
-    return {_scenario.playerStart[0] + _offset[0], _scenario.playerStart[1] + _offset[1],
-            _scenario.playerStart[2] + _offset[2]};
-}
-
-std::array<f32, 3> OnGround(const TOOL_Scenario& _scenario, const f32 _offset[2], f32 _halfHeight)
-{
-    const f32 x = _scenario.playerStart[0] + _offset[0], y = _scenario.playerStart[1] + _offset[1];
-    return {x, y, TOOL_ScenarioGround(_scenario.terrainDirectory, x, y) + _halfHeight};
-}
-
 TOOL_VesselDescription Vessel(bool _weak)
 {
     TOOL_VesselDescription description;
@@ -83,10 +71,10 @@ void TOOL_ArmedData(const TOOL_Scenario& _scenario, TOOL_ScenarioData& _data)
     _data.File("vessel2", VESSEL_FILE);
     _data.File("vehicle1", VEHICLE_FILE);
     _data.File("building1", BUILDING_FILE);
-    _data.Place("vessel1", At(_scenario, WEAK_VESSEL));
-    _data.Place("vessel2", At(_scenario, STRONG_VESSEL));
-    _data.Place("vehicle1", OnGround(_scenario, VEHICLE, TOOL_VEHICLE_SIZE[2] * 0.5f));
-    _data.Place("building1", OnGround(_scenario, BUILDING, TOOL_BUILDING_SIZE[2] * 0.5f));
+    _data.Place("vessel1", TOOL_ScenarioAt(_scenario, WEAK_VESSEL));
+    _data.Place("vessel2", TOOL_ScenarioAt(_scenario, STRONG_VESSEL));
+    _data.Place("vehicle1", TOOL_ScenarioOnGround(_scenario, VEHICLE, TOOL_VEHICLE_SIZE[2] * 0.5f));
+    _data.Place("building1", TOOL_ScenarioOnGround(_scenario, BUILDING, TOOL_BUILDING_SIZE[2] * 0.5f));
 }
 
 std::vector<std::pair<std::string, std::string>> TOOL_ArmedFiles(const TOOL_Scenario& _scenario)

@@ -23,12 +23,6 @@ constexpr f32 RAIDED[3] = {-5.0f, 50.0f, 0.0f};
 const char* const RAIDER_FILE = "osd/armed/raider.osd";
 const char* const TURRET_GUN_FILE = "osd/armed/turrgun.osd";
 
-std::array<f32, 3> Offset(const TOOL_Scenario& _scenario, const f32 _offset[3])
-{
-    return {_scenario.playerStart[0] + _offset[0], _scenario.playerStart[1] + _offset[1],
-            _scenario.playerStart[2] + _offset[2]};
-}
-
 // The guns of every computer-driven body: slow mortar rounds that only they fire.
 TOOL_NPCGunDescription Gun()
 {
@@ -107,10 +101,10 @@ TOOL_VehicleAttackSection TOOL_BattleVehicleAttack()
 void TOOL_BattleData(const TOOL_Scenario& _scenario, TOOL_ScenarioData& _data)
 {
     _data.File("raider", RAIDER_FILE);
-    _data.Place("raider1", Offset(_scenario, RAIDER1));
-    _data.Place("raider2", Offset(_scenario, RAIDER2));
-    _data.Place("field1", Offset(_scenario, DEFENDED));
-    _data.Place("field2", Offset(_scenario, RAIDED));
+    _data.Place("raider1", TOOL_ScenarioAt(_scenario, RAIDER1));
+    _data.Place("raider2", TOOL_ScenarioAt(_scenario, RAIDER2));
+    _data.Place("field1", TOOL_ScenarioAt(_scenario, DEFENDED));
+    _data.Place("field2", TOOL_ScenarioAt(_scenario, RAIDED));
 }
 
 std::vector<std::pair<std::string, std::string>> TOOL_BattleFiles(const TOOL_Scenario& _scenario)

@@ -1,5 +1,6 @@
-// The armed scene of TOOL_Scenario::armed: the data its Lua sources read and the files its nodes
-// read.
+// The parts of the scenario writer: the data the scene's Lua sources read, as the script writes
+// it, and for each part of the armed scene (TOOL_Scenario::armed) its data and the files its
+// nodes read.
 #pragma once
 
 #include <array>
@@ -35,6 +36,10 @@ std::string TOOL_ScenarioPath(const std::string& _path);
 // The ground height of the scenario's terrain at (_x, _y): the highest of the four samples
 // around the point.
 f32 TOOL_ScenarioGround(const TOOL_TerrainDirectory& _terrain, f32 _x, f32 _y);
+// The place at _offset from the player's start (its nose looks along +y).
+std::array<f32, 3> TOOL_ScenarioAt(const TOOL_Scenario& _scenario, const f32 _offset[3]);
+// The place at the (x, y) _offset from the player's start, _lift above the ground there.
+std::array<f32, 3> TOOL_ScenarioOnGround(const TOOL_Scenario& _scenario, const f32 _offset[2], f32 _lift);
 
 // The armed scene (armed.lua): the pilot's inputs, the bodies' files and places.
 void TOOL_ArmedData(const TOOL_Scenario& _scenario, TOOL_ScenarioData& _data);

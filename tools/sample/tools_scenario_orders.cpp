@@ -42,17 +42,12 @@ const char* const LIGHT_FILE = "osd/glow/light.osd";
 const char* const FLARE_FILE = "osd/glow/flare.osd";
 const char* const SENTENCE_FILE = "story/sample.des";
 
+// The place at the offset, at least CLEARANCE above the ground below it.
 std::array<f32, 3> Above(const TOOL_Scenario& _scenario, const f32 _offset[3])
 {
-    const f32 x = _scenario.playerStart[0] + _offset[0], y = _scenario.playerStart[1] + _offset[1];
-    const f32 z = _scenario.playerStart[2] + _offset[2];
-    return {x, y, std::max(z, TOOL_ScenarioGround(_scenario.terrainDirectory, x, y) + CLEARANCE)};
-}
-
-std::array<f32, 3> Ground(const TOOL_Scenario& _scenario, const f32 _offset[2], f32 _lift)
-{
-    const f32 x = _scenario.playerStart[0] + _offset[0], y = _scenario.playerStart[1] + _offset[1];
-    return {x, y, TOOL_ScenarioGround(_scenario.terrainDirectory, x, y) + _lift};
+    std::array<f32, 3> at = TOOL_ScenarioAt(_scenario, _offset);
+    at[2] = std::max(at[2], TOOL_ScenarioGround(_scenario.terrainDirectory, at[0], at[1]) + CLEARANCE);
+    return at;
 }
 
 // A radial glow fading to transparent at the rim, as the texture cache looks for it: one
@@ -94,17 +89,17 @@ void TOOL_OrdersData(const TOOL_Scenario& _scenario, TOOL_ScenarioData& _data)
     std::vector<std::array<f32, 3>> route, road;
     for (s32 i = 0; i < 3; ++i) {
         route.push_back(Above(_scenario, ROUTE[i]));
-        road.push_back(Ground(_scenario, ROAD[i], 1.0f));
+        road.push_back(TOOL_ScenarioOnGround(_scenario, ROAD[i], 1.0f));
     }
     _data.Places("route1", route);
     _data.Place("deep", Above(_scenario, DEEP));
     _data.Places("road1", road);
     _data.Place("haven", Above(_scenario, HAVEN));
     _data.Place("patrol1", Above(_scenario, PATROL_AREA));
-    _data.Place("patrol2", Ground(_scenario, PARK_AREA, 0.0f));
+    _data.Place("patrol2", TOOL_ScenarioOnGround(_scenario, PARK_AREA, 0.0f));
     _data.Place("vessel3", Above(_scenario, PATROLLER));
     _data.Place("vessel4", Above(_scenario, ESCORT));
-    _data.Place("vehicle2", Ground(_scenario, ROVER, TOOL_VEHICLE_SIZE[2] * 0.5f));
+    _data.Place("vehicle2", TOOL_ScenarioOnGround(_scenario, ROVER, TOOL_VEHICLE_SIZE[2] * 0.5f));
     _data.Place("mine1", Above(_scenario, MINE_OFF));
     _data.Place("mine2", Above(_scenario, MINE_CHASE));
     _data.Place("trigger1", Above(_scenario, SENTRY));
