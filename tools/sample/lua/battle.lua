@@ -26,8 +26,10 @@ Battle = {
     counts = {},
     fights = {},
     answers = {},
-    -- The notification kinds the battle's line counts, in its order.
+    -- The notification kinds the watched states log, count and answer (Battle.answers), in the
+    -- order of the battle's line.
     kinds = {
+        'Vessel_AttackOver',
         'Vessel_AttackOverride',
         'Vehicle_AttackOver',
         'Turret_ComplexAttackOver',
