@@ -72,6 +72,8 @@ void TOOL_ScenarioData::Number(const char* _name, f32 _value)
     setup.emplace_back(_name, TOOL_ScenarioNumber(_value));
 }
 
+void TOOL_ScenarioData::Flag(const char* _name, bool _value) { setup.emplace_back(_name, _value ? "true" : "false"); }
+
 void TOOL_ScenarioData::Text(const char* _name, std::string _lua) { setup.emplace_back(_name, std::move(_lua)); }
 
 void TOOL_ScenarioData::File(const char* _name, const std::string& _path)
@@ -176,15 +178,15 @@ std::string TOOL_ScenarioScript(const TOOL_Scenario& _scenario)
             data.Text("playerVelocity",
                       Point({_scenario.playerVelocity[0], _scenario.playerVelocity[1], _scenario.playerVelocity[2]}));
     }
-    data.Text("camera", _scenario.camera ? "true" : "false");
+    data.Flag("camera", _scenario.camera);
     data.Number("backPlane", _scenario.backPlane);
-    data.Text("flies", flies ? "true" : "false");
+    data.Flag("flies", flies);
     if (_scenario.plants)
         data.Text("plants", TOOL_ScenarioPath(TOOL_SCENARIO_PLANTS));
-    data.Text("plankton", _scenario.plankton ? "true" : "false");
-    data.Text("rays", _scenario.rays ? "true" : "false");
-    data.Text("effects", effects ? "true" : "false");
-    data.Text("armed", armed ? "true" : "false");
+    data.Flag("plankton", _scenario.plankton);
+    data.Flag("rays", _scenario.rays);
+    data.Flag("effects", effects);
+    data.Flag("armed", armed);
     data.Number("endSeconds", _scenario.endSeconds);
     if (!_scenario.fog.empty())
         data.Text("fog", TOOL_ScenarioPath(_scenario.fog));

@@ -23,6 +23,7 @@ struct TOOL_ScenarioData
     std::vector<std::pair<std::string, std::string>> places;
 
     void Number(const char* _name, f32 _value);
+    void Flag(const char* _name, bool _value);
     void Text(const char* _name, std::string _lua);  // a field of Setup as Lua text
     void File(const char* _name, const std::string& _path);
     void Place(const char* _name, const std::array<f32, 3>& _at);
