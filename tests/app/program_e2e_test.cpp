@@ -71,15 +71,15 @@ const Figures FULL = {
         "[LOG] Toller: Mines are in their way. One of them is asleep.",
         "[LOG] Maren: Wake it when they pass. Keep the other one hungry.",
         "[LOG] Toller: Station three, room seven. I will be listening.",
-        "[LOG] effects: released 225 garbage 65",
-        "[LOG] armed: bullets 78 launched 81 debris 49 gone 3",
-        "[LOG] orders: Vessel_PatrolFinished 1 Vessel_GotoPosReached 1 Vessel_GotoArrived 1 "
+        "[LOG] effects: released 187 garbage 67",
+        "[LOG] armed: bullets 62 launched 64 debris 48 gone 4",
+        "[LOG] orders: Vessel_PatrolFinished 1 Vessel_GotoPosReached 3 Vessel_GotoArrived 2 Vessel_SinkFinished 1 "
         "Vessel_EscortPosReached 1 Vessel_EscortOverride 1 Vessel_EscapeToPositionFinished 1 "
         "Vehicle_PatrolOverride 1 Vehicle_ParkPatrolFinished 1 Vehicle_GotoPosReached 1 Vehicle_GotoArrived 1 "
-        "Trigger_EnterPresence 2 Body_EnemyArrivalPatrol 1 Body_EnemyArrival 1 Body_ObjectDestroyed 1",
-        "[LOG] battle: Vessel_AttackOverride 1 Vehicle_AttackOver 23 Turret_ComplexAttackOver 0 "
-        "Turret_PatrolFinished 0 Turret_FollowFinished 1 Turret_TargetLost 1 Turret_LeavingCastratedMode 11 "
-        "shots 71 torpedoes 9",
+        "Trigger_EnterPresence 3 Body_EnemyArrivalPatrol 1 Body_EnemyArrival 1 Body_ObjectDestroyed 1",
+        "[LOG] battle: Vessel_AttackOver 15 Vessel_AttackOverride 1 Vehicle_AttackOver 25 Turret_ComplexAttackOver 0 "
+        "Turret_PatrolFinished 0 Turret_FollowFinished 1 Turret_TargetLost 1 Turret_LeavingCastratedMode 16 "
+        "shots 55 torpedoes 8",
     },
     {
         "[LOG] shot: 0 fly /drone1",
@@ -110,11 +110,11 @@ const Figures SHORT = {
     {
         "[LOG] effects: released 7 garbage 3",
         "[LOG] armed: bullets 0 launched 0 debris 0 gone 0",
-        "[LOG] orders: Vessel_PatrolFinished 0 Vessel_GotoPosReached 0 Vessel_GotoArrived 0 "
+        "[LOG] orders: Vessel_PatrolFinished 0 Vessel_GotoPosReached 0 Vessel_GotoArrived 0 Vessel_SinkFinished 0 "
         "Vessel_EscortPosReached 0 Vessel_EscortOverride 0 Vessel_EscapeToPositionFinished 0 "
         "Vehicle_PatrolOverride 0 Vehicle_ParkPatrolFinished 0 Vehicle_GotoPosReached 0 Vehicle_GotoArrived 0 "
         "Trigger_EnterPresence 0 Body_EnemyArrivalPatrol 0 Body_EnemyArrival 0 Body_ObjectDestroyed 0",
-        "[LOG] battle: Vessel_AttackOverride 0 Vehicle_AttackOver 0 Turret_ComplexAttackOver 0 "
+        "[LOG] battle: Vessel_AttackOver 0 Vessel_AttackOverride 0 Vehicle_AttackOver 0 Turret_ComplexAttackOver 0 "
         "Turret_PatrolFinished 0 Turret_FollowFinished 0 Turret_TargetLost 0 Turret_LeavingCastratedMode 0 "
         "shots 0 torpedoes 0",
     },

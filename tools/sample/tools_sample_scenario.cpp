@@ -72,7 +72,6 @@ TOOL_Scenario TOOL_SampleScenarioDescription(f32 _seconds)
     // fourth second to the fifteenth, and the drone drops a burst of debris every two seconds;
     // the fight comes at the patrol's time; the camera leaves over the field, away from the
     // raiders' side, looking back.
-    scenario.acts = true;
     scenario.fountainAlong = 10.0f * scenario.flightSpeed;
     scenario.fountainSteps = {4.0f, 2.0f, 3.0f, 6.0f};
     scenario.debrisCount = 7;

@@ -1,6 +1,6 @@
 // The sample scene's Lua sources, kept in the source tree under tools/sample/lua and compiled
-// into the library; the scenario writer puts them into the scripts it writes, after a table of
-// what it fills in (Setup: positions, times, numbers and file names).
+// into the library; the scenario writer puts them into the scripts it writes, after the data it
+// fills in (Setup: flags, times, numbers and file names; Flight; Places: positions).
 #pragma once
 
 #include <string>

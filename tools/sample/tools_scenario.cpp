@@ -24,18 +24,75 @@ std::string TOOL_ScenarioNumber(f32 _value)
     return text;
 }
 
-std::string TOOL_ScenarioVector(const f32 _value[3])
+std::string TOOL_ScenarioPath(const std::string& _path)
 {
-    return "MAT_Vector3(" + TOOL_ScenarioNumber(_value[0]) + ", " + TOOL_ScenarioNumber(_value[1]) + ", " +
-           TOOL_ScenarioNumber(_value[2]) + ")";
+    std::string quoted = "'";
+    for (char c : _path) {
+        if (c == '/')
+            c = '\\';
+        if (c == '\\' || c == '\'')
+            quoted += '\\';
+        quoted += c;
+    }
+    return quoted + "'";
 }
 
 namespace
 {
-std::string Number(f32 _value) { return TOOL_ScenarioNumber(_value); }
+// A place as a Lua list { x, y, z }.
+std::string Point(const std::array<f32, 3>& _at)
+{
+    std::string point = "{";
+    for (size_t k = 0; k < 3; ++k)
+        point.append(k == 0 ? "" : ", ").append(TOOL_ScenarioNumber(_at[k]));
+    return point + "}";
+}
 
-std::string Vector(const f32 _value[3]) { return TOOL_ScenarioVector(_value); }
+// A list of places, one a line, at the indent.
+std::string Points(const std::vector<std::array<f32, 3>>& _points, const char* _indent)
+{
+    std::string list = "{\n";
+    for (const std::array<f32, 3>& p : _points)
+        list += std::string(_indent) + "    " + Point(p) + ",\n";
+    return list + _indent + "}";
+}
 
+// A table of fields, one a line, at the indent.
+std::string Table(const std::vector<std::pair<std::string, std::string>>& _fields, const char* _indent)
+{
+    std::string table = "{\n";
+    for (const auto& [name, value] : _fields)
+        table += std::string(_indent) + "    " + name + " = " + value + ",\n";
+    return table + _indent + "}";
+}
+}  // namespace
+
+void TOOL_ScenarioData::Number(const char* _name, f32 _value)
+{
+    setup.emplace_back(_name, TOOL_ScenarioNumber(_value));
+}
+
+void TOOL_ScenarioData::Flag(const char* _name, bool _value) { setup.emplace_back(_name, _value ? "true" : "false"); }
+
+void TOOL_ScenarioData::Text(const char* _name, std::string _lua) { setup.emplace_back(_name, std::move(_lua)); }
+
+void TOOL_ScenarioData::File(const char* _name, const std::string& _path)
+{
+    files.emplace_back(_name, TOOL_ScenarioPath(_path));
+}
+
+void TOOL_ScenarioData::Place(const char* _name, const std::array<f32, 3>& _at)
+{
+    places.emplace_back(_name, Point(_at));
+}
+
+void TOOL_ScenarioData::Places(const char* _name, const std::vector<std::array<f32, 3>>& _points)
+{
+    places.emplace_back(_name, Points(_points, "    "));
+}
+
+namespace
+{
 // The ground sample at cell (_x, _y); the tile repeats over the grid, its last row and column
 // being the next tile's first.
 f32 GroundSample(const TOOL_TerrainDirectory& _terrain, s32 _x, s32 _y)
@@ -47,61 +104,6 @@ f32 GroundSample(const TOOL_TerrainDirectory& _terrain, s32 _x, s32 _y)
     return _terrain.offset[2] + height * _terrain.scale[2] / 256.0f;
 }
 
-// A Lua string literal of _text (backslashes doubled).
-std::string Quoted(const std::string& _text)
-{
-    std::string quoted = "'";
-    for (char c : _text) {
-        if (c == '\\' || c == '\'')
-            quoted += '\\';
-        quoted += c;
-    }
-    return quoted + "'";
-}
-
-// A data path as the scripts name it: below "vfx\\", with backslashes.
-std::string Backslashed(std::string _path)
-{
-    if (_path.compare(0, 4, "vfx/") == 0)
-        _path.erase(0, 4);
-    std::replace(_path.begin(), _path.end(), '/', '\\');
-    return _path;
-}
-
-// The table of what the scene's Lua sources read: times, speeds, numbers and the files the
-// effects' nodes read; then the loop the drone flies.
-std::string SetupTable(const TOOL_Scenario& _scenario)
-{
-    std::string s = "Setup = {\n";
-    auto field = [&](const char* _name, const std::string& _value) {
-        s += "    " + std::string(_name) + " = " + _value + ",\n";
-    };
-    field("flightSpeed", Number(_scenario.flightSpeed));
-    field("debrisInterval", Number(_scenario.debrisInterval));
-    field("debrisCount", std::to_string(_scenario.debrisCount));
-    field("fountainAlong", Number(_scenario.fountainAlong));
-    std::string steps = "{";
-    for (f32 step : _scenario.fountainSteps)
-        steps += " " + Number(step) + ",";
-    field("fountainSteps", steps + " }");
-    field("trailFile", Quoted(Backslashed(TOOL_SPAWNER_TRAIL_FILE)));
-    field("bubblesFile", Quoted(Backslashed(TOOL_SCENARIO_BUBBLES)));
-    field("fountainFile", Quoted(Backslashed(TOOL_SCENARIO_COLUMN)));
-    field("debrisFile", Quoted(Backslashed(TOOL_SpawnerDebrisFile(1))));
-    field("followDistance", Number(_scenario.followDistance));
-    field("followAlpha", Number(_scenario.followAlpha));
-    field("followBeta", Number(_scenario.followBeta));
-    field("patrolAt", Number(_scenario.patrolAt));
-    field("battleAt", Number(_scenario.battleAt));
-    field("aftermathAt", Number(_scenario.aftermathAt));
-    s += "}\n";
-    s += "Flight = {\n";
-    for (const std::array<f32, 3>& p : _scenario.flight)
-        s += "    {" + Number(p[0]) + ", " + Number(p[1]) + ", " + Number(p[2]) + "},\n";
-    s += "}\n\n";
-    return s;
-}
-
 // A plant: two blades 1 wide at the foot and 1 high, tapering to a point, standing crosswise
 // and each seen from both sides, so that it reads upright from every direction.
 TOOL_Mesh PlantMesh()
@@ -111,19 +113,6 @@ TOOL_Mesh PlantMesh()
     };
     const std::vector<std::array<s32, 3>> triangles = {{0, 1, 4}, {1, 0, 4}, {2, 3, 4}, {3, 2, 4}};
     return TOOL_MeshFromTriangles(vertices, triangles);
-}
-
-// A path node under the root named _name, with one position per point.
-std::string PathNode(const char* _name, const std::vector<std::array<f32, 3>>& _points)
-{
-    std::string s = "    Make('nod_path', '" + std::string(_name) + "')\n";
-    for (size_t i = 0; i < _points.size(); ++i) {
-        const std::string name = "'p" + std::to_string(i) + "'";
-        s += "    Scene.point = Node_CreateNode(nil, 'nod_position', " + name + ")\n";
-        s += "    Position_SetPosition(Scene.point, " + Vector(_points[i].data()) + ")\n";
-        s += "    Node_AddSon(Scene." + std::string(_name) + ", Scene.point)\n";
-    }
-    return s;
 }
 }  // namespace
 
@@ -146,6 +135,18 @@ f32 TOOL_ScenarioGround(const TOOL_TerrainDirectory& _terrain, f32 _x, f32 _y)
     const s32 cy = (s32)std::floor((_y - _terrain.offset[1]) / _terrain.scale[1]);
     return std::max(std::max(GroundSample(_terrain, cx, cy), GroundSample(_terrain, cx + 1, cy)),
                     std::max(GroundSample(_terrain, cx, cy + 1), GroundSample(_terrain, cx + 1, cy + 1)));
+}
+
+std::array<f32, 3> TOOL_ScenarioAt(const TOOL_Scenario& _scenario, const f32 _offset[3])
+{
+    return {_scenario.playerStart[0] + _offset[0], _scenario.playerStart[1] + _offset[1],
+            _scenario.playerStart[2] + _offset[2]};
+}
+
+std::array<f32, 3> TOOL_ScenarioOnGround(const TOOL_Scenario& _scenario, const f32 _offset[2], f32 _lift)
+{
+    const f32 x = _scenario.playerStart[0] + _offset[0], y = _scenario.playerStart[1] + _offset[1];
+    return {x, y, TOOL_ScenarioGround(_scenario.terrainDirectory, x, y) + _lift};
 }
 
 std::vector<std::array<f32, 3>> TOOL_ScenarioFlight(const TOOL_TerrainDirectory& _terrain, s32 _count, f32 _clearance)
@@ -174,139 +175,79 @@ std::vector<std::array<f32, 3>> TOOL_ScenarioFlight(const TOOL_TerrainDirectory&
 std::string TOOL_ScenarioScript(const TOOL_Scenario& _scenario)
 {
     const bool flies = _scenario.camera && _scenario.flight.size() >= 4;
-    std::string s;
-    s += "-- A scene built through the message catalogue.\n";
-    s += "Scene = {}\n\n";
-    s += "local function Make(class, name)\n";
-    s += "    local node = Node_CreateNode(nil, class, name)\n";
-    s += "    Node_AddSon(Scene.root, node)\n";
-    s += "    Scene[name] = node\n";
-    s += "    return node\n";
-    s += "end\n\n";
-    // The player moves by its velocity once per simulation step (a timer of one step).
-    if (_scenario.player && _scenario.playerMoves) {
-        s += "Mover = {\n";
-        s += "    BeginPlay = function(thread)\n";
-        s += "        thread.position = " + Vector(_scenario.playerStart) + "\n";
-        s += "        Thread_SetTimer(thread, 0.05)\n";
-        s += "    end,\n";
-        s += "    Timer = function(thread)\n";
-        s += "        local p = thread.position\n";
-        s += "        thread.position = MAT_Vector3(p.X + 0.05 * " + Number(_scenario.playerVelocity[0]) +
-             ", p.Y + 0.05 * " + Number(_scenario.playerVelocity[1]) + ", p.Z + 0.05 * " +
-             Number(_scenario.playerVelocity[2]) + ")\n";
-        s += "        Body_SetPosition(thread.node, thread.position)\n";
-        s += "        Scene.moves = (Scene.moves or 0) + 1\n";
-        s += "        Thread_SetTimer(thread, 0.05)\n";
-        s += "    end,\n";
-        s += "}\n\n";
-    }
     const bool effects = _scenario.effects && flies;
     const bool armed = _scenario.armed && _scenario.player && flies;
-    const bool acts = armed && _scenario.acts;
-    s += SetupTable(_scenario);
-    if (effects)
-        s += TOOL_SampleScript("effects.lua") + "\n";
-    if (armed) {
-        s += TOOL_ArmedThreads(_scenario) + TOOL_BattleThreads(_scenario) + TOOL_OrdersThreads(_scenario);
-        // What each part makes, as functions the start-up or the director's acts call.
-        s += "function ArmedStartUp()\n" + TOOL_ArmedStartUp(_scenario) + "end\n\n";
-        s += "function OrdersStartUp()\n" + TOOL_OrdersStartUp(_scenario) + "end\n\n";
-        s += "function BattleStartUp()\n" + TOOL_BattleStartUp(_scenario) + "end\n\n";
-    }
-    if (acts)
-        s += TOOL_SampleScript("acts.lua") + "\n";
-    // The end of the game: a timer of a thread bound to the root.
-    if (_scenario.endSeconds > 0.0f) {
-        s += "Ender = {\n";
-        s += "    Timer = function(thread)\n";
-        if (effects)
-            s += "        Script_Log('effects: released ' .. Probe.released .. ' garbage ' .. Probe.most)\n";
-        if (armed)
-            s += TOOL_ArmedLog() + TOOL_OrdersLog() + TOOL_BattleLog();
-        s += "        Game_EndGame(Scene.root)\n";
-        s += "    end,\n";
-        s += "}\n\n";
-    }
-    s += "function __StartUp()\n";
+    TOOL_ScenarioData data;
     if (_scenario.seeded)
-        s += "    math.randomseed(" + std::to_string(_scenario.seed) + ")\n";
-    s += "    Scene.root = Node_Find(nil, '/')\n";
-    if (_scenario.terrain) {
-        s += "    Make('nod_terrain', 'terrain')\n";
-        s += "    Terrain_LoadTerrain(Scene.terrain, " + Quoted(TOOL_TerrainDirectoryName(_scenario.terrainDirectory)) +
-             ")\n";
-    }
+        data.Text("seed", std::to_string(_scenario.seed));
+    if (_scenario.terrain)
+        data.Text("terrain", TOOL_ScenarioPath(TOOL_TerrainDirectoryName(_scenario.terrainDirectory)));
     if (_scenario.player) {
-        s += armed ? "    Make('NOD_Player', 'player1')\n" : "    Make('nod_body', 'player1')\n";
-        s += "    Body_SetPosition(Scene.player1, " + Vector(_scenario.playerStart) + ")\n";
-        if (armed)
-            s += "    Node_ParseIniFile(Scene.player1, 'osd\\\\player\\\\player.osd')\n";
+        data.Place("player1", {_scenario.playerStart[0], _scenario.playerStart[1], _scenario.playerStart[2]});
+        if (_scenario.playerMoves)
+            data.Text("playerVelocity",
+                      Point({_scenario.playerVelocity[0], _scenario.playerVelocity[1], _scenario.playerVelocity[2]}));
     }
-    if (_scenario.camera) {
-        s += "    Make('nod_camera', 'camera')\n";
-        s += "    Camera_SetBackPlane(Scene.camera, " + Number(_scenario.backPlane) + ")\n";
-    }
-    if (flies)
-        s += PathNode("flight", _scenario.flight);
-    if (acts && _scenario.departure.size() >= 4)
-        s += PathNode("departure", _scenario.departure);
-    if (_scenario.plants) {
-        s += "    Make('nod_fx_plant', 'plants')\n";
-        s += "    Node_ParseIniFile(Scene.plants, " + Quoted(TOOL_SCENARIO_PLANTS) + ")\n";
-    }
-    if (_scenario.plankton)
-        s += "    Make('nod_plankton', 'plankton')\n";
-    if (_scenario.rays)
-        s += "    Make('nod_raysystem', 'rays')\n";
-    if (effects)
-        s += "    Make('nod_body', 'drone1')\n";
-    // Every node the script made enters the simulation, in the order made.
-    s += "    for i = 0, Node_GetNumOfSons(Scene.root) - 1 do\n";
-    s += "        local son = Node_GetSon(Scene.root, i)\n";
-    s += "        local name = Node_GetName(son)\n";
-    s += "        if Scene[name] ~= nil then\n";
-    s += "            Node_EnterSimulation(son)\n";
-    s += "        end\n";
-    s += "    end\n";
-    const std::string flight =
-        "    Camera_Move(Scene.camera, Scene.flight, " + Number(_scenario.flightSpeed) + ", 2, 2, 0, 1)\n";
-    if (flies)
-        s += flight;
-    else if (_scenario.camera && _scenario.player)
-        s += "    Camera_Follow(Scene.camera, '/player1', " + Number(_scenario.followDistance) + ", " +
-             Number(_scenario.followAlpha) + ", " + Number(_scenario.followBeta) + ")\n";
-    if (_scenario.player && _scenario.playerMoves)
-        s += "    Scene.mover = Thread_Bind(Scene.player1, Mover)\n";
-    if (effects)
-        s += "    EffectsStartUp()\n";
-    if (acts) {
-        // The director builds the armed scene when its acts come.
-        s += "    Scene.director = Thread_Bind(Scene.root, Director)\n";
-    } else if (armed) {
-        s += "    ArmedStartUp()\n";
-        s += "    Scene.pilot = Thread_Bind(Scene.player1, Pilot)\n";
-        s += "    Scene.armedProber = Thread_Bind(Scene.root, ArmedProber)\n";
-        s += "    Scene.director = Thread_Bind(Scene.root, FightDirector)\n";
-        s += "    Thread_SetTimer(Scene.director, Setup.lookAt)\n";
-        s += "    OrdersStartUp()\n";
-        s += "    BattleStartUp()\n";
-    }
-    if (_scenario.endSeconds > 0.0f) {
-        s += "    Scene.ender = Thread_Bind(Scene.root, Ender)\n";
-        s += "    Thread_SetTimer(Scene.ender, " + Number(_scenario.endSeconds) + ")\n";
-    }
+    data.Flag("camera", _scenario.camera);
+    data.Number("backPlane", _scenario.backPlane);
+    data.Flag("flies", flies);
+    if (_scenario.plants)
+        data.Text("plants", TOOL_ScenarioPath(TOOL_SCENARIO_PLANTS));
+    data.Flag("plankton", _scenario.plankton);
+    data.Flag("rays", _scenario.rays);
+    data.Flag("effects", effects);
+    data.Flag("armed", armed);
+    data.Number("endSeconds", _scenario.endSeconds);
     if (!_scenario.fog.empty())
-        s += "    Game_LoadFog(Scene.root, " + Quoted(_scenario.fog) + ")\n";
-    if (_scenario.caustics) {
-        s += "    Game_SetCausticTerrain(Scene.root, " + Number(_scenario.causticTiling) + ", " +
-             Number(_scenario.causticHeightFactor) + ")\n";
-        s += "    Game_SetCausticObject(Scene.root, " + Number(_scenario.causticTiling) + ", " +
-             Number(_scenario.causticHeightFactor) + ")\n";
+        data.Text("fog", TOOL_ScenarioPath(_scenario.fog));
+    if (_scenario.caustics)
+        data.Text("caustics", "{" + TOOL_ScenarioNumber(_scenario.causticTiling) + ", " +
+                                  TOOL_ScenarioNumber(_scenario.causticHeightFactor) + "}");
+    data.Number("flightSpeed", _scenario.flightSpeed);
+    data.Number("followDistance", _scenario.followDistance);
+    data.Number("followAlpha", _scenario.followAlpha);
+    data.Number("followBeta", _scenario.followBeta);
+    data.Number("debrisInterval", _scenario.debrisInterval);
+    data.Text("debrisCount", std::to_string(_scenario.debrisCount));
+    data.Number("fountainAlong", _scenario.fountainAlong);
+    std::string steps = "{";
+    for (f32 step : _scenario.fountainSteps)
+        steps += " " + TOOL_ScenarioNumber(step) + ",";
+    data.Text("fountainSteps", steps + " }");
+    data.File("trail", TOOL_SPAWNER_TRAIL_FILE);
+    data.File("bubbles", TOOL_SCENARIO_BUBBLES);
+    data.File("fountain", TOOL_SCENARIO_COLUMN);
+    data.File("debris", TOOL_SpawnerDebrisFile(1));
+    data.Number("patrolAt", _scenario.patrolAt);
+    data.Number("battleAt", _scenario.battleAt);
+    data.Number("aftermathAt", _scenario.aftermathAt);
+    data.Number("sentenceSeconds", _scenario.sentenceSeconds);
+    if (armed) {
+        if (_scenario.departure.size() >= 4)
+            data.Places("departure", _scenario.departure);
+        TOOL_ArmedData(_scenario, data);
+        TOOL_BattleData(_scenario, data);
+        TOOL_OrdersData(_scenario, data);
     }
-    s += "    Game_LoadTextures(Scene.root)\n";
-    s += _scenario.extraStartUp;
-    s += "end\n";
+
+    // The data, then the sources that read it; the start-up is scene.lua's __StartUp.
+    std::string s = "-- A scene built through the message catalogue (tools/sample/lua/scene.lua) from this data.\n";
+    std::vector<std::pair<std::string, std::string>> setup = data.setup;
+    setup.emplace_back("files", Table(data.files, "    "));
+    s += "Setup = " + Table(setup, "") + "\n";
+    s += "Flight = " + Points(_scenario.flight, "") + "\n";
+    s += "Places = " + Table(data.places, "") + "\n\n";
+    std::vector<const char*> sources = {"scene.lua"};
+    if (effects)
+        sources.push_back("effects.lua");
+    if (armed)
+        for (const char* part : {"armed.lua", "battle.lua", "orders.lua", "acts.lua"})
+            sources.push_back(part);
+    for (const char* source : sources)
+        s += TOOL_SampleScript(source) + "\n";
+    // The caller's own Lua, which the start-up runs last.
+    if (!_scenario.extraStartUp.empty())
+        s += "function ExtraStartUp()\n" + _scenario.extraStartUp + "end\n";
     return s;
 }
 

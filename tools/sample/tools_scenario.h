@@ -1,15 +1,18 @@
 // Writer of scenario scripts and of the data a scripted scene reads, for test fixtures, benches
 // and the sample scene.
 //
-// The script (Lua, run by the script node that Game_LoadScript makes under "/script") builds the
-// scene through the message catalogue: a terrain loaded from its directory, a body "/player1"
-// that a script thread moves at a constant velocity once per simulation step (or that stays
-// where it is), a camera "/camera" that follows it or flies a looped path "/flight" of
-// positions, a plant field, plankton and light rays; then every node enters the simulation and
-// the textures are loaded. Optionally it first seeds the C-runtime generator, loads a fog, sets
-// the caustics and ends the game after a given scene time. The data files are the ones those
-// nodes open: the terrain directory, the plant description with its plant map and mesh, the
-// plankton textures, "ini\raysystem.des" with its texture, the fog layer, the console and
+// The script (Lua, run by the script node that Game_LoadScript makes under "/script") is data
+// followed by the Lua sources of tools/sample/lua: the generator writes the table Setup (which
+// parts the scene has, times, speeds, numbers and the files the nodes read), the camera's loop
+// Flight and the table Places (where the bodies, positions and areas stand); scene.lua's start-up
+// then builds the scene through the message catalogue: a terrain loaded from its directory, a
+// body "/player1" that a script thread moves at a constant velocity once per simulation step (or
+// that stays where it is), a camera "/camera" that follows it or flies a looped path "/flight"
+// of positions, a plant field, plankton and light rays; then every node enters the simulation
+// and the textures are loaded. Optionally it first seeds the C-runtime generator, loads a fog,
+// sets the caustics and ends the game after a given scene time. The data files are the ones
+// those nodes open: the terrain directory, the plant description with its plant map and mesh,
+// the plankton textures, "ini\raysystem.des" with its texture, the fog layer, the console and
 // head-up display textures and the music description the game controller opens.
 #pragma once
 
@@ -87,30 +90,25 @@ struct TOOL_Scenario
     // starts it, thickens it, narrows it and stops it after these four intervals (seconds).
     f32 fountainAlong = 150.0f;
     std::array<f32, 4> fountainSteps = {0.3f, 0.6f, 0.6f, 0.9f};
-    // The armed scene around the player (needs the player and a flight of at least four
-    // positions): "/player1" a player with its cockpit, launchers and three guns; two vessels
-    // ahead of it, the nearer with a weak shield; a vehicle with its turret "Turm1" and four
-    // wheels and an attackable building with a turret on the ground beside them; a trigger.
-    // A pilot thread plays the player's inputs from a timed table (it fires on the near vessel
-    // and launches a homing torpedo); the camera looks from the player, follows it after 1.5
-    // seconds and flies its loop after 3. A probe counts bullets, launched bodies (torpedoes
-    // and buzzers), debris and the four bodies gone, logged by the end timer as one line
-    // "[LOG] armed: bullets B launched L debris D gone G".
+    // The armed scene around the player in acts (needs the player and a flight of at least four
+    // positions): the camera flies the loop behind the drone until patrolAt, when "/player1" a
+    // player with its cockpit, launchers and three guns, two vessels ahead of it (the nearer
+    // with a weak shield), a vehicle with its turret "Turm1" and four wheels, an attackable
+    // building with a turret, a trigger and the ordered scene are made; the raiders come and a
+    // pilot thread starts playing the player's inputs from a timed table at battleAt; from
+    // aftermathAt the camera follows what is left and at last flies the departure path (at least
+    // four positions) looking back at the player. A director thread cuts between its shots all
+    // along, and the camera circles what it follows. The end timer logs a probe's count of
+    // bullets, launched bodies, debris and the armed bodies gone ("[LOG] armed: ..."), the
+    // ordered bodies' notifications ("[LOG] orders: ...") and the battle's ("[LOG] battle: ...").
     bool armed = false;
-    // The armed scene in acts (with armed): the camera flies the loop behind the drone until
-    // patrolAt, when the armed bodies and the ordered scene are made; the raiders come and the
-    // pilot starts its inputs at battleAt; from aftermathAt the camera follows what is left and
-    // at last flies the departure path (at least four positions) looking back at the player.
-    // A director thread cuts between its shots all along, and the camera circles what it
-    // follows.
-    bool acts = false;
     // The story teller's pause between two sentences of the dialog (seconds).
     f32 sentenceSeconds = 0.75f;
     f32 patrolAt = 20.0f;
     f32 battleAt = 34.0f;
     f32 aftermathAt = 58.0f;
     std::vector<std::array<f32, 3>> departure;
-    // Lua appended to __StartUp after the scene was built (tests add their own checks).
+    // Lua that the start-up runs last, after the scene was built (tests add their own checks).
     std::string extraStartUp;
 };
 

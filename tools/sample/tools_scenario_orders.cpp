@@ -1,9 +1,6 @@
-// The ordered scene beside the fight: two more vessels and a vehicle that patrol, park, walk
-// paths, escort, escape, stop and sink; the trigger's and the bodies' watches; two mines in the
-// patrol's way (one switched off and on again, one that chases and bursts into debris); glows
-// under the moving bodies; and a little story told from a sentence file. Every notification a
-// thread of these bodies gets is logged as "order: <kind> <node> <arguments>" and counted by
-// kind; the order that follows it is sent from its handler.
+// The ordered scene's data (orders.lua makes it): the paths, positions and areas of the patrol,
+// the road and the haven, where the patroller, the escort, the rover, the mines and the trigger
+// stand, and the files of the bodies, the glows and the story; and the files their nodes read.
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -12,7 +9,6 @@
 #include "tools_lights.h"
 #include "tools_mine.h"
 #include "tools_sample_local.h"
-#include "tools_sample_scripts.h"
 #include "tools_scenario_local.h"
 #include "tools_tga.h"
 #include "tools_vessel.h"
@@ -46,44 +42,12 @@ const char* const LIGHT_FILE = "osd/glow/light.osd";
 const char* const FLARE_FILE = "osd/glow/flare.osd";
 const char* const SENTENCE_FILE = "story/sample.des";
 
-// Backslashed and quoted for Lua.
-std::string Quoted(const std::string& _path)
-{
-    std::string s = "'";
-    for (char c : _path)
-        s += c == '/' ? std::string("\\\\") : std::string(1, c);
-    return s + "'";
-}
-
+// The place at the offset, at least CLEARANCE above the ground below it.
 std::array<f32, 3> Above(const TOOL_Scenario& _scenario, const f32 _offset[3])
 {
-    const f32 x = _scenario.playerStart[0] + _offset[0], y = _scenario.playerStart[1] + _offset[1];
-    const f32 z = _scenario.playerStart[2] + _offset[2];
-    return {x, y, std::max(z, TOOL_ScenarioGround(_scenario.terrainDirectory, x, y) + CLEARANCE)};
-}
-
-std::array<f32, 3> Ground(const TOOL_Scenario& _scenario, const f32 _offset[2], f32 _lift)
-{
-    const f32 x = _scenario.playerStart[0] + _offset[0], y = _scenario.playerStart[1] + _offset[1];
-    return {x, y, TOOL_ScenarioGround(_scenario.terrainDirectory, x, y) + _lift};
-}
-
-std::string Vector(const std::array<f32, 3>& _at) { return TOOL_ScenarioVector(_at.data()); }
-
-// A node of _className under _father, named, described and entered; Orders[_name] holds it.
-std::string Make(const std::string& _father, const char* _className, const char* _name, const char* _file,
-                 const std::array<f32, 3>* _at)
-{
-    const std::string node = "Orders." + std::string(_name);
-    std::string s;
-    s += "    " + node + " = Node_CreateNode(nil, '" + _className + "', '" + _name + "')\n";
-    s += "    Node_AddSon(" + _father + ", " + node + ")\n";
-    if (_at != nullptr)
-        s += "    Body_SetPosition(" + node + ", " + Vector(*_at) + ")\n";
-    if (_file != nullptr)
-        s += "    Node_ParseIniFile(" + node + ", " + Quoted(_file) + ")\n";
-    s += "    Node_EnterSimulation(" + node + ")\n";
-    return s;
+    std::array<f32, 3> at = TOOL_ScenarioAt(_scenario, _offset);
+    at[2] = std::max(at[2], TOOL_ScenarioGround(_scenario.terrainDirectory, at[0], at[1]) + CLEARANCE);
+    return at;
 }
 
 // A radial glow fading to transparent at the rim, as the texture cache looks for it: one
@@ -113,115 +77,33 @@ std::vector<std::pair<std::string, std::string>> GlowTexture(const std::string& 
 }
 }  // namespace
 
-std::string TOOL_OrdersThreads(const TOOL_Scenario& _scenario)
+void TOOL_OrdersData(const TOOL_Scenario& _scenario, TOOL_ScenarioData& _data)
 {
-    return "Setup.sentenceSeconds = " + TOOL_ScenarioNumber(_scenario.sentenceSeconds) + "\n" +
-           TOOL_SampleScript("orders.lua") + "\n";
-}
-
-std::string TOOL_OrdersStartUp(const TOOL_Scenario& _scenario)
-{
-    std::string s;
-    s += "    Orders.root = Scene.root\n";
-    // Paths, positions and areas.
-    auto position = [&](const std::string& _father, const char* _name, const std::array<f32, 3>& _at, f32 _radius) {
-        std::string p;
-        p += "    Orders.point = Node_CreateNode(nil, 'nod_position', '" + std::string(_name) + "')\n";
-        p += "    Position_SetPosition(Orders.point, " + Vector(_at) + ")\n";
-        p += "    Position_SetRadius(Orders.point, " + TOOL_ScenarioNumber(_radius) + ")\n";
-        p += "    Node_AddSon(" + _father + ", Orders.point)\n";
-        return p;
+    const std::pair<const char*, const char*> files[] = {
+        {"vessel3", PATROLLER_FILE}, {"vessel4", ESCORT_FILE},   {"vehicle2", ROVER_FILE}, {"mine", MINE_FILE},
+        {"halo", HALO_FILE},         {"haloBox", HALO_BOX_FILE}, {"cone", CONE_FILE},      {"light", LIGHT_FILE},
+        {"flare", FLARE_FILE},       {"story", SENTENCE_FILE},
     };
-    s += Make("Scene.root", "nod_path", "route1", nullptr, nullptr);
-    for (s32 i = 0; i < 3; ++i)
-        s += position("Orders.route1", ("p" + std::to_string(i)).c_str(), Above(_scenario, ROUTE[i]), 5.0f);
-    s += position("Scene.root", "deep", Above(_scenario, DEEP), 2.0f);
-    s += Make("Scene.root", "nod_path", "road1", nullptr, nullptr);
-    for (s32 i = 0; i < 3; ++i)
-        s += position("Orders.road1", ("q" + std::to_string(i)).c_str(), Ground(_scenario, ROAD[i], 1.0f), 8.0f);
-    s += position("Scene.root", "haven", Above(_scenario, HAVEN), 15.0f);
-    auto area = [&](const char* _name, const std::array<f32, 3>& _centre, f32 _radius, f32 _minZ, f32 _maxZ) {
-        std::string a = Make("Scene.root", "NOD_PatrolArea", _name, nullptr, nullptr);
-        const std::string node = "Orders." + std::string(_name);
-        a += "    PatrolArea_SetPosition(" + node + ", " + Vector(_centre) + ")\n";
-        a += "    PatrolArea_SetRadius(" + node + ", " + TOOL_ScenarioNumber(_radius) + ")\n";
-        a += "    PatrolArea_SetMinZ(" + node + ", " + TOOL_ScenarioNumber(_minZ) + ")\n";
-        a += "    PatrolArea_SetMaxZ(" + node + ", " + TOOL_ScenarioNumber(_maxZ) + ")\n";
-        return a;
-    };
-    s += area("patrol1", Above(_scenario, PATROL_AREA), 110.0f, -15.0f, 15.0f);
-    s += area("patrol2", Ground(_scenario, PARK_AREA, 0.0f), 30.0f, -60.0f, 60.0f);
-    // The bodies and their switches.
-    const std::array<f32, 3> patroller = Above(_scenario, PATROLLER), escort = Above(_scenario, ESCORT);
-    const std::array<f32, 3> rover = Ground(_scenario, ROVER, TOOL_VEHICLE_SIZE[2] * 0.5f);
-    s += Make("Scene.root", "NOD_Vessel", "vessel3", PATROLLER_FILE, &patroller);
-    s += Make("Scene.root", "NOD_Vessel", "vessel4", ESCORT_FILE, &escort);
-    s += Make("Scene.root", "NOD_Vehicle", "vehicle2", ROVER_FILE, &rover);
-    for (const char* vessel : {"vessel3", "vessel4"}) {
-        const std::string v = std::string("Orders.") + vessel;
-        s += "    Vessel_CollisionObjects(" + v + ", 1)\n";
-        s += "    Vessel_CollisionTerrain(" + v + ", 1)\n";
-        s += "    Vessel_AvoidanceObjects(" + v + ", 1)\n";
-        s += "    Vessel_AvoidanceTerrain(" + v + ", 1)\n";
+    for (const auto& [name, file] : files)
+        _data.File(name, file);
+    std::vector<std::array<f32, 3>> route, road;
+    for (s32 i = 0; i < 3; ++i) {
+        route.push_back(Above(_scenario, ROUTE[i]));
+        road.push_back(TOOL_ScenarioOnGround(_scenario, ROAD[i], 1.0f));
     }
-    s += "    Vehicle_CollisionObjects(Orders.vehicle2, 1)\n";
-    s += "    Vehicle_CollisionTerrain(Orders.vehicle2, 1)\n";
-    s += "    Vehicle_AvoidanceTerrain(Orders.vehicle2, 1)\n";
-    // Glows: a halo with its own sphere and a flare on the patroller, a halo on the rover's
-    // box, a cone and a light on the escort.
-    s += Make("Orders.vessel3", "NOD_Halo", "halo1", HALO_FILE, nullptr);
-    s += Make("Orders.vessel3", "NOD_Flare", "flare1", FLARE_FILE, nullptr);
-    s += Make("Orders.vehicle2", "NOD_Halo", "halo2", HALO_BOX_FILE, nullptr);
-    s += Make("Orders.vessel4", "NOD_Cone", "cone1", CONE_FILE, nullptr);
-    s += Make("Orders.vessel4", "NOD_Light", "light1", LIGHT_FILE, nullptr);
-    // Mines in the patrol's way.
-    const std::array<f32, 3> mineOff = Above(_scenario, MINE_OFF), mineChase = Above(_scenario, MINE_CHASE);
-    s += Make("Scene.root", "NOD_Mine", "mine1", MINE_FILE, &mineOff);
-    s += Make("Scene.root", "NOD_Mine", "mine2", MINE_FILE, &mineChase);
-    s += "    Mine_Deactivate(Orders.mine1)\n";
-    s += "    Script_Log('order: mine1 active ' .. Mine_IsActive(Orders.mine1))\n";
-    // Watches.
-    s += "    Body_SetPosition(Armed.trigger1, " + Vector(Above(_scenario, SENTRY)) + ")\n";
-    s += "    Trigger_SetPresenceSphere(Armed.trigger1, 25)\n";
-    s += "    Trigger_ActivateSensor(Armed.trigger1, 1, 0, 0)\n";
-    s += "    Trigger_SetInterestList(Armed.trigger1, 'vessel', 'vehicle', 'mine', '')\n";
-    s += "    Body_InformEnemyPatrol(Orders.vessel3, 150, 'player', '', '', '', '/patrol1')\n";
-    s += "    Body_ActivateShieldGuard(Armed.vessel1)\n";
-
-    s += "    Orders.sentry = Node_Find(nil, '/building1/turret')\n";
-    s += "    Body_InformEnemies(Orders.sentry, 150, 'vessel', '', '', '')\n";
-    // The story's people and places, and its dialog.
-    s += Make("Scene.root", "NOD_Story_Station", "station1", nullptr, nullptr);
-    s += "    Station_SetStationNumber(Orders.station1, 3)\n";
-    s += Make("Scene.root", "NOD_Story_Room", "room1", nullptr, nullptr);
-    s += "    Room_SetRoomNumber(Orders.room1, 7)\n";
-    const char* const people[] = {"Maren", "Toller"};
-    for (s32 i = 0; i < 2; ++i) {
-        const std::string name = "character" + std::to_string(i + 1);
-        s += Make("Scene.root", "NOD_Story_Character", name.c_str(), nullptr, nullptr);
-        s += "    Character_SetCharacterNumber(Orders." + name + ", " + std::to_string(i) + ")\n";
-        s += "    Character_SetCharacterName(Orders." + name + ", '" + people[i] + "')\n";
-    }
-    s += "    Script_Log('story: ' .. Character_GetCharacterName(Orders.character1) .. ' and ' .. "
-         "Character_GetCharacterName(Orders.character2) .. ' at station ' .. "
-         "Station_GetStationNumber(Orders.station1) .. ' room ' .. Room_GetRoomNumber(Orders.room1))\n";
-    s += Make("Scene.root", "NOD_Story_Dialog", "dialog1", nullptr, nullptr);
-    s += "    Dialog_SetSentenceFile(Orders.dialog1, " + Quoted(SENTENCE_FILE) + ")\n";
-    // The threads.
-    s += "    Orders.threads = {\n";
-    s += "        Thread_Bind(Orders.vessel3, Patroller), Thread_Bind(Orders.vessel4, Escort),\n";
-    s += "        Thread_Bind(Orders.vehicle2, Rover), Thread_Bind(Armed.trigger1, Watcher),\n";
-    s += "        Thread_Bind(Armed.vessel1, Watcher),\n";
-    s += "        Thread_Bind(Orders.sentry, Watcher),\n";
-    s += "        Thread_Bind(Orders.mine2, Watcher),\n";
-    s += "    }\n";
-    s += "    Orders.keeper = Thread_Bind(Orders.mine1, MineKeeper)\n";
-    s += "    Thread_SetTimer(Orders.keeper, 2.5)\n";
-    s += "    Orders.teller = Thread_Bind(Orders.dialog1, Teller)\n";
-    return s;
+    _data.Places("route1", route);
+    _data.Place("deep", Above(_scenario, DEEP));
+    _data.Places("road1", road);
+    _data.Place("haven", Above(_scenario, HAVEN));
+    _data.Place("patrol1", Above(_scenario, PATROL_AREA));
+    _data.Place("patrol2", TOOL_ScenarioOnGround(_scenario, PARK_AREA, 0.0f));
+    _data.Place("vessel3", Above(_scenario, PATROLLER));
+    _data.Place("vessel4", Above(_scenario, ESCORT));
+    _data.Place("vehicle2", TOOL_ScenarioOnGround(_scenario, ROVER, TOOL_VEHICLE_SIZE[2] * 0.5f));
+    _data.Place("mine1", Above(_scenario, MINE_OFF));
+    _data.Place("mine2", Above(_scenario, MINE_CHASE));
+    _data.Place("trigger1", Above(_scenario, SENTRY));
 }
-
-std::string TOOL_OrdersLog() { return "        Orders.Log()\n"; }
 
 std::vector<std::pair<std::string, std::string>> TOOL_OrdersFiles(const TOOL_Scenario& _scenario)
 {

@@ -701,13 +701,13 @@ TEST_F(DatagenTest, TheSceneLengthOptionIsCheckedAndWritten)
         EXPECT_NE(std::string::npos, m_dir.Read("usage.txt").find("usage: quorvex_datagen"));
     }
     const std::string full = m_dir.Read("map/kovra1/script/quorvex.sco");
-    EXPECT_NE(std::string::npos, full.find("Thread_SetTimer(Scene.ender, 90)"));
+    EXPECT_NE(std::string::npos, full.find("\n    endSeconds = 90,\n"));
     const std::string command = std::string("'") + QV_DATAGEN + "' . --scene-seconds 2.5 > datagen.txt 2>&1";
     ASSERT_EQ(0, std::system(command.c_str()));
     const std::string script = m_dir.Read("map/kovra1/script/quorvex.sco");
-    EXPECT_NE(std::string::npos, script.find("Thread_SetTimer(Scene.ender, 2.5)"));
-    // The C-runtime generator is seeded before anything is made.
-    EXPECT_NE(std::string::npos, script.find("function __StartUp()\n    math.randomseed("));
+    EXPECT_NE(std::string::npos, script.find("\n    endSeconds = 2.5,\n"));
+    // The C-runtime generator is seeded (before anything is made).
+    EXPECT_NE(std::string::npos, script.find("Setup = {\n    seed = 1977,\n"));
 }
 
 }  // namespace

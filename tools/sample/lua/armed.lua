@@ -1,7 +1,34 @@
--- The armed scene's threads: the pilot that plays the player's inputs from PilotInputs (scene
--- second, command, pressed, value), the probe that counts what the fight makes, and the director
--- of a short fight: the camera looks from the player, follows it, then follows the patrolling
--- vessel. Reads Setup, which the generator writes first.
+-- The armed scene: "/player1" a player with its cockpit, launchers and three guns, two vessels
+-- ahead of it (the nearer with a weak shield), a vehicle with its turret "Turm1" and wheels and
+-- an attackable building with a turret on the ground, and a trigger; the pilot that plays the
+-- player's inputs from Setup.pilotInputs (scene second, command, pressed, value) and the probe
+-- that counts what the fight makes. Reads Setup and Places, which the generator writes first;
+-- the battle (battle.lua) gives the armed bodies their orders.
+
+-- What the armed scene makes, after the scene's nodes entered the simulation: the player's
+-- weapons, the bodies where Places puts them, and their switches, sent as a mission script
+-- sends them.
+function ArmedStartUp()
+    Armed = {}
+    Game_SetPlayer(Scene.root, '/player1')
+    for _, weapon in ipairs({ 'vendetta1', 'flak', 'sizzler' }) do
+        Player_AddWeapon(Scene.player1, weapon)
+    end
+    Armed.vessel1 = Scene.Enter(Scene.root, 'NOD_Vessel', 'vessel1', Setup.files.vessel1, Places.vessel1)
+    Armed.vessel2 = Scene.Enter(Scene.root, 'NOD_Vessel', 'vessel2', Setup.files.vessel2, Places.vessel2)
+    Armed.vehicle1 = Scene.Enter(Scene.root, 'NOD_Vehicle', 'vehicle1', Setup.files.vehicle1, Places.vehicle1)
+    Armed.building1 = Scene.Enter(Scene.root, 'NOD_Generic', 'building1', Setup.files.building1, Places.building1)
+    Armed.trigger1 = Scene.Enter(Scene.root, 'NOD_Trigger', 'trigger1')
+    for _, vessel in ipairs({ Armed.vessel1, Armed.vessel2 }) do
+        Scene.Switches(vessel, 'Vessel')
+        Vessel_NonCollideAvoid(vessel, Armed.building1, Armed.vehicle1)
+    end
+    Scene.Switches(Armed.vehicle1, 'Vehicle')
+    Vehicle_NonCollideAvoid(Armed.vehicle1, Armed.building1, Armed.vessel1)
+    for _, turret in ipairs({ '/vessel1/turret', '/vessel2/turret', '/vehicle1/Turm1', '/building1/turret' }) do
+        Turret_SetAngleArea(Node_Find(nil, turret), 30, -10, 45)
+    end
+end
 
 -- The pilot plays every input whose time has come, once per simulation step.
 Pilot = {
@@ -12,8 +39,9 @@ Pilot = {
     end,
     Timer = function(thread)
         thread.time = thread.time + 0.05
-        while PilotInputs[thread.next] ~= nil and PilotInputs[thread.next][1] <= thread.time + 0.001 do
-            local input = PilotInputs[thread.next]
+        local inputs = Setup.pilotInputs
+        while inputs[thread.next] ~= nil and inputs[thread.next][1] <= thread.time + 0.001 do
+            local input = inputs[thread.next]
             Player_Input(thread.node, input[2], input[3], input[4])
             thread.next = thread.next + 1
         end
@@ -103,18 +131,8 @@ ArmedProber = {
     end,
 }
 
--- The director of the fight alone: from the player's eyes, behind it, then after the patroller.
-FightDirector = {
-    Timer = function(thread)
-        thread.stage = (thread.stage or 0) + 1
-        if thread.stage == 1 then
-            Camera_LookFrom(Scene.camera, '/player1')
-            Thread_SetTimer(thread, Setup.followAt - Setup.lookAt)
-        elseif thread.stage == 2 then
-            Camera_Follow(Scene.camera, '/player1', Setup.followDistance, Setup.followAlpha, Setup.followBeta)
-            Thread_SetTimer(thread, Setup.flyAt - Setup.followAt)
-        else
-            Camera_Follow(Scene.camera, '/vessel3', 40, 150, -15)
-        end
-    end,
-}
+-- The end timer's line: "armed: bullets B launched L debris D gone G".
+function ArmedProbe.Log()
+    Script_Log('armed: bullets ' .. ArmedProbe.bullets .. ' launched ' .. ArmedProbe.launched .. ' debris ' ..
+               ArmedProbe.debris .. ' gone ' .. ArmedProbe.gone)
+end

@@ -2,7 +2,8 @@
 -- and bubbles, a standing emitter a thread starts, thickens, narrows and stops, debris that waits
 -- outside the simulation until one at a time goes under the drone and bursts, and a probe that
 -- counts the emitters the debris released under "/garbage". Reads Flight (the loop's positions)
--- and Setup (speeds, times and the files the nodes read), which the generator writes first.
+-- and Setup (speeds, times and, in Setup.files, the files the nodes read), which the generator
+-- writes first; scene.lua's start-up makes the drone and calls EffectsStartUp.
 
 -- The point d units along the closed loop, drop units lower.
 function FlightPoint(d, drop)
@@ -95,23 +96,27 @@ Prober = {
         Thread_SetTimer(thread, 0.05)
     end,
 }
+-- The end timer's line: "effects: released R garbage G".
+function Probe.Log()
+    Script_Log('effects: released ' .. Probe.released .. ' garbage ' .. Probe.most)
+end
 
 -- What the start-up makes for the effects, after the scene's nodes entered the simulation.
 function EffectsStartUp()
     Effects = { debris = {}, next = 1 }
     Body_SetPosition(Scene.drone1, FlightPoint(DRONE_AHEAD, 6))
     local trail = Node_CreateNode(nil, 'NOD_Trail', 'trail')
-    Node_ParseIniFile(trail, Setup.trailFile)
+    Node_ParseIniFile(trail, Setup.files.trail)
     Node_AddSon(Scene.drone1, trail)
     Node_EnterSimulation(trail)
     local bubbles = Node_CreateNode(nil, 'NOD_ParticleEmitter', 'bubbles')
-    Node_ParseIniFile(bubbles, Setup.bubblesFile)
+    Node_ParseIniFile(bubbles, Setup.files.bubbles)
     Node_AddSon(Scene.drone1, bubbles)
     Node_EnterSimulation(bubbles)
     Scene.droneMover = Thread_Bind(Scene.drone1, Drone)
     Effects.fountainAt = FlightPoint(Setup.fountainAlong, 25)
     Effects.fountain = Node_CreateNode(nil, 'NOD_ParticleEmitter', 'fountain')
-    Node_ParseIniFile(Effects.fountain, Setup.fountainFile)
+    Node_ParseIniFile(Effects.fountain, Setup.files.fountain)
     Node_AddSon(Scene.root, Effects.fountain)
     Body_SetPosition(Effects.fountain, Effects.fountainAt)
     Node_EnterSimulation(Effects.fountain)
@@ -120,7 +125,7 @@ function EffectsStartUp()
     Node_AddSon(Scene.root, Effects.holder)
     for i = 1, Setup.debrisCount do
         local debris = Node_CreateNode(nil, 'NOD_Debris', 'deb' .. i)
-        Node_ParseIniFile(debris, Setup.debrisFile)
+        Node_ParseIniFile(debris, Setup.files.debris)
         Node_AddSon(Effects.holder, debris)
         Effects.debris[i] = debris
     end
