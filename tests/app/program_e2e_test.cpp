@@ -62,16 +62,16 @@ struct Figures
 const Figures FULL = {
     "90",
     "NUM FRAMES : 2702",
-    "NUM POLYS  : 70968516",
+    "NUM POLYS  : 67402720",
     "MIN POLY/F : 2252",
-    "MAX POLY/F : 34846",
+    "MAX POLY/F : 33178",
     {
         "[LOG] story: Maren and Toller at station 3 room 7",
         "[LOG] Maren: The patrol is out. Two boats and the crawler.",
         "[LOG] Toller: Mines are in their way. One of them is asleep.",
         "[LOG] Maren: Wake it when they pass. Keep the other one hungry.",
         "[LOG] Toller: Station three, room seven. I will be listening.",
-        "[LOG] effects: released 187 garbage 67",
+        "[LOG] effects: released 187 garbage 66",
         "[LOG] armed: bullets 62 launched 64 debris 48 gone 4",
         "[LOG] orders: Vessel_PatrolFinished 1 Vessel_GotoPosReached 3 Vessel_GotoArrived 2 Vessel_SinkFinished 1 "
         "Vessel_EscortPosReached 1 Vessel_EscortOverride 1 Vessel_EscapeToPositionFinished 1 "
@@ -93,8 +93,8 @@ const Figures FULL = {
         "[LOG] shot: 37 follow /vessel2",
         "[LOG] shot: 39 follow /player1",
         "[LOG] shot: 43 follow /raider1",
-        "[LOG] shot: 47 watch /raider1",
-        "[LOG] shot: 53 follow /building1",
+        "[LOG] shot: 47 follow /building1",
+        "[LOG] shot: 51 watch /raider1",
         "[LOG] shot: 58 follow /raider2",
         "[LOG] shot: 68 follow /vehicle1",
         "[LOG] shot: 78 fly /player1",

@@ -35,8 +35,8 @@ end
 
 -- Every shot's bodies live through it (the fight's deaths, in scene seconds: the chasing mine
 -- about 21, the sleeping mine once woken about 33, the weak vessel a moment into the battle,
--- the strong one about 39, the patroller about 51, the building about 59, the escort about 61;
--- the vehicles, the raiders and the player stay to the end).
+-- the strong one about 39, the building about 51, the escort about 65, the first raider about
+-- 81; the patroller, the vehicles, the other raider and the player stay to the end).
 Acts.shots = {
     -- descent: along the loop over the floor, looking at the drone ahead with its bubbles; round
     -- the standing emitter while it blows; after the drone (the loop flown again would start
@@ -51,16 +51,16 @@ Acts.shots = {
     { at = Setup.patrolAt + 11.5, follow = '/vehicle2', distance = 18, alpha = 60, beta = -18, orbit = -ORBIT },
     -- battle: from the cockpit while its three guns fire, kill the weak vessel and the torpedo
     -- leaves; close behind the strong vessel, its buzzers ejected at the torpedo; behind the
-    -- player; a raider; the raider from the vehicle fighting it; round the building
+    -- player; a raider; round the building under fire; the raider from the vehicle fighting it
     { at = Setup.battleAt, lookFrom = '/player1' },
     { at = Setup.battleAt + 3, follow = '/vessel2', distance = 16, alpha = 20, beta = -12, orbit = ORBIT },
     { at = Setup.battleAt + 5, follow = '/player1', distance = Setup.followDistance, alpha = 20, beta = -12, orbit = ORBIT },
     { at = Setup.battleAt + 9, follow = '/raider1', distance = 24, alpha = 160, beta = -12, orbit = -ORBIT },
-    { at = Setup.battleAt + 13, watch = '/vehicle1', target = '/raider1', from = { 8, -20, 8 }, to = { 0, 0, 0 } },
-    { at = Setup.battleAt + 19, follow = '/building1', distance = 40, alpha = 0, beta = -18, orbit = ORBIT },
-    -- escape and aftermath: the raider that escapes, the vehicle left standing among the wrecks,
+    { at = Setup.battleAt + 13, follow = '/building1', distance = 40, alpha = 0, beta = -18, orbit = ORBIT },
+    { at = Setup.battleAt + 17, watch = '/vehicle1', target = '/raider1', from = { 8, -20, 8 }, to = { 0, 0, 0 } },
+    -- escape and aftermath: the other raider, the vehicle left standing among the wrecks,
     -- the departure looking back
-    { at = Setup.aftermathAt, follow = '/raider2', distance = 26, alpha = 180, beta = -10, orbit = ORBIT },
+    { at = Setup.aftermathAt, follow = '/raider2', distance = 30, alpha = 180, beta = -20, orbit = ORBIT },
     { at = Setup.aftermathAt + 10, follow = '/vehicle1', distance = 24, alpha = 90, beta = -28, orbit = ORBIT },
     { at = Setup.aftermathAt + 20, fly = '/departure', speed = 10, lookAt = '/player1' },
 }
