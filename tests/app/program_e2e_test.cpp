@@ -396,8 +396,15 @@ protected:
         const std::regex quotedFile(R"re(['"]([^'"\n]+\.osd)['"])re");
         for (std::sregex_iterator at(script.begin(), script.end(), quotedFile), end; at != end; ++at)
             files.push_back((*at)[1]);
-        const std::regex addWeapon(R"re(Player_AddWeapon\([^,]*,\s*['"](\w+)['"])re");
-        for (std::sregex_iterator at(script.begin(), script.end(), addWeapon), end; at != end; ++at)
+        // The player's weapons: the names in the script's PlayerWeapons table.
+        std::smatch weapons;
+        if (!std::regex_search(script, weapons, std::regex(R"re(PlayerWeapons = \{([^}]*)\})re"))) {
+            ADD_FAILURE() << "the script names no PlayerWeapons";
+            return {};
+        }
+        const std::string names = weapons[1];
+        const std::regex quotedWord(R"re(['"](\w+)['"])re");
+        for (std::sregex_iterator at(names.begin(), names.end(), quotedWord), end; at != end; ++at)
             for (const DES_Weapon& weapon : DES_WEAPONS)
                 if (OS_StrICmp(weapon.name, (*at)[1].str().c_str()) == 0) {
                     placed.insert(weapon.className);

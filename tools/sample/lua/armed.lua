@@ -8,10 +8,13 @@
 -- What the armed scene makes, after the scene's nodes entered the simulation: the player's
 -- weapons, the bodies where Places puts them, and their switches, sent as a mission script
 -- sends them.
+-- The player's weapons, by their names in the weapon table.
+PlayerWeapons = { 'vendetta1', 'flak', 'sizzler' }
+
 function ArmedStartUp()
     Armed = {}
     Game_SetPlayer(Scene.root, '/player1')
-    for _, weapon in ipairs({ 'vendetta1', 'flak', 'sizzler' }) do
+    for _, weapon in ipairs(PlayerWeapons) do
         Player_AddWeapon(Scene.player1, weapon)
     end
     Armed.vessel1 = Scene.Enter(Scene.root, 'NOD_Vessel', 'vessel1', Setup.files.vessel1, Places.vessel1)
