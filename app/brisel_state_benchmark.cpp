@@ -164,6 +164,13 @@ void Brisel_State_Benchmark::SetFrameClock()
     SIM_UpdateFrameFraction();
 }
 
+void Brisel_State_Benchmark::CatchUp()
+{
+    while ((f64)SIM_GetSimulationClock().time < m_runClock)
+        Step();
+    SetFrameClock();
+}
+
 Brisel_State* Brisel_State_Benchmark::HeartBeat()
 {
     if (SITO_KEYBOARD != nullptr) {
@@ -180,9 +187,7 @@ Brisel_State* Brisel_State_Benchmark::HeartBeat()
         return new Brisel_State_Menu();
     }
 
-    while ((f64)SIM_GetSimulationClock().time < m_runClock)
-        Step();
-    SetFrameClock();
+    CatchUp();
     UpdateHud();
     Brisel_Renderer::Get()->Render();
     Brisel_TheSoundSystem->Update();
@@ -196,9 +201,7 @@ void Brisel_State_Benchmark::PlayUndrawn(f64 _seconds)
         NOD_Game* game = NOD_Game::DynamicCast(NOD_Node::GetRoot());
         if (game != nullptr && game->IsGameOver())
             return;
-        while ((f64)SIM_GetSimulationClock().time < m_runClock)
-            Step();
-        SetFrameClock();
+        CatchUp();
         m_runClock += FRAME_STEP;
     }
 }

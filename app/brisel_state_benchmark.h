@@ -59,6 +59,9 @@ private:
     static void Step();
     // The frame clock at the run clock.
     void SetFrameClock();
+    // The simulation steps until its clock reaches the run clock, then the frame clock set:
+    // the scene as the frame at the run clock shows it.
+    void CatchUp();
 
     char* m_scriptPath = nullptr;
     u32 m_tornDown = 0;
