@@ -146,16 +146,7 @@ void NOD_Bullet::Leave(f32 _time)
     SetFlags(GetFlags() & ~(u32)FLAG_IN_SIMULATION);
     const MAT_Matrix34 frame = *GetCS().GetTrack().GetAt(_time, nullptr);
     GetCS().SetTransform(_time, frame);
-    TellSons(0);
-}
-
-void NOD_Bullet::TellSons(u32 _enter)
-{
-    for (s32 i = 0; i < (s32)GetNumOfSons(); ++i) {
-        NOD_Node* son = GetSon(i);
-        delete son->ProcessMessage(_enter != 0 ? NOD_Node_EnterSimulation::Create()
-                                               : NOD_Node_LeaveSimulation::Create());
-    }
+    NOD_LeaveSons(*this);
 }
 
 void NOD_Bullet::Explode()
@@ -223,7 +214,7 @@ void NOD_Bullet::PM_EnterSimulation()
     m_kinematics.SetVelocity(velocity);
     GetAggregate().EnterSimulation(*GetWorldTransform(now), velocity);
     SetFlags(GetFlags() | FLAG_IN_SIMULATION);
-    TellSons(1);
+    NOD_EnterSons(*this);
 }
 
 void NOD_Bullet::StartFromLaunch()

@@ -90,7 +90,6 @@ private:
     // The contact parts out, the in-simulation flag cleared, the track restarted at _time at
     // its frame there, and the sons told.
     void Leave(f32 _time);
-    void TellSons(u32 _enter);
 
     RTI_Pointer m_shooter;
     MOT_MotionState m_kinematics;
