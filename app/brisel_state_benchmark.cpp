@@ -208,9 +208,9 @@ void Brisel_State_Benchmark::PlayUndrawn(f64 _seconds)
 
 void Brisel_State_Benchmark::Leave()
 {
-    // What the run drew, by node class, beside its figures.
+    // What the run drew, by node class and particle description, beside its figures.
     if (Brisel_Renderer* renderer = Brisel_Renderer::Get())
-        renderer->LogDrawnClasses();
+        renderer->LogDrawnCounts();
     WriteResults();
     Destroy();
 }

@@ -5,7 +5,6 @@
 #include <cfloat>
 #include <cstring>
 #include <string>
-#include <utility>
 
 #include "dsp_display.h"
 #include "dsp_texture.h"
@@ -546,19 +545,34 @@ void Brisel_Renderer::MarkDrawnInView(const MAT_Vector3& _min, const MAT_Vector3
         m_drewInView = 1;
 }
 
-void Brisel_Renderer::LogDrawnClasses() const
+void Brisel_Renderer::CountDrawnLook(const Brisel_ParticleLook& _look, const MAT_Vector3& _min, const MAT_Vector3& _max)
 {
-    std::vector<std::pair<const char*, u64>> drawn;
+    if (_look.drawnClass == nullptr && _look.drawnFile[0] == 0)
+        return;
+    if (std::find(m_looksCounted.begin(), m_looksCounted.end(), &_look) != m_looksCounted.end())
+        return;
+    if (!IsBoxInView(_min, _max))
+        return;
+    m_looksCounted.push_back(&_look);
+    CountDrawn(_look.drawnClass);
+    if (_look.drawnFile[0] != 0)
+        ++m_drawnEmitters[_look.drawnFile];
+}
+
+void Brisel_Renderer::LogDrawnCounts() const
+{
+    std::map<std::string, u64> classes;
     for (size_t index = 0; index < m_drawnCounts.size(); ++index)
         if (m_drawnCounts[index] != 0)
             if (const RTI_ClassDefinition* definition = RTI_ClassDefinition::GetByIndex((s32)index))
-                drawn.emplace_back(definition->GetName(), m_drawnCounts[index]);
-    std::sort(drawn.begin(), drawn.end(),
-              [](const auto& _a, const auto& _b) { return std::strcmp(_a.first, _b.first) < 0; });
-    std::string line = "[LOG] drawn:";
-    for (const auto& [name, count] : drawn)
-        line += " " + std::string(name) + " " + std::to_string(count);
-    OS_Log(line.c_str());
+                classes.emplace(definition->GetName(), m_drawnCounts[index]);
+    const auto write = [](std::string _line, const std::map<std::string, u64>& _counts) {
+        for (const auto& [name, count] : _counts)
+            _line += " " + name + " " + std::to_string(count);
+        OS_Log(_line.c_str());
+    };
+    write("[LOG] drawn:", classes);
+    write("[LOG] drawn emitters:", m_drawnEmitters);
 }
 
 u64 Brisel_Renderer::GetDrawnCount(const char* _className) const
@@ -567,6 +581,12 @@ u64 Brisel_Renderer::GetDrawnCount(const char* _className) const
     if (definition == nullptr || (size_t)definition->GetIndex() >= m_drawnCounts.size())
         return 0;
     return m_drawnCounts[(size_t)definition->GetIndex()];
+}
+
+u64 Brisel_Renderer::GetDrawnEmitterCount(const char* _file) const
+{
+    const auto found = m_drawnEmitters.find(_file);
+    return found != m_drawnEmitters.end() ? found->second : 0;
 }
 
 void Brisel_Renderer::LogCamera(f32 _time) const
@@ -706,7 +726,7 @@ void Brisel_Renderer::Render()
         OS_Fatal(CAPTION, "no camera or wrong camera node type");
 
     m_camera = *camera;
-    ++m_frameNumber;
+    m_looksCounted.clear();
     // Where the camera is and where it looks, once per second of scene time: the log shows how
     // the run's camera travels.
     if (time >= 0.0f && (s32)time > m_cameraLogSecond) {
@@ -793,6 +813,7 @@ void Brisel_Renderer::Render()
 void Brisel_Renderer::ResetStatistics()
 {
     m_drawnCounts.assign((size_t)RTI_ClassDefinition::GetCount(), 0);
+    m_drawnEmitters.clear();
     m_cameraLogSecond = -1;
     m_statistics = Brisel_Statistics();
     m_statistics.sampleTime = (f32)OS_Time();

@@ -16,6 +16,8 @@
 // the budget and the terrain and plant overflows below are fatal (OS_Fatal). One thread.
 #pragma once
 
+#include <map>
+#include <string>
 #include <vector>
 
 #include "brisel_scene.h"
@@ -159,17 +161,23 @@ public:
     void LoadTextures();
     // One frame at the frame clock's time.
     void Render();
-    // Also forgets the drawn classes and the camera's logged seconds.
+    // Also forgets the drawn counts and the camera's logged seconds.
     void ResetStatistics();
-    // Writes "[LOG] drawn: <class> <count> ..." to the log, by class name: for every class
-    // drawn in the camera's view since the statistics were reset, how many times. A filed body
-    // counts once a frame when its Render drew something the view does not cull (a mesh inside
-    // the view, a billboard, trail, terrain or plant cell overlapping it, the plankton around
-    // the eye); a particle emitter's description counts once a frame when one of its particles
-    // is drawn inside the view. Counting costs a flag per submission and an array increment.
-    void LogDrawnClasses() const;
+    // Writes two lines to the log, each sorted by name: "[LOG] drawn: <class> <count> ...", for
+    // every class drawn in the camera's view since the statistics were reset how many times,
+    // and "[LOG] drawn emitters: <file> <count> ...", the same for the particle descriptions
+    // by the file they were read from (Brisel_ParticleLook::drawnFile). A filed body counts
+    // once a frame when its Render drew something the view does not cull (a mesh inside the
+    // view, a billboard, trail, terrain or plant cell overlapping it, the plankton around the
+    // eye); a particle description counts once a frame, under its class and its file, when one
+    // of its particles is drawn inside the view. Counting costs a flag per submission and an
+    // array increment; a particle, a look-up among the descriptions counted in its frame.
+    void LogDrawnCounts() const;
     // The drawn count of the class of that name since the reset; 0 for a class never drawn.
     u64 GetDrawnCount(const char* _className) const;
+    // The drawn count of the particle descriptions read from that file (in drawnFile's form)
+    // since the reset; 0 for a file never drawn.
+    u64 GetDrawnEmitterCount(const char* _file) const;
 
     // Drawn every frame whether or not the camera reports it; fatal beyond 32. Returns _body.
     Brisel_Renderable* AddPermanentBody(Brisel_Renderable* _body);
@@ -321,6 +329,9 @@ private:
     void FileBodies(Brisel_Renderable* const* _bodies, s32 _count, f32 _time);
     // One more drawing of the class (null: nothing).
     void CountDrawn(const RTI_ClassDefinition* _class);
+    // One more drawing of the particle description under its class and file, unless it counted
+    // in this frame already or the box of the particle is outside the view.
+    void CountDrawnLook(const Brisel_ParticleLook& _look, const MAT_Vector3& _min, const MAT_Vector3& _max);
     // What a submission drew lies (partly) inside the view: the body being drawn counts.
     void MarkDrawnInView() { m_drewInView = 1; }
     // The same for a drawing inside the box, tested only while the body has not counted yet.
@@ -344,12 +355,13 @@ private:
     PlantTile& CheckTile(s32 _tile, const char* _caption);
 
     Brisel_Statistics m_statistics;
-    // The drawn counts since the reset by class index (RTI_ClassDefinition::GetIndex), the
-    // number of the current frame (particle descriptions keep the last one that counted them),
-    // whether the body being drawn drew inside the view, and the last whole scene second whose
-    // camera was logged.
+    // The drawn counts since the reset by class index (RTI_ClassDefinition::GetIndex) and by
+    // particle description file, the particle descriptions counted in the current frame (each
+    // counts once a frame), whether the body being drawn drew inside the view, and the last
+    // whole scene second whose camera was logged.
     std::vector<u64> m_drawnCounts;
-    u32 m_frameNumber = 0;
+    std::map<std::string, u64> m_drawnEmitters;
+    std::vector<const Brisel_ParticleLook*> m_looksCounted;
     u32 m_drewInView = 0;
     s32 m_cameraLogSecond = -1;
     Brisel_DisplayConfiguration m_configuration;

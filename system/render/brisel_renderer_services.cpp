@@ -266,12 +266,6 @@ void Brisel_Renderer::RenderParticle(const Brisel_ParticleState& _particle, f32 
         return;
     m_particleBillboard->Render(m_particleQuad, position, angle, size, size, m_camera.GetRoll(), m_transform,
                                 *m_lights);
-    // The emitter counts once a frame, at its first particle inside the view.
-    if (look->drawnClass != nullptr && look->drawnFrame != m_frameNumber) {
-        const MAT_Vector3 half(0.5f * size, 0.5f * size, 0.5f * size);
-        if (IsBoxInView(position - half, position + half)) {
-            look->drawnFrame = m_frameNumber;
-            CountDrawn(look->drawnClass);
-        }
-    }
+    const MAT_Vector3 half(0.5f * size, 0.5f * size, 0.5f * size);
+    CountDrawnLook(*look, position - half, position + half);
 }

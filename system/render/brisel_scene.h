@@ -116,11 +116,14 @@ struct Brisel_ParticleLook
     VFX_KeyTrack sizeCurve;
     FX_TextureAnim animation;
     u8 renderMode = 0;  // blend mode of the particle quad's material (REB_Map blend modes)
-    // The class of the node that emits with this description, under which the renderer counts
-    // it once a frame in which one of its particles is drawn in view (null: not counted), and
-    // the renderer's number of the last frame that counted it.
+    // The renderer counts the description once a frame in which one of its particles is drawn
+    // in view: under the class of the node that emits with it (null: none) and under the file
+    // it was read from (empty: none), so that two emitters of one class tell apart.
     const RTI_ClassDefinition* drawnClass = nullptr;
-    mutable u32 drawnFrame = 0;
+    // "vfx/..." from the working directory, '/' separated and in lower case, whatever form the
+    // description named it in.
+    static constexpr u32 FILE_BYTES = 260;
+    char drawnFile[FILE_BYTES] = {};
 };
 
 // One live particle as the renderer reads it.

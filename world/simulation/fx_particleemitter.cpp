@@ -34,6 +34,15 @@ const char* FileName(DES_Section* _section)
     return _section->GetFile() != nullptr ? _section->GetFile()->GetName() : "";
 }
 
+// The file's name in the one form the renderer's counts file it under: the paths a scene
+// writes with either separator or another case then count as the one file they open.
+void KeepFileName(char (&_kept)[Brisel_ParticleLook::FILE_BYTES], const char* _name)
+{
+    OS_StrCopyBounded(_kept, _name, sizeof(_kept));
+    for (char& c : _kept)
+        c = c == '\\' ? '/' : OS_ToLower(c);
+}
+
 void FindSub(DES_Section* _section, DES_Section* _out, const char* _name)
 {
     if (!_section->FindSection(_out, _name))
@@ -191,6 +200,7 @@ void FX_ParticleEmitter::SampleCurve(VFX_KeyTrack& _curve, const f32 _points[4][
 void FX_ParticleEmitter::Parse(DES_Section* _section)
 {
     const char* file = FileName(_section);
+    KeepFileName(drawnFile, file);
     VFX_Particle& particle = source.particleTemplate;
 
     DES_Section emitter;
@@ -298,6 +308,7 @@ void FX_ParticleEmitter::Assign(const FX_ParticleEmitter& _other)
     if (Brisel_TheCache == nullptr)
         animation.textureSet = 0;
     renderMode = _other.renderMode;
+    memcpy(drawnFile, _other.drawnFile, sizeof(drawnFile));
 }
 
 void FX_ParticleEmitter::Start(f32 _time)

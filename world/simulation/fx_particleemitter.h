@@ -41,7 +41,8 @@ public:
     FX_ParticleEmitter& operator=(const FX_ParticleEmitter&) = delete;
 
     // Reads the subsections "Emitter", "Particle" and "Visual" (with "TextureAnim" when Visual
-    // names no "Texture") of a "ParticleEmitter" section. Every failure is fatal.
+    // names no "Texture") of a "ParticleEmitter" section, and keeps the name of its file as
+    // drawnFile. Every failure is fatal.
     void Parse(DES_Section* _section);
     // Every field of _other, its curves' keys and its whole source: the copy's particles refer
     // to _other, which must outlive them. The copy holds _other's texture set.

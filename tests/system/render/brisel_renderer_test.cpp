@@ -14,6 +14,7 @@
 #include "brisel_renderer_fixture.h"
 #include "clock_fixture.h"
 #include "fx_textureset.h"
+#include "os_string.h"
 #include "reb_lightset.h"
 #include "rem_foglayer.h"
 #include "rep_clear.h"
@@ -727,9 +728,10 @@ size_t Occurrences(const std::string& _text, const std::string& _part)
 }  // namespace
 
 // A filed body counts once a frame under its class when what it drew meets the view (the camera
-// at the origin looks along +y): a mesh or billboard ahead, whether or not several draws, never
-// one behind the eye, one whose mesh the view culls, one that draws nothing or one of no bucket;
-// a particle description counts once a frame when one of its particles is drawn in view. The
+// at the origin looks along +y): a mesh or billboard ahead, a trail or the terrain whose box
+// reaches into the view, whether or not several draws, never one behind the eye, one whose mesh
+// the view culls, one that draws nothing or one of no bucket; a particle description counts
+// once a frame under its class and its file when one of its particles is drawn in view. The
 // camera is logged in the first frame of each scene second; a reset forgets both.
 TEST_F(RendererTest, DrawnNodesCountByClassInViewAndTheCameraIsLoggedOncePerSecond)
 {
@@ -739,6 +741,27 @@ TEST_F(RendererTest, DrawnNodesCountByClassInViewAndTheCameraIsLoggedOncePerSeco
     square.Reconstruct(&part);
     const u8 white[4] = {255, 255, 255, 255};
     Brisel_Renderer* renderer = m_renderer;
+    // Ribbons along x: a short one behind the eye, a long one crossing the view ahead, most of
+    // it outside on either side.
+    TST_FakeTrail trailBehind, trailAcross;
+    trailBehind.start = {-1.0f, -10.0f, 0.0f};
+    trailBehind.length = 2.0f;
+    trailAcross.start = {-100.0f, 10.0f, 0.0f};
+    trailAcross.length = 200.0f;
+    trailAcross.quads = 4;
+    // Terrains of one tile 64 units wide and 100 deep: one behind the eye, one reaching from
+    // behind it to ahead.
+    TST_FakeTerrain terrainBehind, terrainAround;
+    for (const auto& [terrain, y] : {std::pair{&terrainBehind, -150.0f}, {&terrainAround, -50.0f}}) {
+        terrain->tiles.resize(1);
+        terrain->tiles[0].Fill(128, 64);
+        terrain->tiles[0].origin = {-32.0f, y, -3.0f};
+        terrain->tiles[0].scale = {1.0f, 100.0f, 1.0f};
+    }
+    const auto drawTerrain = [&](TST_FakeTerrain* _terrain) {
+        renderer->Terrain_Triangulate(_terrain, 1.0f);
+        renderer->Terrain_Render();
+    };
     struct Case
     {
         const char* name;
@@ -774,6 +797,10 @@ TEST_F(RendererTest, DrawnNodesCountByClassInViewAndTheCameraIsLoggedOncePerSeco
              renderer->RenderBillboard(1, {0.0f, -10.0f, 0.0f}, 1.0f, 1.0f, white);
          },
          0},
+        {"TST_TrailBehind", BRISEL_BUCKET_TRAILS, [&] { renderer->RenderTrail(&trailBehind, 1); }, 0},
+        {"TST_TrailAcross", BRISEL_BUCKET_TRAILS, [&] { renderer->RenderTrail(&trailAcross, 1); }, 5},
+        {"TST_TerrainBehind", BRISEL_BUCKET_TERRAIN, [&] { drawTerrain(&terrainBehind); }, 0},
+        {"TST_TerrainAround", BRISEL_BUCKET_TERRAIN, [&] { drawTerrain(&terrainAround); }, 5},
         {"TST_DrawsNothing", BRISEL_BUCKET_FLARES, [] {}, 0},
         {"TST_NoBucket", BRISEL_BUCKET_NONE,
          [&] {
@@ -793,22 +820,31 @@ TEST_F(RendererTest, DrawnNodesCountByClassInViewAndTheCameraIsLoggedOncePerSeco
     });
     m_scene->camera->visible.push_back(&unregistered);
 
-    // Two descriptions: one with a particle behind the eye and one ahead, one with both behind.
+    // Three descriptions: of one class, one with a particle behind the eye and two ahead, and one
+    // from another file with one ahead; of another class, one with both behind.
     RTI_ClassDefinition emitterClass("NOD_Node", "TST_Emitter", nullptr, sizeof(NodeBody));
     RTI_ClassDefinition hiddenEmitterClass("NOD_Node", "TST_HiddenEmitter", nullptr, sizeof(NodeBody));
-    Brisel_ParticleLook seen, hidden;
-    seen.textureId = hidden.textureId = 1;
-    for (Brisel_ParticleLook* look : {&seen, &hidden})
+    Brisel_ParticleLook seen, column, hidden;
+    for (Brisel_ParticleLook* look : {&seen, &column, &hidden}) {
+        look->textureId = 1;
         for (VFX_KeyTrack* curve : {&look->red, &look->green, &look->blue, &look->alpha, &look->sizeCurve}) {
             curve->Allocate(2);
             curve->Fill(1.0f);
             curve->SetTiming(0.0f, 1.0f, VFX_KeyTrack::FLAG_CLAMP);
         }
-    seen.drawnClass = &emitterClass;
+    }
+    seen.drawnClass = column.drawnClass = &emitterClass;
     hidden.drawnClass = &hiddenEmitterClass;
+    OS_StrCopyBounded(seen.drawnFile, "vfx/osd/seen.osd", sizeof(seen.drawnFile));
+    OS_StrCopyBounded(column.drawnFile, "vfx/osd/column.osd", sizeof(column.drawnFile));
+    OS_StrCopyBounded(hidden.drawnFile, "vfx/osd/hidden.osd", sizeof(hidden.drawnFile));
     TST_FakeParticles particles;
-    for (const auto& [look, y] :
-         {std::pair{&seen, -10.0f}, {&seen, 10.0f}, {&seen, 12.0f}, {&hidden, -10.0f}, {&hidden, -20.0f}}) {
+    for (const auto& [look, y] : {std::pair{&seen, -10.0f},
+                                  {&seen, 10.0f},
+                                  {&column, 11.0f},
+                                  {&seen, 12.0f},
+                                  {&hidden, -10.0f},
+                                  {&hidden, -20.0f}}) {
         Brisel_ParticleState particle;
         particle.ageRate = 0.01f;
         particle.position = particle.previousPosition = {0.0f, y, 0.0f};
@@ -821,13 +857,17 @@ TEST_F(RendererTest, DrawnNodesCountByClassInViewAndTheCameraIsLoggedOncePerSeco
         Frame(time);
     for (const Case& c : cases)
         EXPECT_EQ(c.count, m_renderer->GetDrawnCount(c.name)) << c.name;
-    EXPECT_EQ(5u, m_renderer->GetDrawnCount("TST_Emitter"));
+    EXPECT_EQ(10u, m_renderer->GetDrawnCount("TST_Emitter"));
     EXPECT_EQ(0u, m_renderer->GetDrawnCount("TST_HiddenEmitter"));
     EXPECT_EQ(0u, m_renderer->GetDrawnCount("NOD_Node"));
-    m_renderer->LogDrawnClasses();
+    EXPECT_EQ(5u, m_renderer->GetDrawnEmitterCount("vfx/osd/seen.osd"));
+    EXPECT_EQ(5u, m_renderer->GetDrawnEmitterCount("vfx/osd/column.osd"));
+    EXPECT_EQ(0u, m_renderer->GetDrawnEmitterCount("vfx/osd/hidden.osd"));
+    m_renderer->LogDrawnCounts();
     const std::string log = m_dir.Read("log.txt");
-    EXPECT_NE(std::string::npos,
-              log.find("[LOG] drawn: TST_BillboardAhead 5 TST_Emitter 5 TST_MeshAhead 5 TST_MeshesAheadAndBehind 5\n"))
+    EXPECT_NE(std::string::npos, log.find("[LOG] drawn: TST_BillboardAhead 5 TST_Emitter 10 TST_MeshAhead 5 "
+                                          "TST_MeshesAheadAndBehind 5 TST_TerrainAround 5 TST_TrailAcross 5\n"
+                                          "[LOG] drawn emitters: vfx/osd/column.osd 5 vfx/osd/seen.osd 5\n"))
         << log;
     EXPECT_EQ(3u, Occurrences(log, "[LOG] camera: ")) << log;
     for (const char* second : {"[LOG] camera: 0 ", "[LOG] camera: 1 ", "[LOG] camera: 2 "})
@@ -837,7 +877,8 @@ TEST_F(RendererTest, DrawnNodesCountByClassInViewAndTheCameraIsLoggedOncePerSeco
     EXPECT_EQ(0u, m_renderer->GetDrawnCount("TST_MeshAhead"));
     Frame(2.5f);
     EXPECT_EQ(1u, m_renderer->GetDrawnCount("TST_MeshAhead"));
-    EXPECT_EQ(1u, m_renderer->GetDrawnCount("TST_Emitter"));
+    EXPECT_EQ(2u, m_renderer->GetDrawnCount("TST_Emitter"));
+    EXPECT_EQ(1u, m_renderer->GetDrawnEmitterCount("vfx/osd/seen.osd"));
     EXPECT_EQ(4u, Occurrences(m_dir.Read("log.txt"), "[LOG] camera: "));  // second 2 again after the reset
     m_scene->camera->visible.clear();
 }

@@ -45,13 +45,15 @@ protected:
         Brisel_TheCache = nullptr;
     }
 
-    // Writes the section as a node description and reads it into _emitter.
-    void Parse(FX_ParticleEmitter& _emitter, const TOOL_ParticleEmitterSection& _section)
+    // Writes the section as a node description and reads it into _emitter, opening it by
+    // _openedAs when given.
+    void Parse(FX_ParticleEmitter& _emitter, const TOOL_ParticleEmitterSection& _section, const char* _path = FILE_NAME,
+               const char* _openedAs = nullptr)
     {
-        m_dir.Write(FILE_NAME, "[Node]\n{\n    Name = \"emitter\"\n}\n" + TOOL_ParticleEmitterSectionText(_section));
+        m_dir.Write(_path, "[Node]\n{\n    Name = \"emitter\"\n}\n" + TOOL_ParticleEmitterSectionText(_section));
         DES_File file;
         DES_Section root;
-        file.Open(&root, FILE_NAME);
+        file.Open(&root, _openedAs != nullptr ? _openedAs : _path);
         DES_Section section;
         ASSERT_TRUE(root.FindSection(&section, "ParticleEmitter"));
         _emitter.Parse(&section);
@@ -131,6 +133,20 @@ TEST_F(FXParticleEmitterTest, ReadsEveryKeyConvertingDegrees)
     EXPECT_FLOAT_EQ(2.5f, emitter.size);
     EXPECT_EQ(&emitter, s.particleTemplate.emitter);
     EXPECT_EQ(0u, s.active);
+}
+
+// The renderer counts a description under its file: one file, however a description names
+// it, counts as one; a copy counts under its original's file.
+TEST_F(FXParticleEmitterTest, TheFileNameIsKeptInOneForm)
+{
+    FX_ParticleEmitter emitter;
+    Parse(emitter, TOOL_ParticleEmitterSection(), "vfx/osd/emitter/emi_drift.osd", "VFX\\Osd/EMITTER\\Emi_Drift.OSD");
+    EXPECT_STREQ("vfx/osd/emitter/emi_drift.osd", emitter.drawnFile);
+    FX_ParticleEmitter copy;
+    copy.Assign(emitter);
+    EXPECT_STREQ("vfx/osd/emitter/emi_drift.osd", copy.drawnFile);
+    Parse(emitter, TOOL_ParticleEmitterSection());
+    EXPECT_STREQ(FILE_NAME, emitter.drawnFile);
 }
 
 TEST_F(FXParticleEmitterTest, TransparencyTypesGiveTheirBlendModes)
