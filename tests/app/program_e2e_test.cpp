@@ -28,6 +28,7 @@
 #include "os_types.h"
 #include "rti_class.h"
 #include "test_dir.h"
+#include "tools_spawner.h"
 
 #ifdef QV_KEY_SCRIPT
 
@@ -132,6 +133,19 @@ const std::pair<const char*, const char*> MADE_BY[] = {
     {"NOD_TorpedoLauncher", "NOD_Torpedo"},
     {"NOD_BuzzerLauncher", "NOD_Buzzer"},
     {"NOD_Vessel", "NOD_Shrapnel"},
+};
+// The spawner's prototypes that bodies of the scene make as they hit, burn or die: a class (or a
+// class derived from it) and the file of what it makes, an emitter or debris whose file names
+// the children it bursts into.
+const std::pair<const char*, const char*> SPAWNED_BY[] = {
+    {"NOD_Bullet", TOOL_SpawnerEmitterFile(0)},      // the flash of an object hit
+    {"NOD_Bullet", TOOL_SpawnerEmitterFile(2)},      // the sand of a ground hit
+    {"NOD_Shrapnel", TOOL_SpawnerEmitterFile(3)},    // its smoke
+    {"NOD_Vessel", TOOL_SpawnerDebrisFile(0)},       // its death
+    {"NOD_Turret_Base", TOOL_SpawnerDebrisFile(0)},  // its end
+    {"NOD_Torpedo", TOOL_SpawnerDebrisFile(0)},      // its blast
+    {"NOD_Buzzer", TOOL_SpawnerDebrisFile(0)},       // its blast
+    {"NOD_Mine", TOOL_SpawnerDebrisFile(0)},         // its blast
 };
 // Classes the renderer files that draw nothing themselves: the flare keeps its planes as read and
 // the cone holds no mesh.
@@ -367,25 +381,34 @@ protected:
         }
     }
 
-    // The description file a data path of the scene names ('\' or '/' separated, below "vfx/").
-    std::string ReadDescription(std::string _path) const
+    // The file a data path of the scene names ('\' or '/' separated, below "vfx/") in the form
+    // the renderer counts particle descriptions under: "vfx/...", '/' separated, in lower case.
+    static std::string DataPath(const std::string& _path)
     {
-        std::string path;
+        std::string path = "vfx/";
         for (char c : _path)
             if (c == '\\' || c == '/') {
-                if (path.empty() || path.back() != '/')
+                if (path.back() != '/')
                     path += '/';
             } else {
                 path += (char)std::tolower((unsigned char)c);
             }
-        return m_dir.Read("vfx/" + path);
+        return path;
     }
 
-    // The node classes the generated scene's data makes that draw: the classes its script
-    // creates (a quoted class name) or adds as the player's weapons, the sons that the
-    // description files it names place ("NameCLA"), following the files those name in turn,
-    // and the bodies these launch, fire or burst into (MADE_BY); of them, those that draw.
-    std::set<std::string> ClassesTheSceneDraws() const
+    // What the generated scene's data makes: node classes, and the description files it reads
+    // (as DataPath gives them).
+    struct SceneData
+    {
+        std::set<std::string> classes;
+        std::set<std::string> files;
+    };
+
+    // The classes its script creates (a quoted class name) or adds as the player's weapons, the
+    // sons that the description files it names place ("NameCLA"), following the files those
+    // name in turn, the bodies these launch, fire or burst into (MADE_BY) and the spawner's
+    // prototypes those make (SPAWNED_BY), following their files in turn.
+    SceneData WhatTheSceneMakes() const
     {
         const std::string script = m_dir.Read("map/kovra1/script/quorvex.sco");
         std::set<std::string> placed;
@@ -413,52 +436,93 @@ protected:
         const std::regex son(R"re(NameCLA\s*=\s*"([^"]+)")re");
         std::set<std::string> read;
         while (!files.empty()) {
-            const std::string file = files.back();
-            files.pop_back();
-            if (!read.insert(file).second)
-                continue;
-            const std::string text = ReadDescription(file);
-            EXPECT_NE("", text) << file;
-            for (std::sregex_iterator at(text.begin(), text.end(), son), end; at != end; ++at)
-                placed.insert(ClassName((*at)[1]));
-            for (std::sregex_iterator at(text.begin(), text.end(), quotedFile), end; at != end; ++at)
-                files.push_back((*at)[1]);
+            while (!files.empty()) {
+                const std::string file = DataPath(files.back());
+                files.pop_back();
+                if (!read.insert(file).second)
+                    continue;
+                const std::string text = m_dir.Read(file);
+                EXPECT_NE("", text) << file;
+                for (std::sregex_iterator at(text.begin(), text.end(), son), end; at != end; ++at)
+                    placed.insert(ClassName((*at)[1]));
+                for (std::sregex_iterator at(text.begin(), text.end(), quotedFile), end; at != end; ++at)
+                    files.push_back((*at)[1]);
+            }
+            for (const std::string& name : std::set<std::string>(placed))
+                for (const auto& [maker, made] : MADE_BY)
+                    if (DerivesFrom(name, maker))
+                        placed.insert(made);
+            for (const std::string& name : placed)
+                for (const auto& [maker, file] : SPAWNED_BY)
+                    if (DerivesFrom(name, maker) && read.count(DataPath(file)) == 0)
+                        files.push_back(file);
         }
-        for (const std::string& name : std::set<std::string>(placed))
-            for (const auto& [maker, made] : MADE_BY)
-                if (DerivesFrom(name, maker))
-                    placed.insert(made);
         placed.erase("");
+        return {placed, read};
+    }
+
+    // The node classes the scene makes that draw.
+    std::set<std::string> ClassesTheSceneDraws() const
+    {
         std::set<std::string> drawing;
-        for (const std::string& name : placed)
+        for (const std::string& name : WhatTheSceneMakes().classes)
             if (Draws(name))
                 drawing.insert(name);
         return drawing;
     }
 
-    // The run's "[LOG] drawn:" line counts every class that the scene's data makes and that
-    // draws: each was drawn in the camera's view in some frame.
-    void ExpectEveryClassDrawn() const
+    // The particle descriptions the scene makes emitters of: the files it reads that hold an
+    // emitter's section.
+    std::set<std::string> EmitterFilesTheSceneDraws() const
+    {
+        std::set<std::string> emitters;
+        for (const std::string& file : WhatTheSceneMakes().files)
+            if (m_dir.Read(file).find("[ParticleEmitter]") != std::string::npos)
+                emitters.insert(file);
+        return emitters;
+    }
+
+    // Each of _expected counts above 0 in the last of the log's lines that starts with _prefix
+    // ("<name> <count> ...").
+    static void ExpectEachDrawnInView(const std::vector<std::string>& _log, const std::string& _prefix,
+                                      const std::set<std::string>& _expected)
     {
         std::string drawn;
-        for (const std::string& line : Lines("log.txt"))
-            if (line.compare(0, 13, "[LOG] drawn: ") == 0)
+        for (const std::string& line : _log)
+            if (line.compare(0, _prefix.size(), _prefix) == 0)
                 drawn = line;
-        ASSERT_NE("", drawn) << m_dir.Read("log.txt");
+        ASSERT_NE("", drawn) << "no line " << _prefix;
         std::map<std::string, u64> counts;
-        std::istringstream words(drawn.substr(13));
+        std::istringstream words(drawn.substr(_prefix.size()));
         std::string name;
         u64 count = 0;
         while (words >> name >> count)
             counts[name] = count;
-        const std::set<std::string> expected = ClassesTheSceneDraws();
+        for (const std::string& expected : _expected)
+            EXPECT_LT(0u, counts[expected]) << expected << " never drawn in view: " << drawn;
+    }
+
+    // The run's "[LOG] drawn:" line counts every class that the scene's data makes and that
+    // draws, and its "[LOG] drawn emitters:" line every particle description the scene makes
+    // emitters of, by its file: each was drawn in the camera's view in some frame, so that an
+    // effect moved out of every shot fails by its file while other emitters stay in view. The
+    // log is read first: the classes that need a run to be made log their refusal here, and
+    // this process's first line starts "log.txt" anew.
+    void ExpectEveryClassAndEmitterDrawn() const
+    {
+        const std::vector<std::string> log = Lines("log.txt");
+        const std::set<std::string> classes = ClassesTheSceneDraws();
         // Vessels, vehicles, turrets, the player's guns, shots, glows, the ground and what grows
         // and drifts over it at least.
-        EXPECT_LE(20u, expected.size());
-        EXPECT_TRUE(std::any_of(expected.begin(), expected.end(),
+        EXPECT_LE(20u, classes.size());
+        EXPECT_TRUE(std::any_of(classes.begin(), classes.end(),
                                 [](const std::string& _name) { return DerivesFrom(_name, "NOD_Gun"); }));
-        for (const std::string& name : expected)
-            EXPECT_LT(0u, counts[name]) << name << " never drawn in view: " << drawn;
+        ExpectEachDrawnInView(log, "[LOG] drawn:", classes);
+        const std::set<std::string> emitters = EmitterFilesTheSceneDraws();
+        // The drone's bubbles, the column, the explosions' flash and smoke, the ground hits' sand
+        // and the shrapnel's smoke at least.
+        EXPECT_LE(6u, emitters.size());
+        ExpectEachDrawnInView(log, "[LOG] drawn emitters:", emitters);
     }
 
     TST_TempDir m_dir;
@@ -466,7 +530,7 @@ protected:
 };
 
 // The whole scene once: its figures, its probes, every shot on its subject, a camera that never
-// rests and every class drawn.
+// rests and every class and emitter drawn.
 TEST_F(ProgramEndToEndTest, IntroSetupRunResultsAndOutro)
 {
     ASSERT_NO_FATAL_FAILURE(Generate(FULL));
@@ -477,7 +541,7 @@ TEST_F(ProgramEndToEndTest, IntroSetupRunResultsAndOutro)
     ExpectEffects(1);
     ExpectShots(1);
     ExpectTheCameraNeverRests(90);
-    ExpectEveryClassDrawn();
+    ExpectEveryClassAndEmitterDrawn();
 }
 
 TEST_F(ProgramEndToEndTest, TwoRunsOfOneStartWriteTheSameFigures)
