@@ -496,7 +496,9 @@ TEST_F(SampleSceneReplayTest, TheProgramsFightStaysUprightReadsInEveryShotAndDie
             continue;
         const f32 median = Median(shot.spans);
         const f64 share = shot.spans.empty() ? 0.0 : (f64)shot.inView / (f64)shot.spans.size();
-        const std::string name = std::to_string(shot.start).substr(0, 4) + " " + shot.kind + " " + shot.subject;
+        char second[16];
+        std::snprintf(second, sizeof second, "%g", shot.start);
+        const std::string name = std::string(second) + " " + shot.kind + " " + shot.subject;
         std::printf("%-28s %9.1f  %6.1f%%\n", name.c_str(), median, 100.0 * share);
         ASSERT_FALSE(shot.spans.empty()) << name;
         EXPECT_EQ("", shot.firstFrame) << name;
