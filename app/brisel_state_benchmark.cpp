@@ -197,13 +197,18 @@ Brisel_State* Brisel_State_Benchmark::HeartBeat()
 
 void Brisel_State_Benchmark::PlayUndrawn(f64 _seconds)
 {
-    while (m_runClock < _seconds) {
-        NOD_Game* game = NOD_Game::DynamicCast(NOD_Node::GetRoot());
-        if (game != nullptr && game->IsGameOver())
-            return;
-        CatchUp();
-        m_runClock += FRAME_STEP;
+    while (m_runClock < _seconds && PlayUndrawnFrame()) {
     }
+}
+
+u32 Brisel_State_Benchmark::PlayUndrawnFrame()
+{
+    NOD_Game* game = NOD_Game::DynamicCast(NOD_Node::GetRoot());
+    if (game != nullptr && game->IsGameOver())
+        return 0;
+    CatchUp();
+    m_runClock += FRAME_STEP;
+    return 1;
 }
 
 void Brisel_State_Benchmark::Leave()

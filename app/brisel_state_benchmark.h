@@ -39,6 +39,10 @@ public:
     // drawing them, updating the head-up display or the sound: the scene stands where a played
     // run's would. Stops early when the game is over. Tests reach a late moment of a run with it.
     void PlayUndrawn(f64 _seconds);
+    // One frame of PlayUndrawn: the scene at the run clock (the frame clock there), then the run
+    // clock on. Answers 0 and plays nothing once the game is over. Tests read every frame of a
+    // run with it.
+    u32 PlayUndrawnFrame();
 
     const char* GetScriptPath() const { return m_scriptPath; }
     f64 GetRunClock() const { return m_runClock; }

@@ -27,6 +27,7 @@
 #include "os_string.h"
 #include "os_types.h"
 #include "rti_class.h"
+#include "sample_run_figures.h"
 #include "test_dir.h"
 #include "tools_spawner.h"
 
@@ -35,74 +36,9 @@
 namespace
 {
 
-// The figures every machine writes for a run of the sample scene with the setup below (pixel
-// shaders off: the pixel-shader paths draw a different number of polygons). The scene's timer
-// ends the game at its length in scene time; the frames until the run sees it count too.
-// A change to what the scene draws changes these figures: pin them again then.
-struct Figures
-{
-    const char* seconds;  // the scene's length, as the generator's option takes it
-    const char* frames;
-    const char* polygons;
-    const char* minPolygons;
-    const char* maxPolygons;
-    // The scene's probes and its story, in the order the log writes them: the story's people
-    // and places and the dialog's sentences (once the patrol has come), then the end timer's
-    // lines: the emitters released under "/garbage" (by the debris and the fight) and the most
-    // sons that node held at once; the fight's bullets, launched bodies (torpedoes, buzzers, hit
-    // bursts), debris and shrapnel, and the armed bodies gone; the ordered bodies' notifications
-    // by kind; the battle's attack notifications by kind, the computer-driven guns' rounds and
-    // the torpedoes the computer-driven vessels launched.
-    std::vector<std::string> probes;
-    // The director's shots, each as it logs its start ("[LOG] shot: <second> <kind> <subject>"),
-    // in the order they play: every shot of its table, none fallen back.
-    std::vector<std::string> shots;
-};
-
-// The whole scene: the flight in, the patrol, the battle and the aftermath.
-const Figures FULL = {
-    "90",
-    "NUM FRAMES : 2702",
-    "NUM POLYS  : 67402720",
-    "MIN POLY/F : 2252",
-    "MAX POLY/F : 33178",
-    {
-        "[LOG] story: Maren and Toller at station 3 room 7",
-        "[LOG] Maren: The patrol is out. Two boats and the crawler.",
-        "[LOG] Toller: Mines are in their way. One of them is asleep.",
-        "[LOG] Maren: Wake it when they pass. Keep the other one hungry.",
-        "[LOG] Toller: Station three, room seven. I will be listening.",
-        "[LOG] effects: released 187 garbage 66",
-        "[LOG] armed: bullets 62 launched 64 debris 48 gone 4",
-        "[LOG] orders: Vessel_PatrolFinished 1 Vessel_GotoPosReached 3 Vessel_GotoArrived 2 Vessel_SinkFinished 1 "
-        "Vessel_EscortPosReached 1 Vessel_EscortOverride 1 Vessel_EscapeToPositionFinished 1 "
-        "Vehicle_PatrolOverride 1 Vehicle_ParkPatrolFinished 1 Vehicle_GotoPosReached 1 Vehicle_GotoArrived 1 "
-        "Trigger_EnterPresence 3 Body_EnemyArrivalPatrol 1 Body_EnemyArrival 1 Body_ObjectDestroyed 1",
-        "[LOG] battle: Vessel_AttackOver 15 Vessel_AttackOverride 1 Vehicle_AttackOver 25 Turret_ComplexAttackOver 0 "
-        "Turret_PatrolFinished 0 Turret_FollowFinished 1 Turret_TargetLost 1 Turret_LeavingCastratedMode 16 "
-        "shots 55 torpedoes 8",
-    },
-    {
-        "[LOG] shot: 0 fly /drone1",
-        "[LOG] shot: 7 follow /fountain",
-        "[LOG] shot: 13 follow /drone1",
-        "[LOG] shot: 20 follow /vessel3",
-        "[LOG] shot: 24 follow /vessel4",
-        "[LOG] shot: 28 follow /mine1",
-        "[LOG] shot: 31.5 follow /vehicle2",
-        "[LOG] shot: 34 lookfrom /player1",
-        "[LOG] shot: 37 follow /vessel2",
-        "[LOG] shot: 39 follow /player1",
-        "[LOG] shot: 43 follow /raider1",
-        "[LOG] shot: 47 follow /building1",
-        "[LOG] shot: 51 watch /raider1",
-        "[LOG] shot: 58 follow /raider2",
-        "[LOG] shot: 68 follow /vehicle1",
-        "[LOG] shot: 78 fly /player1",
-    },
-};
-// Its first ten seconds, the flight in over the sea floor alone: two runs of one start.
-const Figures SHORT = {
+// The whole scene's figures are TST_SAMPLE_RUN (sample_run_figures.h). Its first ten seconds,
+// the flight in over the sea floor alone: two runs of one start.
+const TST_RunFigures SHORT = {
     "10",
     "NUM FRAMES : 302",
     "NUM POLYS  : 6502476",
@@ -211,7 +147,7 @@ class ProgramEndToEndTest : public testing::Test
 {
 protected:
     // Writes the sample scene of that length into the test's directory.
-    void Generate(const Figures& _figures)
+    void Generate(const TST_RunFigures& _figures)
     {
         m_figures = &_figures;
         const std::string generate = std::string("'") + QV_DATAGEN + "' '" + m_dir.Path() + "' --scene-seconds " +
@@ -526,14 +462,14 @@ protected:
     }
 
     TST_TempDir m_dir;
-    const Figures* m_figures = nullptr;
+    const TST_RunFigures* m_figures = nullptr;
 };
 
 // The whole scene once: its figures, its probes, every shot on its subject, a camera that never
 // rests and every class and emitter drawn.
 TEST_F(ProgramEndToEndTest, IntroSetupRunResultsAndOutro)
 {
-    ASSERT_NO_FATAL_FAILURE(Generate(FULL));
+    ASSERT_NO_FATAL_FAILURE(Generate(TST_SAMPLE_RUN));
     const std::string keys = std::string(INTRO) + SETUP + RUN + CONTINUE + EXIT;
     ASSERT_EQ(0, RunProgram(keys)) << m_dir.Read("stderr.txt") << m_dir.Read("log.txt");
     ExpectResults("", "NO", "32MB");

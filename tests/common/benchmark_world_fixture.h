@@ -1,7 +1,8 @@
 // Everything a benchmark run needs around it, in the working directory: the renderer's files,
 // the glue library, a scenario with its script "missions\scene", the sound device, the keyboard
-// and the recording display. The run itself (Brisel_State_Benchmark) makes the rest. Free of
-// the test framework's assertions, so that a child process can use it too.
+// and the recording display; or only the devices, around data already in the directory (the
+// sample-data generator's output). The run itself (Brisel_State_Benchmark) makes the rest. Free
+// of the test framework's assertions, so that a child process can use it too.
 #pragma once
 
 #include "app.h"
@@ -29,19 +30,10 @@ public:
         for (const auto& file : TOOL_ScenarioFiles(_scenario))
             _dir.Write(file.first, file.second);
         _dir.Write("missions/scene.sco", TOOL_ScenarioScript(_scenario));
-
-        SIM_GetSimulationClock().Reset();
-        SIM_GetFrameClock().Reset();
-        Brisel_SoundDevice = new SND_SoundDevice2D("ini\\sound.des");
-        u32 ok = 0;
-        m_display = new DSP_Display(&ok, nullptr, nullptr, 1);
-        DSP_BoardInfo board;
-        m_display->OpenBoard(&board);
-        m_display->OpenResolution(640, 480, 32, 0);
-        SITO_DISPLAY = m_display;
-        m_keyboard = new INP_Keyboard();
-        SITO_KEYBOARD = m_keyboard;
+        CreateDevices();
     }
+    // The devices alone, around the data in the working directory (its "ini\\sound.des" too).
+    TST_BenchmarkWorld() { CreateDevices(); }
     ~TST_BenchmarkWorld()
     {
         delete Brisel_CurrentState;
@@ -62,4 +54,20 @@ public:
     TST_FakeGraphics fake;
     DSP_Display* m_display = nullptr;
     INP_Keyboard* m_keyboard = nullptr;
+
+private:
+    void CreateDevices()
+    {
+        SIM_GetSimulationClock().Reset();
+        SIM_GetFrameClock().Reset();
+        Brisel_SoundDevice = new SND_SoundDevice2D("ini\\sound.des");
+        u32 ok = 0;
+        m_display = new DSP_Display(&ok, nullptr, nullptr, 1);
+        DSP_BoardInfo board;
+        m_display->OpenBoard(&board);
+        m_display->OpenResolution(640, 480, 32, 0);
+        SITO_DISPLAY = m_display;
+        m_keyboard = new INP_Keyboard();
+        SITO_KEYBOARD = m_keyboard;
+    }
 };

@@ -49,6 +49,16 @@ public:
         ++simulation->stepCounter;
     }
 
+    // The scene as the run's frame at _runClock shows it: the steps until the simulation clock
+    // reaches the run clock, then the frame clock there (the run state's catch-up, for scenes
+    // that run without it).
+    void CatchUp(f64 _runClock)
+    {
+        while ((f64)SIM_GetSimulationClock().time < _runClock)
+            Step();
+        SetFrameTime((f32)_runClock);
+    }
+
     // The frame clock at _time (at most the simulation time), with its step since the last
     // frame and its fraction between the last two steps, as the run sets it before a frame.
     static void SetFrameTime(f32 _time)

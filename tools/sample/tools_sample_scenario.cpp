@@ -70,18 +70,18 @@ TOOL_Scenario TOOL_SampleScenarioDescription(f32 _seconds)
     scenario.playerStart[2] = TOOL_ScenarioGround(terrain, scenario.playerStart[0], scenario.playerStart[1]) + 30.0f;
     // In acts: the flight in passes the standing emitter ten seconds out, which runs from the
     // fourth second to the fifteenth, and the drone drops a burst of debris every two seconds;
-    // the fight comes at the patrol's time; the camera leaves over the field, away from the
-    // raiders' side, looking back.
+    // the fight comes at the patrol's time; the camera backs away over the field from where the
+    // player stays after its fight, away from the raiders' side, looking back at it: from 11 to
+    // about 40 units out at the shot's speed, near enough for the player to read all the way.
     scenario.fountainAlong = 10.0f * scenario.flightSpeed;
     scenario.fountainSteps = {4.0f, 2.0f, 3.0f, 6.0f};
     scenario.debrisCount = 7;
     scenario.sentenceSeconds = 3.5f;
     for (s32 i = 0; i < 6; ++i) {
-        const f32 x = scenario.playerStart[0] + 30.0f * (f32)i - 40.0f;
-        const f32 y = scenario.playerStart[1] - 40.0f - 40.0f * (f32)i;
+        const f32 x = scenario.playerStart[0] - 4.0f - 3.0f * (f32)i;
+        const f32 y = scenario.playerStart[1] + 2.0f - 4.0f * (f32)i;
         const f32 ground = TOOL_ScenarioGround(terrain, x, y);
-        scenario.departure.push_back(
-            {x, y, std::max(scenario.playerStart[2] + 15.0f + 12.0f * (f32)i, ground + 25.0f)});
+        scenario.departure.push_back({x, y, std::max(scenario.playerStart[2] + 5.0f + 2.5f * (f32)i, ground + 25.0f)});
     }
     return scenario;
 }

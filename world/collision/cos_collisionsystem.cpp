@@ -127,6 +127,24 @@ s32 COS_CollisionSystem::FetchPairs(s32 _group)
     return count;
 }
 
+void COS_CollisionSystem::CollectVisible()
+{
+    COD_Collidable* own = nullptr;
+    COD_Collidable* other = nullptr;
+    const s32 count = FetchPairs(COS_TYPE_VIEWER / 2);
+    for (s32 i = 0; i < count; ++i) {
+        if (Split(m_pairs[i], COS_TYPE_VIEWER, COS_TYPE_VISIBLE, &own, &other))
+            static_cast<COD_Viewer*>(own)->AddVisible(static_cast<PCS_VisibleObject*>(other));
+    }
+}
+
+void COS_CollisionSystem::ProcessViewers()
+{
+    if (m_handlers[COS_TYPE_VIEWER] != nullptr)
+        m_handlers[COS_TYPE_VIEWER]->BeginStep();
+    CollectVisible();
+}
+
 void COS_CollisionSystem::Process(const SIM_Clock& _clock)
 {
     for (u32 type = 0; type < COS_MAX_TYPES; ++type) {
@@ -148,11 +166,7 @@ void COS_CollisionSystem::Process(const SIM_Clock& _clock)
         }
     }
 
-    count = FetchPairs(COS_TYPE_VIEWER / 2);
-    for (s32 i = 0; i < count; ++i) {
-        if (Split(m_pairs[i], COS_TYPE_VIEWER, COS_TYPE_VISIBLE, &own, &other))
-            static_cast<COD_Viewer*>(own)->AddVisible(static_cast<PCS_VisibleObject*>(other));
-    }
+    CollectVisible();
 
     // Avoidance and sensing are dear: they run only on the passes their handlers' counters
     // mark, and not at all without their handler.

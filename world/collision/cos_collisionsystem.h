@@ -62,6 +62,9 @@ public:
 
     // One collision pass with the simulation clock.
     void Process(const SIM_Clock& _clock);
+    // The viewers' lists again, from the boxes as they stand now (the rest of the pass is left
+    // as it was): a viewer placed anew after the pass sees what its new place shows at once.
+    void ProcessViewers();
 
     COH_HandlerBase* GetHandler(u32 _type) const { return _type < COS_MAX_TYPES ? m_handlers[_type] : nullptr; }
     u32 GetCollideMask(u32 _type) const { return _type < COS_MAX_TYPES ? m_masks[_type] : 0; }
@@ -74,6 +77,8 @@ private:
     COS_LIST_BoxAttributes MakeAttributes(u32 _type, COD_Collidable* _object, const void* _userValue) const;
     // The group's pairs into the shared buffer, grown until they fit; returns their number.
     s32 FetchPairs(s32 _group);
+    // Hands each visible object to the viewers whose boxes it overlaps.
+    void CollectVisible();
 
     COS_SweepList* m_lists[COS_GROUP_COUNT] = {};
     COH_HandlerBase* m_handlers[COS_MAX_TYPES] = {};

@@ -35,6 +35,15 @@ constexpr SIM_SceneSon s_sons[] = {
     {"nod_debug", "debug"},       {"nod_scenario", "garbage"}, {"nod_console", "console"},
     {"nod_scenario", "scenario"}, {"nod_scenario", "script"},
 };
+
+// Whether two frames are the same placement, number for number.
+bool SamePlace(const MAT_Matrix34& _a, const MAT_Matrix34& _b)
+{
+    for (s32 i = 0; i < 9; ++i)
+        if (_a.r.m[i] != _b.r.m[i])
+            return false;
+    return _a.t.x == _b.t.x && _a.t.y == _b.t.y && _a.t.z == _b.t.z;
+}
 }  // namespace
 
 void Brisel_Simulation::BuildSceneGraph(const char* _script)
@@ -75,6 +84,11 @@ void Brisel_Simulation::HandleSimulation()
 
     collisionSystem->Process(clock);
     root->HeartBeat();
+    // A cut (the camera placed anew from the step's own time on, where a move places it at the
+    // step's end) shows in the frames before the next pass: the viewers' lists follow it now,
+    // or those frames draw what the old view held and miss the bodies made with the cut.
+    if (!SamePlace(view->GetCameraAtTime(clock.time)->GetWorldTransform(), camera->GetWorldTransform()))
+        collisionSystem->ProcessViewers();
     if (trailSystem != nullptr)
         trailSystem->Update(clock.time);
     if (particleSystem != nullptr)

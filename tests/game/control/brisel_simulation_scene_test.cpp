@@ -43,7 +43,8 @@ public:
     {
         g_events.push_back("camera " + std::to_string(_time));
         const VEC_Camera* camera = NOD_Camera::GetCameraAtTime(_time);
-        answered = *camera;
+        if (g_events.size() == 1)
+            answered = *camera;
         return camera;
     }
     void HeartBeat() override
@@ -52,7 +53,7 @@ public:
         NOD_Camera::HeartBeat();
     }
 
-    VEC_Camera answered;  // the last camera GetCameraAtTime answered
+    VEC_Camera answered;  // the camera GetCameraAtTime answered first since the events were cleared
 };
 
 // A node that feeds the run's effects in its HeartBeat: in its first step it starts a trail
@@ -232,9 +233,12 @@ TEST_F(SimulationSceneTest, TheCameraIsCopiedAtTheStepsTimeBeforeTheTreeMoves)
         const f32 time = SIM_GetSimulationClock().time;
         g_events.clear();
         m_scene->Step();
-        ASSERT_EQ(2u, g_events.size());
+        // Read once before the tree moves, and once after it at the same time: a camera placed
+        // anew there (a cut) has the viewers listed again.
+        ASSERT_EQ(3u, g_events.size());
         EXPECT_EQ("camera " + std::to_string(time), g_events[0]);
         EXPECT_EQ("heartbeat " + std::to_string(time), g_events[1]);
+        EXPECT_EQ("camera " + std::to_string(time), g_events[2]);
         EXPECT_EQ(camera, m_scene->simulation->cameraNode);
         // The copy is the whole camera the node answered for that time.
         const VEC_Camera& expected = camera->answered;

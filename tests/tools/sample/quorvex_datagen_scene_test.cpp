@@ -62,10 +62,7 @@ protected:
     {
         s32 k = 0;
         while (k < _frames && !Game()->IsGameOver()) {
-            const f64 runClock = (f64)k / 30.0;
-            while ((f64)SIM_GetSimulationClock().time < runClock)
-                m_scene->Step();
-            TST_SimScene::SetFrameTime((f32)runClock);
+            m_scene->CatchUp((f64)k / 30.0);
             m_renderer->Render();
             ++k;
             _eachFrame();

@@ -380,6 +380,36 @@ TEST_F(CollisionPassTest, ViewerListHoldsTwoAndReusesPositions)
     EXPECT_EQ(1, std::count(again.begin(), again.end(), "first.AddVisible(v)"));
 }
 
+// A viewer moved after the pass (a camera cut) lists what its new box meets at once, from the
+// boxes as they stand: the objects it left are gone from its list, and nothing but the viewers'
+// lists is touched (no other handler's step, no physical pair).
+TEST_F(CollisionPassTest, ViewersListAgainFromWhereTheyStandNow)
+{
+    FakeViewer camera;
+    FakeVisible left, ahead;
+    FakePhysical a, b;
+    Name(camera, "camera");
+    Name(left, "left");
+    Name(ahead, "ahead");
+    Name(a, "a");
+    Name(b, "b");
+    Add(visible, left, At(0));
+    Add(visible, ahead, At(50));
+    Add(viewers, camera, At(0));
+    Add(physical, a, At(0));
+    Add(physical, b, At(0));
+    const std::vector<std::string> first = Pass();
+    EXPECT_EQ(1, std::count(first.begin(), first.end(), "camera.AddVisible(left)"));
+    EXPECT_EQ(1, camera.m_visibleCount);
+
+    viewers.Update(&camera, At(50).v);
+    g_log.clear();
+    system.ProcessViewers();
+    const std::vector<std::string> expected = {"camera.ClearResults", "camera.AddVisible(ahead)"};
+    EXPECT_EQ(expected, g_log);
+    EXPECT_EQ(1, camera.m_visibleCount);
+}
+
 TEST_F(CollisionPassTest, RemovedDescriptionsLeaveBothListsAndComeBackIntoThem)
 {
     FakePhysical one, two;

@@ -7,9 +7,10 @@
 --              its cone and light, the rover on its road; the mines wake and chase;
 --   battle     the raiders come in; the player fights from its cockpit, the turrets wake,
 --              torpedoes and buzzers fly, the weak vessel dies in debris, shrapnel and smoke,
---              the raiders destroy the strong vessel, the patroller, the building and the escort;
+--              the raiders destroy the strong vessel, the building and the escort (the
+--              patroller lives to the end);
 --   aftermath  a raider breaks off and escapes, the vehicle is left standing among the wrecks,
---              the camera leaves the field.
+--              the camera backs away from the player.
 --
 -- Each shot names when it starts and how the camera moves through it: following a body while
 -- it circles round it, looking from a body, watching one body from another, or flying a path
@@ -33,10 +34,9 @@ local function Alive(path)
     return nil
 end
 
--- Every shot's bodies live through it (the fight's deaths, in scene seconds: the chasing mine
--- about 21, the sleeping mine once woken about 33, the weak vessel a moment into the battle,
--- the strong one about 39, the building about 51, the escort about 65, the first raider about
--- 81; the patroller, the vehicles, the other raider and the player stay to the end).
+-- Every shot's bodies live through it, and each shot's body is there and in view from its first
+-- frame, large enough to read (the whole scene's replay in the tests holds the fight's deaths
+-- and measures every shot).
 Acts.shots = {
     -- descent: along the loop over the floor, looking at the drone ahead with its bubbles; round
     -- the standing emitter while it blows; after the drone (the loop flown again would start
@@ -44,25 +44,27 @@ Acts.shots = {
     { at = 0, fly = '/flight', lookAt = '/drone1' },
     { at = 7, follow = '/fountain', distance = 28, alpha = 30, beta = -20, orbit = ORBIT },
     { at = 13, follow = '/drone1', distance = 30, alpha = 0, beta = -12, orbit = ORBIT },
-    -- patrol and encounter: the patroller, the escort, the woken mine chasing, the rover
+    -- patrol and encounter: the patroller, the escort, the woken mine chasing (close: a mine
+    -- is small), the rover
     { at = Setup.patrolAt, follow = '/vessel3', distance = 22, alpha = 140, beta = -12, orbit = ORBIT },
     { at = Setup.patrolAt + 4, follow = '/vessel4', distance = 20, alpha = 100, beta = -8, orbit = -ORBIT },
-    { at = Setup.patrolAt + 8, follow = '/mine1', distance = 14, alpha = 200, beta = -15, orbit = ORBIT },
+    { at = Setup.patrolAt + 8, follow = '/mine1', distance = 10, alpha = 200, beta = -15, orbit = ORBIT },
     { at = Setup.patrolAt + 11.5, follow = '/vehicle2', distance = 18, alpha = 60, beta = -18, orbit = -ORBIT },
     -- battle: from the cockpit while its three guns fire, kill the weak vessel and the torpedo
     -- leaves; close behind the strong vessel, its buzzers ejected at the torpedo; behind the
-    -- player; a raider; round the building under fire; the raider from the vehicle fighting it
+    -- player; a raider; round the building under fire; the raider again from behind, fighting
+    -- the vehicle (from the vehicle it is too far off to read)
     { at = Setup.battleAt, lookFrom = '/player1' },
     { at = Setup.battleAt + 3, follow = '/vessel2', distance = 16, alpha = 20, beta = -12, orbit = ORBIT },
     { at = Setup.battleAt + 5, follow = '/player1', distance = Setup.followDistance, alpha = 20, beta = -12, orbit = ORBIT },
     { at = Setup.battleAt + 9, follow = '/raider1', distance = 24, alpha = 160, beta = -12, orbit = -ORBIT },
     { at = Setup.battleAt + 13, follow = '/building1', distance = 40, alpha = 0, beta = -18, orbit = ORBIT },
-    { at = Setup.battleAt + 17, watch = '/vehicle1', target = '/raider1', from = { 8, -20, 8 }, to = { 0, 0, 0 } },
+    { at = Setup.battleAt + 17, follow = '/raider1', distance = 20, alpha = 30, beta = -14, orbit = ORBIT },
     -- escape and aftermath: the other raider, the vehicle left standing among the wrecks,
-    -- the departure looking back
+    -- the departure: slowly back from the player, looking at it
     { at = Setup.aftermathAt, follow = '/raider2', distance = 30, alpha = 180, beta = -20, orbit = ORBIT },
     { at = Setup.aftermathAt + 10, follow = '/vehicle1', distance = 24, alpha = 90, beta = -28, orbit = ORBIT },
-    { at = Setup.aftermathAt + 20, fly = '/departure', speed = 10, lookAt = '/player1' },
+    { at = Setup.aftermathAt + 20, fly = '/departure', speed = 2, lookAt = '/player1' },
 }
 
 -- What a shot is and the body it is on, as its start line names them: a flight's subject is
