@@ -11,15 +11,12 @@
 
 #include "brisel_cache.h"
 #include "brisel_renderer.h"
-#include "brisel_scene_data.h"
 #include "brisel_simulation.h"
-#include "lua_state.h"
 #include "mrt_terrain.h"
 #include "nod_camera.h"
 #include "nod_fx_plant.h"
 #include "nod_message.h"
 #include "nod_node.h"
-#include "nod_script.h"
 #include "scene_render_fixture.h"
 #include "sim_clock.h"
 #include "sim_scene_fixture.h"
@@ -98,30 +95,17 @@ class SimulationSceneTest : public TST_SceneRenderTest
 protected:
     void SetUp() override
     {
-        TST_WriteRendererData(m_dir);
-        // The music the game controller loads is read through the sound output's file access:
-        // a device on SDL's dummy audio driver.
-        m_dir.Write("ini/sound.des", "[Sound]\n{\n    SoundOn = 1\n    NumOfChannels = 2\n    Rate = 22050\n"
-                                     "    Bits = 16\n}\n");
-        CreateWorld(QV_DATA_SOURCE_DIR);
+        CreateScenarioWorld(QV_DATA_SOURCE_DIR);
         g_events.clear();
     }
 
-    // Writes the scenario's files and its script "missions\scene" and builds the scene.
-    void Build(const TOOL_Scenario& _scenario)
-    {
-        for (const auto& file : TOOL_ScenarioFiles(_scenario))
-            m_dir.Write(file.first, file.second);
-        m_dir.Write("missions/scene.sco", TOOL_ScenarioScript(_scenario));
-        BuildScene("missions\\scene");
-    }
     // A scene of the fixed top only, with the player the head-up display needs.
     void BuildBare(bool _player = true)
     {
         TOOL_Scenario scenario;
         scenario.terrain = scenario.camera = scenario.plants = scenario.plankton = scenario.rays = false;
         scenario.player = _player;
-        Build(scenario);
+        BuildScenario(scenario);
     }
 
     // Draws _frames frames at 30 frames per second of scene time, two simulation steps per three
@@ -144,19 +128,6 @@ protected:
         NOD_Node::GetRoot()->AddSon(_camera);
         delete _camera->ProcessMessage(NOD_Node_EnterSimulation::Create());
         delete _camera->ProcessMessage(NOD_Camera_Follow::Create(SIM_Path("/player1"), 20.0f, 0.0f, -20.0f));
-    }
-
-    f64 ScriptNumber(const char* _field)
-    {
-        NOD_Node* node = Find("/script")->GetSon(0);
-        EXPECT_TRUE(node->IsKindOf(RTI_ClassDefinition::Find("NOD_Script")));
-        NOD_Script* script = static_cast<NOD_Script*>(node);
-        lua_State* state = script->GetLuaState();
-        lua_getglobal(state, "Scene");
-        lua_getfield(state, -1, _field);
-        const f64 value = lua_tonumber(state, -1);
-        lua_pop(state, 2);
-        return value;
     }
 };
 
@@ -209,14 +180,14 @@ TEST_F(SimulationSceneTest, TheStepNeedsACameraAtCamera)
     } rows[] = {
         {"", "no camera node"},
         {"Node_AddSon(Scene.root, Node_CreateNode(nil, 'nod_scenario', 'camera'))\n", "wrong camera node type"},
-        {"Node_AddSon(Scene.player1, Node_CreateNode(nil, 'nod_camera', 'camera'))\n", "no camera node"},
+        {"Node_AddSon(Nodes.player1, Node_CreateNode(nil, 'nod_camera', 'camera'))\n", "no camera node"},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.text);
         TOOL_Scenario scenario;
         scenario.terrain = scenario.camera = scenario.plants = scenario.plankton = scenario.rays = false;
         scenario.extraStartUp = row.extra;
-        Build(scenario);
+        BuildScenario(scenario);
         EXPECT_FATAL(m_scene->Step(), "Brisel_Simulation::HandleSimulation()", row.text);
         EXPECT_EQ(nullptr, m_scene->simulation->cameraNode);
         m_scene.reset();
@@ -285,7 +256,7 @@ TEST_F(SimulationSceneTest, TrailsAndParticlesAdvanceAfterTheTreesHeartBeats)
 TEST_F(SimulationSceneTest, AScriptedSceneRunsAndIsDrawnForSecondsAndTearsDown)
 {
     TOOL_Scenario scenario;
-    Build(scenario);
+    BuildScenario(scenario);
     Brisel_Simulation* simulation = m_scene->simulation;
     ASSERT_NE(nullptr, simulation->terrainCell->terrain);
     for (const char* path : {"/terrain", "/player1", "/camera", "/plants", "/plankton", "/rays"}) {
@@ -301,7 +272,7 @@ TEST_F(SimulationSceneTest, AScriptedSceneRunsAndIsDrawnForSecondsAndTearsDown)
 
     // The player moved once per step (its first timer fires in the second step) and the
     // camera followed it.
-    EXPECT_GE(ScriptNumber("moves"), 79.0);
+    EXPECT_GE(ScriptNumber("Scene", "moves"), 79.0);
     const MAT_Vector3 eye = simulation->camera->GetWorldTransform().t;
     const f32 x = scenario.playerStart[0] + scenario.playerVelocity[0] * 4.0f;
     const f32 y = scenario.playerStart[1] + scenario.playerVelocity[1] * 4.0f;
@@ -324,7 +295,7 @@ TEST_F(SimulationSceneTest, TwoRunsOfTheSameSceneDrawTheSameRandomSequence)
     std::vector<u32> draws[2];
     for (std::vector<u32>& sequence : draws) {
         TOOL_Scenario scenario;
-        Build(scenario);
+        BuildScenario(scenario);
         Run(30);
         for (s32 i = 0; i < 4; ++i)
             sequence.push_back(m_scene->simulation->random.Next());

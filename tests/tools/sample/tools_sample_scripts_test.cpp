@@ -1,14 +1,24 @@
 // The sample scene's Lua sources, and the scripts the scenario writer assembles from them with
 // its generated data, compile in the engine's Lua; a planted syntax error shows that the check
 // finds one. Every notification handler the sources give a thread's state is installed in it.
+// Run in a scene of the game's node classes, the scripts time their threads by the engine's
+// step, and the director's shot whose body dies falls back to the player.
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
+#include <regex>
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "lua.h"
 #include "lua_state.h"
+#include "nod_camera.h"
+#include "nod_node.h"
+#include "scene_render_fixture.h"
+#include "sim_clock.h"
 #include "tools_sample_scenario.h"
 #include "tools_sample_scripts.h"
 #include "tools_scenario.h"
@@ -66,84 +76,15 @@ s32 RunChunk(Chunk& _chunk)
     return _chunk.status;
 }
 
-// Before the script: every engine function is a stub that answers 0, and the makers of thread
-// states (Orders.State, Battle.Watch) are watched: each state they make is kept with the
-// handlers it was given (notification kinds are the keys with an underscore), each of which
-// notes when it runs.
-const char* const WATCH_THE_MAKERS = R"(
-Made, Reached = {}, {}
-local function Watched(make, answers)
-    return function(given)
-        local handlers = {}
-        for kind, handler in pairs(given) do
-            if string.find(kind, '_') and type(handler) == 'function' then
-                handlers[kind] = handler
-                given[kind] = function(...) Reached[handler] = true return handler(...) end
-            end
-        end
-        local state = make(given)
-        Made[#Made + 1] = { state = state, handlers = handlers, answers = answers }
-        return state
-    end
-end
-local makers = { Orders = { State = false }, Battle = { Watch = true } }
-setmetatable(_G, {
-    __index = function(_, name)
-        if type(name) == 'string' and string.find(name, '^%u%a*_%u') then
-            return function() return 0 end
-        end
-    end,
-    __newindex = function(globals, name, value)
-        if makers[name] ~= nil then
-            setmetatable(value, { __newindex = function(t, key, v)
-                if makers[name][key] ~= nil then
-                    v = Watched(v, makers[name][key])
-                end
-                rawset(t, key, v)
-            end })
-        end
-        rawset(globals, name, value)
-    end,
-})
-)";
-// After it: each made state's handler of each kind it was given (and, for a state the battle
-// watches, of each kind the battle answers) is called with a thread; the chunk answers the
-// handlers never reached, as "<state>.<kind>" (the state by its global name).
-const char* const CALL_EVERY_HANDLER = R"(
-local answers = {}
-for kind, answer in pairs(Battle.answers) do
-    answers[kind] = answer
-    Battle.answers[kind] = function(...) Reached[answer] = true return answer(...) end
-end
-local missing = 'missing:'
-for _, made in ipairs(Made) do
-    local name = '?'
-    for global, value in pairs(_G) do
-        if value == made.state then
-            name = global
-        end
-    end
-    local expected = {}
-    for kind, handler in pairs(made.handlers) do
-        expected[kind] = handler
-    end
-    if made.answers then
-        for kind, answer in pairs(answers) do
-            expected[kind] = answer
-        end
-    end
-    for kind, handler in pairs(expected) do
-        Reached[handler] = nil
-        if type(made.state[kind]) == 'function' then
-            pcall(made.state[kind], { node = 0 }, 1)
-        end
-        if not Reached[handler] then
-            missing = missing .. ' ' .. name .. '.' .. kind
-        end
-    end
-end
-return missing
-)";
+// The tests' own Lua (tools_sample_scripts_test.lua beside this file).
+std::string TestLua()
+{
+    std::ifstream in(QV_SCRIPTS_TEST_LUA, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    EXPECT_FALSE(text.str().empty()) << QV_SCRIPTS_TEST_LUA;
+    return text.str();
+}
 
 }  // namespace
 
@@ -173,13 +114,113 @@ TEST(ToolsSampleScriptsTest, ASyntaxErrorIsFound)
     EXPECT_NE(std::string::npos, chunk.message.find("acts.lua")) << chunk.message;
 }
 
-// A handler the sources give a thread's state for a notification kind is one the state runs: a
-// state maker that keeps only the kinds its log line counts drops the others (the patroller's
-// follow-up to its sink, once).
+// A handler the sources give a thread's state for a notification kind is one the state runs,
+// and so is every answer of a part that watches the state: a state maker that keeps only the
+// kinds its log line counts drops the others (the patroller's follow-up to its sink, once).
+// Every state goes through the one maker, Scene.State, which the check watches (with every
+// engine function a stub), whatever part makes the state.
 TEST(ToolsSampleScriptsTest, EveryHandlerOfAThreadsStateIsInstalled)
 {
-    Chunk chunk("quorvex.sco", std::string(WATCH_THE_MAKERS) +
-                                   TOOL_ScenarioScript(TOOL_SampleScenarioDescription(90.0f)) + CALL_EVERY_HANDLER);
+    Chunk chunk("quorvex.sco", TestLua() + "\nHandlerCheck.Watch()\n" +
+                                   TOOL_ScenarioScript(TOOL_SampleScenarioDescription(90.0f)) +
+                                   "\nreturn HandlerCheck.Missing()\n");
     ASSERT_EQ(0, RunChunk(chunk)) << chunk.message;
     EXPECT_EQ("missing:", chunk.message);
 }
+
+namespace
+{
+
+// Scenes built from the scenario writer's script (with the tests' Lua before it) on the
+// recording display, stepped as the run steps them.
+class ToolsSampleScriptsSceneTest : public TST_SceneRenderTest
+{
+protected:
+    void SetUp() override { CreateScenarioWorld(QV_DATA_SOURCE_DIR); }
+
+    // Steps until the simulation clock has reached _seconds.
+    void RunUntil(f32 _seconds)
+    {
+        while (SIM_GetSimulationClock().time < _seconds)
+            m_scene->Step();
+    }
+
+    // The director's shot lines in the log so far, without "[LOG] shot: ".
+    std::vector<std::string> Shots() const
+    {
+        std::vector<std::string> shots;
+        std::istringstream log(m_dir.Read("log.txt"));
+        for (std::string line; std::getline(log, line);)
+            if (line.compare(0, 12, "[LOG] shot: ") == 0)
+                shots.push_back(line.substr(12));
+        return shots;
+    }
+
+    // Expects the camera to follow "/player1".
+    void ExpectTheCameraFollowsThePlayer() const
+    {
+        NOD_Camera* camera = NOD_Camera::DynamicCast(Find("/camera"));
+        ASSERT_NE(nullptr, camera);
+        NOD_Body* first = nullptr;
+        NOD_Body* second = nullptr;
+        EXPECT_EQ(NOD_Camera::MODE_FOLLOW, camera->GetModeAndTargets(&first, &second));
+        EXPECT_EQ(Find("/player1"), first);
+    }
+};
+
+// The threads that act once a simulation step (the player's mover, the director, the pilot,
+// the probes) time themselves by the script's step, which must be the engine's.
+TEST_F(ToolsSampleScriptsSceneTest, TheScriptsStepIsTheEnginesStep)
+{
+    TOOL_Scenario scenario;
+    scenario.terrain = scenario.plants = scenario.plankton = scenario.rays = false;
+    BuildScenario(scenario);
+    EXPECT_EQ(SIM_STEP, (f32)ScriptNumber("Scene", "STEP"));
+}
+
+// The sample scene's director with two shots of its own, the body of each killed half a second
+// into it (FallBack in the tests' Lua): the followed weak vessel, then the strong vessel watched
+// from the vehicle. Each shot falls back to the player within its own time, the log tells it,
+// and the camera follows the player (left alone, it would stand still where the body died).
+TEST_F(ToolsSampleScriptsSceneTest, AShotWhoseBodyDiesFallsBackToThePlayer)
+{
+    TOOL_Scenario scenario;
+    scenario.plants = scenario.plankton = scenario.rays = false;
+    scenario.playerMoves = false;
+    scenario.flight = TOOL_ScenarioFlight(scenario.terrainDirectory, 8, 30.0f);
+    scenario.armed = true;
+    // The armed bodies come at once; the battle, which would give them fights, never does.
+    scenario.patrolAt = 0.0f;
+    scenario.battleAt = 1000.0f;
+    scenario.aftermathAt = 1000.0f;
+    scenario.extraStartUp = "FallBack.StartUp()\n";
+    BuildScenario(scenario, TestLua() + "\n");
+
+    // Each shot as the run reaches the time after its fall back: the shot lines so far end in
+    // its start and its fall back, after the death and before the next shot.
+    const struct
+    {
+        f32 until;
+        const char* start;
+        const char* body;
+        f64 death;
+    } shots[] = {{0.95f, "0 follow /vessel1", "/vessel1", 0.5}, {2.5f, "1 watch /vessel2", "/vessel2", 1.5}};
+    const std::regex fallBack(R"(([0-9.]+) falls back from (.*) to /player1)");
+    for (size_t i = 0; i < std::size(shots); ++i) {
+        SCOPED_TRACE(shots[i].start);
+        RunUntil(shots[i].until);
+        const std::vector<std::string> lines = Shots();
+        ASSERT_EQ(2 * i + 2, lines.size()) << m_dir.Read("log.txt");
+        EXPECT_EQ(shots[i].start, lines[2 * i]);
+        std::smatch match;
+        ASSERT_TRUE(std::regex_match(lines[2 * i + 1], match, fallBack)) << lines[2 * i + 1];
+        EXPECT_EQ(shots[i].body, match[2].str());
+        EXPECT_GE(std::stod(match[1].str()), shots[i].death);
+        EXPECT_LT(std::stod(match[1].str()), shots[i].death + 0.5);
+        ExpectTheCameraFollowsThePlayer();
+        EXPECT_EQ(nullptr, Find(shots[i].body));
+    }
+    EXPECT_NE(nullptr, Find("/vehicle1"));
+}
+
+}  // namespace

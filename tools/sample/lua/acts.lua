@@ -22,7 +22,7 @@ Acts = {}
 -- Circles the followed body: degrees added to the follow angle every step.
 local ORBIT = 0.9
 
--- The body at _path, or nil when it is not (or no longer) there.
+-- The body at path, or nil when it is not (or no longer) there.
 local function Alive(path)
     if path == nil then
         return nil
@@ -95,7 +95,7 @@ function Acts.Start(shot)
     if Acts.Gone(shot) then
         return false
     end
-    local camera = Scene.camera
+    local camera = Nodes.camera
     if shot.fly ~= nil then
         Camera_Move(camera, Node_Find(nil, shot.fly), shot.speed or Setup.flightSpeed, 2, 2, 0, 1)
         if shot.lookAt ~= nil then
@@ -139,7 +139,7 @@ Director = {
         thread.time = 0
         thread.shot = 0
         thread.event = 1
-        Thread_SetTimer(thread, 0.05)
+        Thread_SetTimer(thread, Scene.STEP)
     end,
     Timer = function(thread)
         local event = Acts.events[thread.event]
@@ -163,10 +163,10 @@ Director = {
         end
         local shot = thread.current
         if shot ~= nil and shot.follow ~= nil then
-            Camera_SetRelAlpha(Scene.camera, shot.orbit)
+            Camera_SetRelAlpha(Nodes.camera, shot.orbit)
         end
-        thread.time = thread.time + 0.05
-        Thread_SetTimer(thread, 0.05)
+        thread.time = thread.time + Scene.STEP
+        Thread_SetTimer(thread, Scene.STEP)
     end,
 }
 Acts.fallback = { follow = '/player1', distance = 35, alpha = 0, beta = -15, orbit = ORBIT }
@@ -183,5 +183,5 @@ end
 function Acts.Battle()
     BattleStartUp()
     Game_LoadTextures(Scene.root)
-    Scene.pilot = Thread_Bind(Scene.player1, Pilot)
+    Scene.pilot = Thread_Bind(Nodes.player1, Pilot)
 end

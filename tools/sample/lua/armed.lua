@@ -15,7 +15,7 @@ function ArmedStartUp()
     Armed = {}
     Game_SetPlayer(Scene.root, '/player1')
     for _, weapon in ipairs(PlayerWeapons) do
-        Player_AddWeapon(Scene.player1, weapon)
+        Player_AddWeapon(Nodes.player1, weapon)
     end
     Armed.vessel1 = Scene.Enter(Scene.root, 'NOD_Vessel', 'vessel1', Setup.files.vessel1, Places.vessel1)
     Armed.vessel2 = Scene.Enter(Scene.root, 'NOD_Vessel', 'vessel2', Setup.files.vessel2, Places.vessel2)
@@ -38,17 +38,17 @@ Pilot = {
     BeginPlay = function(thread)
         thread.time = 0
         thread.next = 1
-        Thread_SetTimer(thread, 0.05)
+        Thread_SetTimer(thread, Scene.STEP)
     end,
     Timer = function(thread)
-        thread.time = thread.time + 0.05
+        thread.time = thread.time + Scene.STEP
         local inputs = Setup.pilotInputs
         while inputs[thread.next] ~= nil and inputs[thread.next][1] <= thread.time + 0.001 do
             local input = inputs[thread.next]
             Player_Input(thread.node, input[2], input[3], input[4])
             thread.next = thread.next + 1
         end
-        Thread_SetTimer(thread, 0.05)
+        Thread_SetTimer(thread, Scene.STEP)
     end,
 }
 
@@ -62,9 +62,16 @@ Pilot = {
 ArmedProbe = { bullets = 0, launched = 0, debris = 0, gone = 0, shots = 0, torpedoes = 0,
     last = { bullets = 0, debris = 0, shots = 0 },
     bulletNames = { doommortar = 1, flak = 1, plasmagatlin = 1, sizzler = 1, vendettagat = 1, vendetta = 1 },
-    bodyNames = { vessel1 = 1, vessel2 = 1, vehicle1 = 1, building1 = 1, raider1 = 1, raider2 = 1 },
-    bodies = { 'player1', 'vehicle1', 'building1', 'vessel1', 'vessel2', 'raider1', 'raider2' },
+    -- The armed bodies that can go (the player stays), by name in bodyNames; the bodies a
+    -- launched body may be nearest to are the player and these.
+    armedBodies = { 'vehicle1', 'building1', 'vessel1', 'vessel2', 'raider1', 'raider2' },
+    bodyNames = {},
+    bodies = { 'player1' },
     launchers = { vessel1 = 1, vessel2 = 1, raider1 = 1, raider2 = 1 } }
+for _, name in ipairs(ArmedProbe.armedBodies) do
+    ArmedProbe.bodyNames[name] = 1
+    ArmedProbe.bodies[#ArmedProbe.bodies + 1] = name
+end
 function ArmedProbe.Name(node)
     if Node_GetNumOfSons(node) > 0 then
         Node_SetName(node, 'debris')
@@ -118,7 +125,7 @@ function ArmedProbe.Walk(node, counts, top)
 end
 ArmedProber = {
     BeginPlay = function(thread)
-        Thread_SetTimer(thread, 0.05)
+        Thread_SetTimer(thread, Scene.STEP)
     end,
     Timer = function(thread)
         local counts = { bullets = 0, debris = 0, shots = 0, bodies = 0 }
@@ -129,8 +136,8 @@ ArmedProber = {
             end
             ArmedProbe.last[kind] = counts[kind]
         end
-        ArmedProbe.gone = 6 - counts.bodies
-        Thread_SetTimer(thread, 0.05)
+        ArmedProbe.gone = #ArmedProbe.armedBodies - counts.bodies
+        Thread_SetTimer(thread, Scene.STEP)
     end,
 }
 

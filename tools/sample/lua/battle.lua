@@ -26,8 +26,8 @@ Battle = {
     counts = {},
     fights = {},
     answers = {},
-    -- The notification kinds the watched states log, count and answer (Battle.answers), in the
-    -- order of the battle's line.
+    -- The notification kinds the battle's states log, count and answer (Battle.answers), in
+    -- the order of the battle's line.
     kinds = {
         'Vessel_AttackOver',
         'Vessel_AttackOverride',
@@ -40,10 +40,16 @@ Battle = {
     },
 }
 
--- One log line per notification: its kind and the path of the thread's node.
-function Battle.Note(kind, thread)
+-- One log line per notification (its kind and the path of the thread's node), counted by kind,
+-- then the battle's answer to it; a state made with the battle among its parts (Scene.State)
+-- hears every kind of Battle.kinds here before its own handler.
+function Battle.Note(kind, thread, ...)
     Battle.counts[kind] = (Battle.counts[kind] or 0) + 1
     Script_Log('attack: ' .. kind .. ' ' .. Node_GetPath(thread.node))
+    local answer = Battle.answers[kind]
+    if answer ~= nil then
+        answer(thread, ...)
+    end
 end
 -- The fight of the node, by its path: its attack (again).
 function Battle.Fight(node)
@@ -78,25 +84,8 @@ end
 Battle.answers.Turret_PatrolFinished = function(thread) Battle.Fight(thread.node) end
 Battle.answers.Turret_FollowFinished = Battle.answers.Turret_PatrolFinished
 Battle.answers.Turret_TargetLost = Battle.answers.Turret_PatrolFinished
--- Adds to a state a handler per kind that logs, counts and answers, before the state's own.
-function Battle.Watch(state)
-    for _, kind in ipairs(Battle.kinds) do
-        local own = state[kind]
-        state[kind] = function(thread, ...)
-            Battle.Note(kind, thread)
-            local answer = Battle.answers[kind]
-            if answer ~= nil then
-                answer(thread, ...)
-            end
-            if own ~= nil then
-                own(thread, ...)
-            end
-        end
-    end
-    return state
-end
-Fighter = Battle.Watch({})
-Raider = Battle.Watch({ Body_KinShieldBarrierReached = Battle.BreakOff })
+Fighter = Scene.State({}, Battle)
+Raider = Scene.State({ Body_KinShieldBarrierReached = Battle.BreakOff }, Battle)
 
 -- The end timer's line: "battle: <kind> <count> ... shots S torpedoes T".
 function Battle.Log()

@@ -35,12 +35,12 @@ local DRONE_AHEAD = 30
 Drone = {
     BeginPlay = function(thread)
         thread.along = DRONE_AHEAD
-        Thread_SetTimer(thread, 0.05)
+        Thread_SetTimer(thread, Scene.STEP)
     end,
     Timer = function(thread)
-        thread.along = thread.along + 0.05 * Setup.flightSpeed
+        thread.along = thread.along + Scene.STEP * Setup.flightSpeed
         Body_SetPosition(thread.node, FlightPoint(thread.along, 6))
-        Thread_SetTimer(thread, 0.05)
+        Thread_SetTimer(thread, Scene.STEP)
     end,
 }
 
@@ -74,7 +74,7 @@ Launcher = {
         local debris = Effects.debris[Effects.next]
         Effects.next = Effects.next + 1
         if debris ~= nil then
-            Node_AddSon(Scene.drone1, debris)
+            Node_AddSon(Nodes.drone1, debris)
             Node_EnterSimulation(debris)
             Thread_SetTimer(thread, Setup.debrisInterval)
         end
@@ -84,7 +84,7 @@ Launcher = {
 Probe = { released = 0, most = 0, last = 0 }
 Prober = {
     BeginPlay = function(thread)
-        Thread_SetTimer(thread, 0.05)
+        Thread_SetTimer(thread, Scene.STEP)
     end,
     Timer = function(thread)
         local count = Node_GetNumOfSons(Node_Find(nil, '/garbage'))
@@ -93,7 +93,7 @@ Prober = {
         end
         Probe.last = count
         Probe.most = math.max(Probe.most, count)
-        Thread_SetTimer(thread, 0.05)
+        Thread_SetTimer(thread, Scene.STEP)
     end,
 }
 -- The end timer's line: "effects: released R garbage G".
@@ -104,16 +104,16 @@ end
 -- What the start-up makes for the effects, after the scene's nodes entered the simulation.
 function EffectsStartUp()
     Effects = { debris = {}, next = 1 }
-    Body_SetPosition(Scene.drone1, FlightPoint(DRONE_AHEAD, 6))
+    Body_SetPosition(Nodes.drone1, FlightPoint(DRONE_AHEAD, 6))
     local trail = Node_CreateNode(nil, 'NOD_Trail', 'trail')
     Node_ParseIniFile(trail, Setup.files.trail)
-    Node_AddSon(Scene.drone1, trail)
+    Node_AddSon(Nodes.drone1, trail)
     Node_EnterSimulation(trail)
     local bubbles = Node_CreateNode(nil, 'NOD_ParticleEmitter', 'bubbles')
     Node_ParseIniFile(bubbles, Setup.files.bubbles)
-    Node_AddSon(Scene.drone1, bubbles)
+    Node_AddSon(Nodes.drone1, bubbles)
     Node_EnterSimulation(bubbles)
-    Scene.droneMover = Thread_Bind(Scene.drone1, Drone)
+    Scene.droneMover = Thread_Bind(Nodes.drone1, Drone)
     Effects.fountainAt = FlightPoint(Setup.fountainAlong, 25)
     Effects.fountain = Node_CreateNode(nil, 'NOD_ParticleEmitter', 'fountain')
     Node_ParseIniFile(Effects.fountain, Setup.files.fountain)
@@ -129,6 +129,6 @@ function EffectsStartUp()
         Node_AddSon(Effects.holder, debris)
         Effects.debris[i] = debris
     end
-    Scene.launcher = Thread_Bind(Scene.drone1, Launcher)
+    Scene.launcher = Thread_Bind(Nodes.drone1, Launcher)
     Scene.prober = Thread_Bind(Scene.root, Prober)
 end

@@ -28,7 +28,8 @@ Orders = {
 }
 
 -- One log line per notification: its kind, the node of the thread and the arguments (names as
--- they are, nodes by their names, numbers rounded to two places).
+-- they are, nodes by their names, numbers rounded to two places); a state made with the orders
+-- among its parts (Scene.State) hears every kind of Orders.kinds here before its own handler.
 function Orders.Note(kind, thread, ...)
     Orders.counts[kind] = (Orders.counts[kind] or 0) + 1
     local text = 'order: ' .. kind .. ' ' .. Node_GetName(thread.node)
@@ -46,27 +47,9 @@ function Orders.Note(kind, thread, ...)
     end
     Script_Log(text)
 end
--- A state whose handlers log and count every kind of Orders.kinds, then run the state's own
--- follow-up; every other handler of the state is kept as it is.
-function Orders.State(followUps)
-    local state = {}
-    for key, handler in pairs(followUps) do
-        state[key] = handler
-    end
-    for _, kind in ipairs(Orders.kinds) do
-        local followUp = followUps[kind]
-        state[kind] = function(thread, ...)
-            Orders.Note(kind, thread, ...)
-            if followUp ~= nil then
-                followUp(thread, ...)
-            end
-        end
-    end
-    return state
-end
 -- The patroller: a patrol of the area, the route whole, back from its last position to its
 -- first, a sink towards the deep position, then a brake.
-Patroller = Orders.State({
+Patroller = Scene.State({
     BeginPlay = function(thread)
         Vessel_Patrol(thread.node, '/patrol1', 0, 0.3, 0.4, 0.1, 20, 1.0, 1.2, 1)
     end,
@@ -84,10 +67,10 @@ Patroller = Orders.State({
     Vessel_SinkFinished = function(thread)
         Vessel_Goto(thread.node, '/route1', 1, 2)
     end,
-})
+}, Orders)
 -- The escort keeps station beside the patroller, then breaks away from the player towards the
 -- haven and stops there facing the route's first position.
-Escort = Orders.State({
+Escort = Scene.State({
     BeginPlay = function(thread)
         Vessel_Escort(thread.node, Node_Find(nil, '/vessel3'), MAT_Vector3(12, -8, 2), 15)
     end,
@@ -97,10 +80,10 @@ Escort = Orders.State({
     Vessel_EscapeToPositionFinished = function(thread)
         Vessel_StopWithHeading(thread.node, '/route1', 'p0')
     end,
-})
+}, Orders)
 -- The rover drives the road from its second position, patrols its area until its timer parks
 -- it, and stops.
-Rover = Orders.State({
+Rover = Scene.State({
     BeginPlay = function(thread)
         Vehicle_GotoFromPosition(thread.node, '/road1', 'q1', 1, 2)
     end,
@@ -114,15 +97,15 @@ Rover = Orders.State({
     Vehicle_ParkPatrolFinished = function(thread)
         Vehicle_Stop(thread.node)
     end,
-})
+}, Orders)
 -- The watchers: the trigger, the weak vessel's shot and shield reports, the building's turret
 -- watching for vessels, which then goes to its fight; they report their attacks as the
 -- battle's fighters do.
-Watcher = Battle.Watch(Orders.State({
+Watcher = Scene.State({
     Body_EnemyArrival = function(thread)
         Battle.Fight(thread.node)
     end,
-}))
+}, Orders, Battle)
 -- The mine keeper switches the first mine on again after a while (the start-up switched it off).
 MineKeeper = {
     Timer = function(thread)

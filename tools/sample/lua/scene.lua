@@ -5,18 +5,27 @@
 -- follow it and make their nodes with the helpers below.
 --
 -- The start-up makes the terrain, the player "/player1", the camera "/camera" and its loop
--- "/flight", the plants, plankton and light rays; every node it made enters the simulation in
--- the order made. The camera flies the loop, or follows the player when there is no loop; the
--- player moves by Setup.playerVelocity once per simulation step when it has one. Then come the
--- effects, the director of the armed scene's acts, the end timer, the fog, the caustics and the
--- textures.
+-- "/flight", the plants, plankton and light rays (kept in Nodes); every node it made enters the
+-- simulation in the order made. The camera flies the loop, or follows the player when there is
+-- no loop; the player moves by Setup.playerVelocity once per simulation step (Scene.STEP) when
+-- it has one. Then come the effects, the director of the armed scene's acts, the end timer, the
+-- fog, the caustics and the textures.
 Scene = {}
 
--- A node of the class under the root, named; Scene[name] holds it until the start-up enters it.
+-- The simulation's step in seconds (the engine's own, which the threads that act once a step
+-- must match).
+Scene.STEP = 0.05
+
+-- The nodes the start-up makes under the root: by name, and in the order made (Nodes[1], ...),
+-- which is the order they enter the simulation in.
+Nodes = {}
+
+-- A node of the class under the root, named, kept in Nodes.
 local function Make(class, name)
     local node = Node_CreateNode(nil, class, name)
     Node_AddSon(Scene.root, node)
-    Scene[name] = node
+    Nodes[name] = node
+    Nodes[#Nodes + 1] = node
     return node
 end
 
@@ -78,18 +87,41 @@ function Scene.Switches(node, kind, objects)
     _G[kind .. '_AvoidanceTerrain'](node, 1)
 end
 
+-- A thread's state: the handlers given (BeginPlay, Timer, notifications); every notification
+-- kind a part watches (part.kinds) goes first to that part (part.Note(kind, thread, ...), which
+-- logs, counts and may answer it), then to the state's own handler of it, if any. The parts'
+-- kinds do not overlap. Every state with notification handlers is made here.
+function Scene.State(handlers, ...)
+    local state = {}
+    for key, handler in pairs(handlers) do
+        state[key] = handler
+    end
+    for _, part in ipairs({ ... }) do
+        for _, kind in ipairs(part.kinds) do
+            local own = state[kind]
+            state[kind] = function(thread, ...)
+                part.Note(kind, thread, ...)
+                if own ~= nil then
+                    own(thread, ...)
+                end
+            end
+        end
+    end
+    return state
+end
+
 -- The player moves by its velocity once per simulation step (a timer of one step).
 Mover = {
     BeginPlay = function(thread)
         thread.position = Scene.Vector(Places.player1)
-        Thread_SetTimer(thread, 0.05)
+        Thread_SetTimer(thread, Scene.STEP)
     end,
     Timer = function(thread)
-        local p, v = thread.position, Setup.playerVelocity
-        thread.position = MAT_Vector3(p.X + 0.05 * v[1], p.Y + 0.05 * v[2], p.Z + 0.05 * v[3])
+        local p, v, step = thread.position, Setup.playerVelocity, Scene.STEP
+        thread.position = MAT_Vector3(p.X + step * v[1], p.Y + step * v[2], p.Z + step * v[3])
         Body_SetPosition(thread.node, thread.position)
         Scene.moves = (Scene.moves or 0) + 1
-        Thread_SetTimer(thread, 0.05)
+        Thread_SetTimer(thread, Scene.STEP)
     end,
 }
 
@@ -124,9 +156,9 @@ function __StartUp()
     end
     if Places.player1 ~= nil then
         Make(Setup.armed and 'NOD_Player' or 'nod_body', 'player1')
-        Body_SetPosition(Scene.player1, Scene.Vector(Places.player1))
+        Body_SetPosition(Nodes.player1, Scene.Vector(Places.player1))
         if Setup.armed then
-            Node_ParseIniFile(Scene.player1, Setup.files.player)
+            Node_ParseIniFile(Nodes.player1, Setup.files.player)
         end
     end
     if Setup.camera then
@@ -151,19 +183,16 @@ function __StartUp()
         Make('nod_body', 'drone1')
     end
     -- Every node made above enters the simulation, in the order made.
-    for i = 0, Node_GetNumOfSons(Scene.root) - 1 do
-        local son = Node_GetSon(Scene.root, i)
-        if Scene[Node_GetName(son)] ~= nil then
-            Node_EnterSimulation(son)
-        end
+    for _, node in ipairs(Nodes) do
+        Node_EnterSimulation(node)
     end
     if Setup.flies then
-        Camera_Move(Scene.camera, Scene.flight, Setup.flightSpeed, 2, 2, 0, 1)
+        Camera_Move(Nodes.camera, Nodes.flight, Setup.flightSpeed, 2, 2, 0, 1)
     elseif Setup.camera and Places.player1 ~= nil then
-        Camera_Follow(Scene.camera, '/player1', Setup.followDistance, Setup.followAlpha, Setup.followBeta)
+        Camera_Follow(Nodes.camera, '/player1', Setup.followDistance, Setup.followAlpha, Setup.followBeta)
     end
     if Setup.playerVelocity ~= nil then
-        Scene.mover = Thread_Bind(Scene.player1, Mover)
+        Scene.mover = Thread_Bind(Nodes.player1, Mover)
     end
     if Setup.effects then
         EffectsStartUp()
