@@ -1,5 +1,6 @@
 // The real program, run headless in a fresh directory.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <cstdio>
@@ -107,22 +108,36 @@ TEST(ProgramTest, LogMemWritesOneLinePerAllocation)
     EXPECT_GT(lines, 0u);
 }
 
-TEST(ProgramTest, AKeyScriptThatCannotBeOpenedStopsWithAFailure)
+// A script that cannot be played would leave the program waiting in the intro for keys that
+// never come; a directory reads as empty and a pipe without a writer blocks an ordinary open.
+TEST(ProgramTest, AKeyScriptThatCannotBeReadStopsWithTheReasonAndAFailure)
 {
     TST_TempDir dir;
     if (!WriteDataAndLeavingKeys(dir))
         GTEST_SKIP() << "only the key-script build reads a key script";
-    const std::string path = dir.Path() + "/none.txt";
-    setenv("QV_KEY_SCRIPT", path.c_str(), 1);
-    // Without its keys the program would wait in the intro: the time limit only guards a
-    // failure of this test, which a normal run ends long before.
-    const int status = RunProgram("-window", "timeout -s TERM 300 ");
+    ASSERT_EQ(0, mkdir((dir.Path() + "/folder.txt").c_str(), 0755));
+    ASSERT_EQ(0, mkfifo((dir.Path() + "/pipe.txt").c_str(), 0644));
+    dir.Write("binary.txt", std::string("0.2 escape\n\0\n", 13));
+    const struct
+    {
+        const char* file;
+        const char* why;
+    } rows[] = {{"none.txt", "cannot be opened: No such file or directory"},
+                {"folder.txt", "cannot be read: Is a directory"},
+                {"pipe.txt", "cannot be read: not a regular file"},
+                {"binary.txt", "is not a text of at most 65535 bytes"}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.file);
+        const std::string path = dir.Path() + "/" + row.file;
+        setenv("QV_KEY_SCRIPT", path.c_str(), 1);
+        // The script is read at start-up, long before this guard ends a program that waits.
+        EXPECT_EQ(1, RunProgram("-window", "timeout -s KILL 300 "));
+        const std::string errors = dir.Read("stderr.txt");
+        EXPECT_NE(std::string::npos, errors.find("INP_KeyScript::LoadFromEnvironment(): key script \"" + path +
+                                                 "\" (QV_KEY_SCRIPT) " + row.why + "\n"))
+            << errors;
+    }
     unsetenv("QV_KEY_SCRIPT");
-    EXPECT_EQ(1, status);
-    const std::string errors = dir.Read("stderr.txt");
-    EXPECT_NE(std::string::npos, errors.find("INP_KeyScript::LoadFromEnvironment(): key script \"" + path +
-                                             "\" (QV_KEY_SCRIPT) cannot be opened\n"))
-        << errors;
 }
 
 }  // namespace
