@@ -18,6 +18,18 @@ const char* const s_display =
 
 const char* const s_sound = "[Sound]\n{\n    SoundOn = 1\n    NumOfChannels = 2\n    Rate = 44100\n    Bits = 16\n}\n";
 
+// Stops a program that hangs, which the test then reads as exit status 137: only a hang takes
+// that long (a start takes half a minute, minutes on a busy machine).
+const char* const GUARD = "timeout -s KILL 1400 ";
+
+// The key script steps of the pages: the intro's first turn and the menu's entry each flush the
+// keyboard; Return on the main page starts a run, whose end opens the results page; Return there
+// leads back to the main page; Escape there starts the outro, Return leaves each of its pictures.
+const char* const INTRO = "flush\nflush\n";
+const char* const RUN = "0.2 return\nflush\n";
+const char* const CONTINUE = "0.2 return\n";
+const char* const EXIT = "0.2 escape\nflush\n0.2 return\n0.2 return\n0.2 return\n";
+
 // Runs the program in the current directory, after _prefix (a command that runs it); standard
 // output and error go to files there.
 int RunProgram(const std::string& _arguments, const std::string& _prefix = "")
@@ -38,26 +50,34 @@ std::string LastLine(std::string _text)
     return start == std::string::npos ? _text : _text.substr(start + 1);
 }
 
-// The sample data of a one-second scene with the display and sound configuration, and a key
-// script that goes through the intro to the main page and leaves the program from there
-// (Escape, then Return on each outro picture). Answers false without the key script source,
-// which only the test build has.
-bool WriteDataAndLeavingKeys(TST_TempDir& _dir)
+// The sample data of a one-second scene as the generator writes it, and the key script _keys.
+// Answers false without the key script source, which only the test build has.
+bool WriteDataAndKeys(TST_TempDir& _dir, const std::string& _keys)
 {
 #ifdef QV_KEY_SCRIPT
     const std::string generate =
         std::string("'") + QV_DATAGEN + "' '" + _dir.Path() + "' --scene-seconds 1 > datagen.txt 2>&1";
     if (std::system(generate.c_str()) != 0)
         return false;
-    _dir.Write("ini/display.des", s_display);
-    _dir.Write("ini/sound.des", s_sound);
-    _dir.Write("keys.txt", "flush\nflush\n0.2 escape\nflush\n0.2 return\n0.2 return\n0.2 return\n");
+    _dir.Write("keys.txt", _keys);
     setenv("QV_KEY_SCRIPT", (std::string(_dir.Path()) + "/keys.txt").c_str(), 1);
     return true;
 #else
     (void)_dir;
+    (void)_keys;
     return false;
 #endif
+}
+
+// The same with the display and sound configuration, and a key script that goes through the
+// intro to the main page and leaves the program from there.
+bool WriteDataAndLeavingKeys(TST_TempDir& _dir)
+{
+    if (!WriteDataAndKeys(_dir, std::string(INTRO) + EXIT))
+        return false;
+    _dir.Write("ini/display.des", s_display);
+    _dir.Write("ini/sound.des", s_sound);
+    return true;
 }
 
 TEST(ProgramTest, RunsToANormalEndWithItsConfiguration)
@@ -138,6 +158,30 @@ TEST(ProgramTest, AKeyScriptThatCannotBeReadStopsWithTheReasonAndAFailure)
             << errors;
     }
     unsetenv("QV_KEY_SCRIPT");
+}
+
+// The scene's nodes never come when its script does not load, and the run stops on the first
+// one missed: standard error must say first which script line is at fault.
+TEST(ProgramTest, AScenarioScriptThatDoesNotLoadIsNamedFirstWithItsLine)
+{
+    TST_TempDir dir;
+    if (!WriteDataAndKeys(dir, std::string(INTRO) + RUN + CONTINUE + EXIT))
+        GTEST_SKIP() << "the program waits for keys in its menu: only the key-script build drives it";
+    dir.Write("map/kovra1/script/quorvex.sco", "-- the scene, with a typing error\n"
+                                               "function __StartUp()\n"
+                                               "    local camera = = 1\n"
+                                               "end\n");
+    const int status = RunProgram("-window", GUARD);
+    unsetenv("QV_KEY_SCRIPT");
+    EXPECT_NE(0, status);
+    EXPECT_NE(137, status) << "the program did not stop by itself";
+    const std::string line = "[SCRIPTERROR] script \"map\\kovra1\\script\\quorvex.sco\" returned \"LUA_ERRSYNTAX\" "
+                             "after loading: map\\kovra1\\script\\quorvex.sco:3: unexpected symbol near '='";
+    const std::string errors = dir.Read("stderr.txt");
+    EXPECT_EQ(0u, errors.find(line + "\n")) << errors;
+    EXPECT_LT(line.size() + 1, errors.size()) << "the fatal error's texts follow";
+    const std::string log = dir.Read("log.txt");
+    EXPECT_LT(log.find(line + "\n"), log.find("[TERMINATION]")) << log;
 }
 
 }  // namespace
