@@ -184,4 +184,22 @@ TEST(ProgramTest, AScenarioScriptThatDoesNotLoadIsNamedFirstWithItsLine)
     EXPECT_LT(log.find(line + "\n"), log.find("[TERMINATION]")) << log;
 }
 
+// The run ends and the results page shows its figures, but a run whose figures were lost must
+// not report success.
+TEST(ProgramTest, AResultsFileThatCannotBeWrittenIsNamedAndTheExitStatusIsAFailure)
+{
+    TST_TempDir dir;
+    if (!WriteDataAndKeys(dir, std::string(INTRO) + RUN + CONTINUE + EXIT))
+        GTEST_SKIP() << "the program waits for keys in its menu: only the key-script build drives it";
+    ASSERT_EQ(0, mkdir((dir.Path() + "/quorvex.txt").c_str(), 0755));
+    const int status = RunProgram("-window", GUARD);
+    unsetenv("QV_KEY_SCRIPT");
+    EXPECT_EQ(1, status) << dir.Read("stderr.txt");
+    const std::string line =
+        "Brisel_State_Benchmark::Leave(): results file \"quorvex.txt\" cannot be opened: Is a directory\n";
+    EXPECT_EQ(line, dir.Read("stderr.txt"));
+    EXPECT_NE(std::string::npos, dir.Read("log.txt").find(line));
+    EXPECT_EQ(std::string::npos, dir.Read("log.txt").find("[TERMINATION]"));
+}
+
 }  // namespace
