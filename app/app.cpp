@@ -32,6 +32,7 @@ Brisel_State* Brisel_CurrentState = nullptr;
 SND_SoundDevice2D* Brisel_SoundDevice = nullptr;
 u32 Brisel_ShutdownDone = 0;
 u32 Brisel_EmergencyCleanupDone = 0;
+u32 Brisel_ResultsUnsaved = 0;
 Brisel_DisplayMode Brisel_StartMode;
 s64 Brisel_ProfileTicks = 0;
 
@@ -181,6 +182,8 @@ void Brisel_EmergencyCleanup()
 }
 
 const char* Brisel_GetWindowTitle() { return "Ostrel Development - HALVANE"; }
+
+s32 Brisel_ExitCode(s32 _shellExitCode) { return _shellExitCode != 0 ? _shellExitCode : Brisel_ResultsUnsaved ? 1 : 0; }
 
 OS_Application Brisel_GetApplication()
 {

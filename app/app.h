@@ -21,6 +21,9 @@ void Brisel_RegisterClassHandlers();
 // has begun or once it has run.
 void Brisel_EmergencyCleanup();
 const char* Brisel_GetWindowTitle();
+// The process's exit code from the shell's: a failure stays one, and a normal end whose results
+// were not all saved reports failure (1).
+s32 Brisel_ExitCode(s32 _shellExitCode);
 // The three functions that OS_WinMain drives.
 OS_Application Brisel_GetApplication();
 
@@ -39,6 +42,9 @@ extern Brisel_State* Brisel_CurrentState;
 extern SND_SoundDevice2D* Brisel_SoundDevice;
 extern u32 Brisel_ShutdownDone;
 extern u32 Brisel_EmergencyCleanupDone;
+// A run's results file could not be written: set by the run, never cleared, as a later run's
+// file does not bring the lost figures back.
+extern u32 Brisel_ResultsUnsaved;
 extern Brisel_DisplayMode Brisel_StartMode;
 // The tick counter as phase 0 left it, the base of the profiling figures.
 extern s64 Brisel_ProfileTicks;

@@ -1,6 +1,8 @@
 // The run's measurements as the user sees them: the head-up display's statistics lines, the
 // result record the results page shows and the results file "quorvex.txt".
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "app.h"
@@ -75,15 +77,19 @@ u32 Brisel_WriteResultsFile(const char* _name, const Brisel_Statistics& _statist
     text += FAMILY_PAGE;
     text += "\n";
 
+    // The user must learn that the figures were not kept, with the reason: standard error too.
     FILE* file = fopen(_name, "w+");
     if (file == nullptr) {
-        OS_Log(OS_Format("Brisel_State_Benchmark::Leave(): results file \"%s\" cannot be opened", _name));
+        OS_LogError(OS_Format("Brisel_State_Benchmark::Leave(): results file \"%s\" cannot be opened: %s", _name,
+                              strerror(errno)));
         return 0;
     }
     const bool written = fwrite(text.data(), 1, text.size(), file) == text.size();
+    const int writeError = errno;
     const bool closed = fclose(file) == 0;
     if (!written || !closed) {
-        OS_Log(OS_Format("Brisel_State_Benchmark::Leave(): results file \"%s\" not fully written", _name));
+        OS_LogError(OS_Format("Brisel_State_Benchmark::Leave(): results file \"%s\" not fully written: %s", _name,
+                              strerror(written ? errno : writeError)));
         return 0;
     }
     return 1;
@@ -119,7 +125,10 @@ void Brisel_State_Benchmark::WriteResults()
         record.userBreak = 0;
     }
     const char* warning = fatal ? FATAL_ERROR_WARNING : m_userBreak ? USER_BREAK_WARNING : nullptr;
-    Brisel_WriteResultsFile(RESULTS_FILE, statistics, warning);
+    // The run ends as usual and the results page shows its figures, but the program must not
+    // report success for a run whose figures are lost.
+    if (!Brisel_WriteResultsFile(RESULTS_FILE, statistics, warning))
+        Brisel_ResultsUnsaved = 1;
 }
 
 void Brisel_State_Benchmark::UpdateHud()

@@ -77,6 +77,6 @@ private:
 // The renderer's statistics, all zero while no renderer exists.
 Brisel_Statistics Brisel_GetRunStatistics();
 // The results file of a run from the statistics and the display settings; _warning (or null)
-// goes under the banner. Answers 0 with one log line when the file cannot be opened or fully
-// written.
+// goes under the banner. Answers 0 when the file cannot be opened or fully written, with one
+// line that names it and the system's reason in the log and on standard error.
 u32 Brisel_WriteResultsFile(const char* _name, const Brisel_Statistics& _statistics, const char* _warning);

@@ -22,7 +22,7 @@ int main(int _argc, char** _argv)
         commandLine += _argv[i];
     }
     Brisel_RegisterModules();
-    const int exitCode = OS_WinMain(Brisel_GetApplication(), commandLine.c_str());
+    const int exitCode = Brisel_ExitCode(OS_WinMain(Brisel_GetApplication(), commandLine.c_str()));
     Brisel_UnregisterModules();
     return exitCode;
 }

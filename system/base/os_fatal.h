@@ -27,6 +27,10 @@ const char* OS_GetFatalMessage();
 // Appends one line to "log.txt" in the working directory. The first call of the process
 // deletes the previous log; the file is opened and closed for every line.
 void OS_Log(const char* _text);
+// An error the program survives but a user must not miss (a script that does not load, results
+// that cannot be saved): the log line, and the same line on standard error at once, so that it
+// stands ahead of the texts of any fatal error that follows from it.
+void OS_LogError(const char* _text);
 
 // printf into one shared 2048-byte buffer, valid until the next call. Longer results are
 // cut to 2047 characters.

@@ -33,3 +33,10 @@ void OS_Log(const char* _text)
     fprintf(file, "%s\n", _text ? _text : "");
     fclose(file);
 }
+
+void OS_LogError(const char* _text)
+{
+    OS_Log(_text);
+    fprintf(stderr, "%s\n", _text ? _text : "");
+    fflush(stderr);
+}

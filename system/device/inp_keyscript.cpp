@@ -3,11 +3,15 @@
 
 #include "inp_keyscript.h"
 
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
 #include <strings.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "inp_keyboard.h"
 #include "os_fatal.h"
@@ -94,13 +98,36 @@ bool INP_KeyScript::LoadFromEnvironment(f64 _now)
     if (path == nullptr || path[0] == '\0')
         return false;
     static char s_text[MAX_FILE];
-    // A script that cannot be played would leave the program waiting for keys for ever.
-    FILE* file = fopen(path, "rb");
-    if (file == nullptr)
-        OS_Fatal(LOAD, OS_Format("key script \"%s\" (%s) cannot be opened", path, ENVIRONMENT_VARIABLE));
-    const size_t size = fread(s_text, 1, MAX_FILE - 1, file);
-    const bool more = fgetc(file) != EOF;
-    fclose(file);
+    // A script that cannot be played would leave the program waiting for keys for ever, and so
+    // would one that reads as empty (a directory) or never (a pipe without a writer): only a
+    // regular file is read, and opening never waits.
+    const int file = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (file < 0)
+        OS_Fatal(LOAD,
+                 OS_Format("key script \"%s\" (%s) cannot be opened: %s", path, ENVIRONMENT_VARIABLE, strerror(errno)));
+    struct stat info = {};
+    const char* why = nullptr;
+    if (fstat(file, &info) != 0)
+        why = strerror(errno);
+    else if (S_ISDIR(info.st_mode))
+        why = strerror(EISDIR);
+    else if (!S_ISREG(info.st_mode))
+        why = "not a regular file";
+    size_t size = 0;
+    while (why == nullptr && size < MAX_FILE - 1) {
+        const ssize_t got = read(file, s_text + size, MAX_FILE - 1 - size);
+        if (got < 0 && errno != EINTR)
+            why = strerror(errno);
+        else if (got == 0)
+            break;
+        else if (got > 0)
+            size += (size_t)got;
+    }
+    char extra = 0;
+    const bool more = why == nullptr && size == MAX_FILE - 1 && read(file, &extra, 1) > 0;
+    close(file);
+    if (why != nullptr)
+        OS_Fatal(LOAD, OS_Format("key script \"%s\" (%s) cannot be read: %s", path, ENVIRONMENT_VARIABLE, why));
     s_text[size] = '\0';
     if (more || strlen(s_text) != size)
         OS_Fatal(LOAD, OS_Format("key script \"%s\" (%s) is not a text of at most %u bytes", path, ENVIRONMENT_VARIABLE,

@@ -31,7 +31,8 @@ public:
     // clock starts at _now.
     void Load(const char* _text, const char* _name, f64 _now);
     // Loads the file the environment variable names; false (no steps) when it is not set.
-    // A file that cannot be opened, or is no text of at most 65535 bytes, is fatal.
+    // A file that cannot be opened or read (anything but a regular file: a directory, a pipe),
+    // or is no text of at most 65535 bytes, is fatal with the reason; opening never waits.
     bool LoadFromEnvironment(f64 _now);
 
     // The key code of the next key whose delay has passed at _now, taken from the script;

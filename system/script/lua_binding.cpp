@@ -396,9 +396,12 @@ s32 ErrorMessageBody(lua_State* _state)
     lua_Debug debug;
     if (!lua_getstack(_state, level, &debug) || !lua_getinfo(_state, "lnS", &debug))
         return 0;
-    OS_Log(OS_Format("[SCRIPTERROR] %s:%d [%s function: %s]: %s", debug.short_src, debug.currentline,
-                     NameOrNull(debug.what), NameOrNull(debug.name), message));
-    return 0;
+    // As the error function of a protected call, the text becomes the error object: whoever
+    // reports the failed call can say where it failed.
+    lua_pushfstring(_state, "%s:%d [%s function: %s]: %s", debug.short_src, debug.currentline, NameOrNull(debug.what),
+                    NameOrNull(debug.name), message);
+    OS_Log(OS_Format("[SCRIPTERROR] %s", lua_tostring(_state, -1)));
+    return 1;
 }
 
 s32 AssertFileBody(lua_State* _state)

@@ -40,6 +40,7 @@ struct ChunkRun
     u32 size = 0;
     const char* chunkName = nullptr;
     s32 status = 0;
+    char error[512] = {};  // Lua's own message when the chunk failed ("file:line: why"), or empty
 };
 
 s32 ChunkBody(lua_State* _state, void* _context)
@@ -51,7 +52,18 @@ s32 ChunkBody(lua_State* _state, void* _context)
         run->status = LUA_LoadBuffer(_state, run->data, run->size, run->chunkName);
     if (run->status == 0)
         run->status = LUA_Call(_state, 0, 0);
+    // The error object goes with the protected run's stack: its text is kept here.
+    if (run->status != 0 && lua_type(_state, -1) == LUA_TSTRING)
+        snprintf(run->error, sizeof(run->error), "%s", lua_tostring(_state, -1));
     return 0;
+}
+
+// The line that says why a script did not load: its file, the status and Lua's message, which
+// names the line at fault.
+const char* LoadFailure(const ChunkRun& _run, s32 _status)
+{
+    return OS_Format("[SCRIPTERROR] script \"%s\" returned \"%s\" after loading%s%s", _run.file,
+                     LUA_StatusName(_status), _run.error[0] != '\0' ? ": " : "", _run.error);
 }
 
 // lua_dofile: the file's status when it does not load, else the status of its run.
@@ -247,8 +259,7 @@ NOD_Script::NOD_Script()
         run.file = GLUE_FILE;
         const s32 status = DoChunk(m_block.state, &run);
         if (status != 0)
-            OS_Fatal("ERROR", OS_Format("[SCRIPTERROR] script \"%s\" returned \"%s\" after loading", GLUE_FILE,
-                                        LUA_StatusName(status)));
+            OS_Fatal("ERROR", LoadFailure(run, status));
     } catch (const OS_FatalError&) {
         // No destructor runs for a constructor that throws: give the state and the index back.
         ReleaseLuaSide();
@@ -323,7 +334,9 @@ NOD_Message* NOD_Script::PM_SetScript(NOD_Message* _message)
     run.file = file;
     const s32 status = ::DoChunk(m_block.state, &run);
     if (status != 0) {
-        OS_Log(OS_Format("[SCRIPTERROR] script \"%s\" returned \"%s\" after loading", file, LUA_StatusName(status)));
+        // On standard error too: a scene whose script did not load fails later for want of its
+        // nodes, and that fatal error must not be the first thing the user reads.
+        OS_LogError(LoadFailure(run, status));
         return nullptr;
     }
     GlobalCall call;

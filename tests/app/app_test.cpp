@@ -58,6 +58,7 @@ protected:
         Brisel_CurrentState = nullptr;
         Brisel_ShutdownDone = 0;
         Brisel_EmergencyCleanupDone = 0;
+        Brisel_ResultsUnsaved = 0;
         s_calls.clear();
         OS_SetCommandLine("");
     }
@@ -143,6 +144,21 @@ TEST_F(AppTest, WindowTitleAndApplicationFunctions)
     EXPECT_EQ(&app, application.app);
     EXPECT_EQ(&Brisel_EmergencyCleanup, application.emergencyCleanup);
     EXPECT_EQ(&Brisel_GetWindowTitle, application.windowTitle);
+}
+
+TEST_F(AppTest, ANormalEndWhoseResultsWereNotSavedExitsWithAFailure)
+{
+    const struct
+    {
+        s32 shell;
+        u32 unsaved;
+        s32 expected;
+    } rows[] = {{0, 0, 0}, {0, 1, 1}, {1, 0, 1}, {1, 1, 1}, {-1, 1, -1}, {-1, 0, -1}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(testing::Message() << "shell " << row.shell << " unsaved " << row.unsaved);
+        Brisel_ResultsUnsaved = row.unsaved;
+        EXPECT_EQ(row.expected, Brisel_ExitCode(row.shell));
+    }
 }
 
 const char* const s_display = "// test configuration\n"

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 #include <memory>
@@ -141,6 +142,7 @@ protected:
         ASSERT_NO_FATAL_FAILURE(INP_TestBase::SetUp());
         TST_ResetRendererGlobals();
         Brisel_EmergencyCleanupDone = 0;
+        Brisel_ResultsUnsaved = 0;
         m_clock.Set(0.0);
     }
     void TearDown() override
@@ -654,22 +656,43 @@ TEST_F(BenchmarkRunTest, AHalfBuiltRunIsLeftWithWhatExists)
         EXPECT_EQ("0.0", Value(lines, key)) << key;
 }
 
-TEST_F(BenchmarkRunTest, AResultsFileThatCannotBeWrittenIsLoggedAndTheRunEndsAsUsual)
+TEST_F(BenchmarkRunTest, AResultsFileThatCannotBeWrittenIsReportedAndTheRunEndsAsUsual)
 {
     ASSERT_EQ(0, mkdir("quorvex.txt", 0755));
     Start();
     ASSERT_FALSE(Frame());
     EndGame();
     EXPECT_TRUE(Frame(0.1));
+    testing::internal::CaptureStderr();
     m_state->Leave();
+    const std::string errors = testing::internal::GetCapturedStderr();
     ExpectNoRun();
+    // The results page shows the run as usual.
     EXPECT_EQ(0u, Brisel_GetProgramData().result.userBreak);
     EXPECT_EQ(1u, Brisel_GetProgramData().result.frames);
-    bool logged = false;
-    for (const std::string& line : LogLines())
-        logged = logged || line.find("results file \"quorvex.txt\" cannot be opened") != std::string::npos;
-    EXPECT_TRUE(logged);
+    // The user reads which file and why, and the program will not report success.
+    const std::string line =
+        "Brisel_State_Benchmark::Leave(): results file \"quorvex.txt\" cannot be opened: Is a directory";
+    EXPECT_EQ(line + "\n", errors);
+    const std::vector<std::string> lines = LogLines();
+    EXPECT_EQ(1, std::count(lines.begin(), lines.end(), line));
+    EXPECT_EQ(1u, Brisel_ResultsUnsaved);
     rmdir("quorvex.txt");
+
+    // A file that opens but cannot take the text.
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(0u, Brisel_WriteResultsFile("/dev/full", Brisel_GetRunStatistics(), nullptr));
+    EXPECT_EQ(
+        "Brisel_State_Benchmark::Leave(): results file \"/dev/full\" not fully written: No space left on device\n",
+        testing::internal::GetCapturedStderr());
+
+    // A later run whose file is written leaves the failure standing.
+    Start();
+    ASSERT_FALSE(Frame());
+    m_state->Leave();
+    EXPECT_TRUE(m_dir.Exists("quorvex.txt"));
+    EXPECT_EQ(1u, Brisel_ResultsUnsaved);
+    Brisel_ResultsUnsaved = 0;
 }
 
 // ---- the allocation log, in a process of its own (the log is chosen at the first allocation

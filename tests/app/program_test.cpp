@@ -1,5 +1,6 @@
 // The real program, run headless in a fresh directory.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <cstdio>
@@ -16,6 +17,18 @@ const char* const s_display =
     "[Display]\n{\n    Width = 640\n    Height = 480\n    Depth = 32\n    Texturecachesize = 24\n}\n";
 
 const char* const s_sound = "[Sound]\n{\n    SoundOn = 1\n    NumOfChannels = 2\n    Rate = 44100\n    Bits = 16\n}\n";
+
+// Stops a program that hangs, which the test then reads as exit status 137: only a hang takes
+// that long (a start takes half a minute, minutes on a busy machine).
+const char* const GUARD = "timeout -s KILL 1400 ";
+
+// The key script steps of the pages: the intro's first turn and the menu's entry each flush the
+// keyboard; Return on the main page starts a run, whose end opens the results page; Return there
+// leads back to the main page; Escape there starts the outro, Return leaves each of its pictures.
+const char* const INTRO = "flush\nflush\n";
+const char* const RUN = "0.2 return\nflush\n";
+const char* const CONTINUE = "0.2 return\n";
+const char* const EXIT = "0.2 escape\nflush\n0.2 return\n0.2 return\n0.2 return\n";
 
 // Runs the program in the current directory, after _prefix (a command that runs it); standard
 // output and error go to files there.
@@ -37,26 +50,34 @@ std::string LastLine(std::string _text)
     return start == std::string::npos ? _text : _text.substr(start + 1);
 }
 
-// The sample data of a one-second scene with the display and sound configuration, and a key
-// script that goes through the intro to the main page and leaves the program from there
-// (Escape, then Return on each outro picture). Answers false without the key script source,
-// which only the test build has.
-bool WriteDataAndLeavingKeys(TST_TempDir& _dir)
+// The sample data of a one-second scene as the generator writes it, and the key script _keys.
+// Answers false without the key script source, which only the test build has.
+bool WriteDataAndKeys(TST_TempDir& _dir, const std::string& _keys)
 {
 #ifdef QV_KEY_SCRIPT
     const std::string generate =
         std::string("'") + QV_DATAGEN + "' '" + _dir.Path() + "' --scene-seconds 1 > datagen.txt 2>&1";
     if (std::system(generate.c_str()) != 0)
         return false;
-    _dir.Write("ini/display.des", s_display);
-    _dir.Write("ini/sound.des", s_sound);
-    _dir.Write("keys.txt", "flush\nflush\n0.2 escape\nflush\n0.2 return\n0.2 return\n0.2 return\n");
+    _dir.Write("keys.txt", _keys);
     setenv("QV_KEY_SCRIPT", (std::string(_dir.Path()) + "/keys.txt").c_str(), 1);
     return true;
 #else
     (void)_dir;
+    (void)_keys;
     return false;
 #endif
+}
+
+// The same with the display and sound configuration, and a key script that goes through the
+// intro to the main page and leaves the program from there.
+bool WriteDataAndLeavingKeys(TST_TempDir& _dir)
+{
+    if (!WriteDataAndKeys(_dir, std::string(INTRO) + EXIT))
+        return false;
+    _dir.Write("ini/display.des", s_display);
+    _dir.Write("ini/sound.des", s_sound);
+    return true;
 }
 
 TEST(ProgramTest, RunsToANormalEndWithItsConfiguration)
@@ -107,22 +128,78 @@ TEST(ProgramTest, LogMemWritesOneLinePerAllocation)
     EXPECT_GT(lines, 0u);
 }
 
-TEST(ProgramTest, AKeyScriptThatCannotBeOpenedStopsWithAFailure)
+// A script that cannot be played would leave the program waiting in the intro for keys that
+// never come; a directory reads as empty and a pipe without a writer blocks an ordinary open.
+TEST(ProgramTest, AKeyScriptThatCannotBeReadStopsWithTheReasonAndAFailure)
 {
     TST_TempDir dir;
     if (!WriteDataAndLeavingKeys(dir))
         GTEST_SKIP() << "only the key-script build reads a key script";
-    const std::string path = dir.Path() + "/none.txt";
-    setenv("QV_KEY_SCRIPT", path.c_str(), 1);
-    // Without its keys the program would wait in the intro: the time limit only guards a
-    // failure of this test, which a normal run ends long before.
-    const int status = RunProgram("-window", "timeout -s TERM 300 ");
+    ASSERT_EQ(0, mkdir((dir.Path() + "/folder.txt").c_str(), 0755));
+    ASSERT_EQ(0, mkfifo((dir.Path() + "/pipe.txt").c_str(), 0644));
+    dir.Write("binary.txt", std::string("0.2 escape\n\0\n", 13));
+    const struct
+    {
+        const char* file;
+        const char* why;
+    } rows[] = {{"none.txt", "cannot be opened: No such file or directory"},
+                {"folder.txt", "cannot be read: Is a directory"},
+                {"pipe.txt", "cannot be read: not a regular file"},
+                {"binary.txt", "is not a text of at most 65535 bytes"}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.file);
+        const std::string path = dir.Path() + "/" + row.file;
+        setenv("QV_KEY_SCRIPT", path.c_str(), 1);
+        // The script is read at start-up, long before this guard ends a program that waits.
+        EXPECT_EQ(1, RunProgram("-window", "timeout -s KILL 300 "));
+        const std::string errors = dir.Read("stderr.txt");
+        EXPECT_NE(std::string::npos, errors.find("INP_KeyScript::LoadFromEnvironment(): key script \"" + path +
+                                                 "\" (QV_KEY_SCRIPT) " + row.why + "\n"))
+            << errors;
+    }
     unsetenv("QV_KEY_SCRIPT");
-    EXPECT_EQ(1, status);
+}
+
+// The scene's nodes never come when its script does not load, and the run stops on the first
+// one missed: standard error must say first which script line is at fault.
+TEST(ProgramTest, AScenarioScriptThatDoesNotLoadIsNamedFirstWithItsLine)
+{
+    TST_TempDir dir;
+    if (!WriteDataAndKeys(dir, std::string(INTRO) + RUN + CONTINUE + EXIT))
+        GTEST_SKIP() << "the program waits for keys in its menu: only the key-script build drives it";
+    dir.Write("map/kovra1/script/quorvex.sco", "-- the scene, with a typing error\n"
+                                               "function __StartUp()\n"
+                                               "    local camera = = 1\n"
+                                               "end\n");
+    const int status = RunProgram("-window", GUARD);
+    unsetenv("QV_KEY_SCRIPT");
+    EXPECT_NE(0, status);
+    EXPECT_NE(137, status) << "the program did not stop by itself";
+    const std::string line = "[SCRIPTERROR] script \"map\\kovra1\\script\\quorvex.sco\" returned \"LUA_ERRSYNTAX\" "
+                             "after loading: map\\kovra1\\script\\quorvex.sco:3: unexpected symbol near '='";
     const std::string errors = dir.Read("stderr.txt");
-    EXPECT_NE(std::string::npos, errors.find("INP_KeyScript::LoadFromEnvironment(): key script \"" + path +
-                                             "\" (QV_KEY_SCRIPT) cannot be opened\n"))
-        << errors;
+    EXPECT_EQ(0u, errors.find(line + "\n")) << errors;
+    EXPECT_LT(line.size() + 1, errors.size()) << "the fatal error's texts follow";
+    const std::string log = dir.Read("log.txt");
+    EXPECT_LT(log.find(line + "\n"), log.find("[TERMINATION]")) << log;
+}
+
+// The run ends and the results page shows its figures, but a run whose figures were lost must
+// not report success.
+TEST(ProgramTest, AResultsFileThatCannotBeWrittenIsNamedAndTheExitStatusIsAFailure)
+{
+    TST_TempDir dir;
+    if (!WriteDataAndKeys(dir, std::string(INTRO) + RUN + CONTINUE + EXIT))
+        GTEST_SKIP() << "the program waits for keys in its menu: only the key-script build drives it";
+    ASSERT_EQ(0, mkdir((dir.Path() + "/quorvex.txt").c_str(), 0755));
+    const int status = RunProgram("-window", GUARD);
+    unsetenv("QV_KEY_SCRIPT");
+    EXPECT_EQ(1, status) << dir.Read("stderr.txt");
+    const std::string line =
+        "Brisel_State_Benchmark::Leave(): results file \"quorvex.txt\" cannot be opened: Is a directory\n";
+    EXPECT_EQ(line, dir.Read("stderr.txt"));
+    EXPECT_NE(std::string::npos, dir.Read("log.txt").find(line));
+    EXPECT_EQ(std::string::npos, dir.Read("log.txt").find("[TERMINATION]"));
 }
 
 }  // namespace

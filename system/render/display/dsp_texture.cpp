@@ -71,7 +71,6 @@ void DSP_Texture::SetName(const char* _name)
     m_name = _name != nullptr ? OS_StrDup(_name) : nullptr;
     m_loadType = DSP_TEXTURE_NONE;
     m_loadLevel = DSP_TEXTURE_NO_LEVEL;
-    m_missingLogged = 0;
 }
 
 s32 DSP_Texture::GetLevelType(s32 _level) const
@@ -245,14 +244,6 @@ u32 DSP_Texture::CollectInformation(const s32* _formatAllowed, const s32* _level
             m_loadLevel = level;
             break;
         }
-    }
-    // Not an error: whatever uses the texture is drawn without it. Said once per name, as every
-    // choice of levels reads the files again.
-    if (m_loadType == DSP_TEXTURE_NONE && m_missingLogged == 0) {
-        OS_Log(OS_Format("DSP_Texture::CollectInformation(): no file of texture \"%s\" (\"%s.dds\" or "
-                         "\"%s_l<level>.tga\") can be used: drawn without it",
-                         m_name, m_name, m_name));
-        m_missingLogged = 1;
     }
     return 1;
 }

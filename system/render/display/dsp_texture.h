@@ -7,7 +7,7 @@
 // 2 and up that it holds. Files are found through OS_File (disk first, then the archive).
 // Level L is a square of side 2^L; level 12 means none. Every query of a level or type outside
 // its table is fatal; a missing or refused file is not: the texture simply has fewer levels, and
-// one without any usable file is left out (one log line names it).
+// one without any usable file is left out (the texture cache names it in the log).
 #pragma once
 
 #include "mem_alloc.h"
@@ -93,5 +93,4 @@ private:
     s32 m_levelType[DSP_TEXTURE_NUM_LEVELS] = {};
     s32 m_loadType = DSP_TEXTURE_NONE;
     s32 m_loadLevel = DSP_TEXTURE_NO_LEVEL;
-    u32 m_missingLogged = 0;  // the name's missing files are in the log
 };

@@ -4,6 +4,7 @@
 #include "dsp_texturecache.h"
 
 #include "os_fatal.h"
+#include "os_string.h"
 
 DSP_TextureCache::DSP_TextureCache(s32 _count)
 {
@@ -13,7 +14,13 @@ DSP_TextureCache::DSP_TextureCache(s32 _count)
     }
 }
 
-DSP_TextureCache::~DSP_TextureCache() { delete[] m_textures; }
+DSP_TextureCache::~DSP_TextureCache()
+{
+    delete[] m_textures;
+    for (u32 i = 0; i < m_missingCount; ++i)
+        OS_StrFree(m_missing[i]);
+    MEM_Free(m_missing);
+}
 
 void DSP_TextureCache::AllowFormat(s32 _type, s32 _allowed)
 {
@@ -38,9 +45,16 @@ void DSP_TextureCache::RequestTexture(const char* _name, s32 _id)
 
 s32 DSP_TextureCache::ChooseLevels(s32 _budget)
 {
-    for (s32 id = 0; id < m_count; ++id)
-        if (m_textures[id].GetName() != nullptr)
-            m_textures[id].CollectInformation(m_formatAllowed, m_levelAllowed);
+    for (s32 id = 0; id < m_count; ++id) {
+        DSP_Texture& texture = m_textures[id];
+        if (texture.GetName() == nullptr)
+            continue;
+        texture.CollectInformation(m_formatAllowed, m_levelAllowed);
+        s32 type = DSP_TEXTURE_NONE;
+        texture.GetLoadInfo(&type, nullptr, nullptr, nullptr, nullptr);
+        if (type == DSP_TEXTURE_NONE)
+            NameMissing(texture.GetName());
+    }
 
     // Sums in 64 bits: hundreds of large levels must not wrap around into a small total.
     s64 total = 0;
@@ -92,4 +106,24 @@ bool DSP_TextureCache::GetTextureLevel(s32 _id, DSP_Texture** _texture)
     if (_texture != nullptr)
         *_texture = &texture;
     return true;
+}
+
+void DSP_TextureCache::NameMissing(const char* _name)
+{
+    // Names are resolved without regard to case: one file, one line.
+    for (u32 i = 0; i < m_missingCount; ++i)
+        if (OS_StrICmp(m_missing[i], _name) == 0)
+            return;
+    // Not an error: whatever uses the texture is drawn without it.
+    OS_Log(OS_Format("DSP_TextureCache::ChooseLevels(): no file of texture \"%s\" (\"%s.dds\" or \"%s_l<level>.tga\") "
+                     "can be used: drawn without it",
+                     _name, _name, _name));
+    if (m_missingCount == m_missingCapacity) {
+        m_missingCapacity = m_missingCapacity == 0 ? 16 : m_missingCapacity * 2;
+        char** grown = (char**)MEM_Realloc(m_missing, m_missingCapacity * (u32)sizeof(char*));
+        if (grown == nullptr)
+            OS_Fatal("DSP_TextureCache::ChooseLevels()", "out of memory");
+        m_missing = grown;
+    }
+    m_missing[m_missingCount++] = OS_StrDup(_name);
 }

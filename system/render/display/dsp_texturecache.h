@@ -3,7 +3,9 @@
 //
 // The display tells the cache which types and levels its device takes, names the textures,
 // then calls ChooseLevels; afterwards GetTextureLevel gives each texture that has files, with
-// the type and level to create. The cache owns its records and their names.
+// the type and level to create. The cache owns its records and their names. A texture without
+// any usable file is drawn without it and named in the log once in the cache's life: a run (or
+// the menu) makes its cache, and names and loads its textures again as its scene grows.
 #pragma once
 
 #include "dsp_texture.h"
@@ -27,7 +29,7 @@ public:
     // then passes over the ids in order, raising every texture that can grow by its next
     // available level while the levels reached by raising stay below _budget bytes. A texture
     // whose only levels from 0 are level 0 alone is charged its level-0 size in every pass.
-    // Always returns 1.
+    // Always returns 1. A texture without any usable file not named before logs one line.
     s32 ChooseLevels(s32 _budget);
 
     // The record of _id and true when it is named and has a chosen type; else null and false.
@@ -36,8 +38,15 @@ public:
     s32 GetCount() const { return m_count; }
 
 private:
+    // Logs that no file of the texture can be used, unless the log named it already.
+    void NameMissing(const char* _name);
+
     DSP_Texture* m_textures = nullptr;
     s32 m_count = 0;
     s32 m_formatAllowed[DSP_TEXTURE_NUM_FORMATS] = {};
     s32 m_levelAllowed[DSP_TEXTURE_NUM_LEVELS] = {};
+    // The names NameMissing logged: the same name may come under another id at the next load.
+    char** m_missing = nullptr;
+    u32 m_missingCount = 0;
+    u32 m_missingCapacity = 0;
 };

@@ -51,6 +51,17 @@ TEST(OsLogTest, EachCallAppendsOneLine)
     EXPECT_NE(std::string::npos, log.find("one\ntwo\n"));
 }
 
+TEST(OsLogTest, AnErrorLineGoesToTheLogAndToStandardError)
+{
+    TST_TempDir dir;
+    OS_Log("before");
+    testing::internal::CaptureStderr();
+    OS_LogError(OS_Format("results file \"%s\" cannot be opened", "quorvex.txt"));
+    const std::string errors = testing::internal::GetCapturedStderr();
+    EXPECT_EQ("results file \"quorvex.txt\" cannot be opened\n", errors);
+    EXPECT_NE(std::string::npos, dir.Read("log.txt").find("before\nresults file \"quorvex.txt\" cannot be opened\n"));
+}
+
 TEST(OsFormatTest, SharesOneBufferAndCutsLongResults)
 {
     const char* first = OS_Format("%s", "first");

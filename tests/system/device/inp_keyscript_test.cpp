@@ -4,6 +4,9 @@
 
 #include "inp_keyscript.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -217,8 +220,10 @@ TEST_F(KeyboardScriptTest, AcquiringDoesNotCountAsAFlushAndAnUnacquiredKeyboardK
     EXPECT_EQ((Keys{INP_KC_UP | DOWN, INP_KC_UP}), Drain());
 }
 
-// A script that cannot be played would leave the program waiting for its keys for ever.
-TEST_F(KeyboardScriptTest, AScriptThatCannotBeReadIsFatal)
+// A script that cannot be played would leave the program waiting for its keys for ever: so
+// would a directory, which opens and reads as empty, and a pipe without a writer, which blocks
+// an ordinary open.
+TEST_F(KeyboardScriptTest, AScriptThatCannotBeReadIsFatalWithTheReason)
 {
     m_dir.Write("long.txt", std::string(65536, '#'));
     m_dir.Write("binary.txt", std::string("0.1 up\n\0", 8));
@@ -226,6 +231,9 @@ TEST_F(KeyboardScriptTest, AScriptThatCannotBeReadIsFatal)
     while (fits.size() < 65534)
         fits += "#\n";
     m_dir.Write("fits.txt", fits + "#");  // 65535 bytes of comment lines
+    ASSERT_EQ(0, mkdir((m_dir.Path() + "/folder.txt").c_str(), 0755));
+    ASSERT_EQ(0, mkfifo((m_dir.Path() + "/pipe.txt").c_str(), 0644));
+    ASSERT_EQ(0, symlink("none.txt", (m_dir.Path() + "/dangling.txt").c_str()));
     const std::string why = "is not a text of at most 65535 bytes";
     struct Case
     {
@@ -233,7 +241,10 @@ TEST_F(KeyboardScriptTest, AScriptThatCannotBeReadIsFatal)
         std::string why;  // empty: read
     };
     for (const Case& c :
-         {Case{"none.txt", "cannot be opened"}, Case{"long.txt", why}, Case{"binary.txt", why}, Case{"fits.txt", ""}}) {
+         {Case{"none.txt", "cannot be opened: No such file or directory"},
+          Case{"dangling.txt", "cannot be opened: No such file or directory"},
+          Case{"folder.txt", "cannot be read: Is a directory"}, Case{"pipe.txt", "cannot be read: not a regular file"},
+          Case{"long.txt", why}, Case{"binary.txt", why}, Case{"fits.txt", ""}}) {
         SCOPED_TRACE(c.file);
         const std::string path = m_dir.Path() + "/" + c.file;
         setenv("QV_KEY_SCRIPT", path.c_str(), 1);
@@ -241,8 +252,11 @@ TEST_F(KeyboardScriptTest, AScriptThatCannotBeReadIsFatal)
             m_keyboard.reset(new INP_Keyboard());
             continue;
         }
+        // Only guards the pipe against the old blocking open: the test fails instead of hanging.
+        alarm(600);
         EXPECT_FATAL(m_keyboard.reset(new INP_Keyboard()), "INP_KeyScript::LoadFromEnvironment()",
                      ("key script \"" + path + "\" (QV_KEY_SCRIPT) " + c.why).c_str());
+        alarm(0);
     }
     EXPECT_EQ(std::vector<std::string>(), LogLines());
 }

@@ -139,9 +139,12 @@ TEST_F(NodScriptTest, ConstructionStopsCleanlyWithoutAWorkingGlueLibrary)
     delete NOD_Node::CreateNode("nod_script", "warm");
     const struct
     {
-        const char* glue;  // null: no file
-        const char* status;
-    } rows[] = {{nullptr, "LUA_ERRFILE"}, {"x = = 1", "LUA_ERRSYNTAX"}, {"error('no glue')", "LUA_ERRRUN"}};
+        const char* glue;    // null: no file
+        const char* status;  // and Lua's message
+    } rows[] = {{nullptr, "LUA_ERRFILE\" after loading: cannot read dat\\script\\lib\\glue.sco"},
+                {"x = = 1", "LUA_ERRSYNTAX\" after loading: dat\\script\\lib\\glue.sco:1: unexpected symbol near '='"},
+                {"error('no glue')",
+                 "LUA_ERRRUN\" after loading: [C]:-1 [C function: error]: dat\\script\\lib\\glue.sco:1: no glue"}};
     for (const auto& row : rows) {
         SCOPED_TRACE(row.status);
         std::remove("dat/script/lib/glue.sco");
@@ -151,10 +154,9 @@ TEST_F(NodScriptTest, ConstructionStopsCleanlyWithoutAWorkingGlueLibrary)
         char resolved[256];
         OS_ResolvePath("dat\\script\\lib\\glue.sco", resolved, sizeof(resolved));
         const u32 before = MEM_GetBytesInUse();
-        EXPECT_FATAL(NOD_Node::CreateNode("nod_script", "broken"), "ERROR",
-                     (std::string("[SCRIPTERROR] script \"dat\\script\\lib\\glue.sco\" returned \"") + row.status +
-                      "\" after loading")
-                         .c_str());
+        EXPECT_FATAL(
+            NOD_Node::CreateNode("nod_script", "broken"), "ERROR",
+            (std::string("[SCRIPTERROR] script \"dat\\script\\lib\\glue.sco\" returned \"") + row.status).c_str());
         EXPECT_EQ(before, MEM_GetBytesInUse());
         EXPECT_EQ(nullptr, NOD_Script::GetCurrentScriptNode());
         EXPECT_EQ(nullptr, NOD_Script::GetCurrentScriptBlock());
@@ -172,10 +174,18 @@ TEST_F(NodScriptTest, SetScriptLoadsRunsAndStartsTheScript)
         {"function __StartUp() started = Node_GetName(nil) end", {}, "script"},
         {"a = 1", {"[SCRIPTERROR] script \"missions\\Mission.sco\" no __StartUp() function defined"}, ""},
         {"__StartUp = 5", {"[SCRIPTERROR] script \"missions\\Mission.sco\" no __StartUp() function defined"}, ""},
-        {"x = = 1", {"[SCRIPTERROR] script \"missions\\Mission.sco\" returned \"LUA_ERRSYNTAX\" after loading"}, ""},
+        {"x = = 1",
+         {"[SCRIPTERROR] script \"missions\\Mission.sco\" returned \"LUA_ERRSYNTAX\" after loading: "
+          "missions\\Mission.sco:1: unexpected symbol near '='"},
+         ""},
+        {"a = 1\nb = 2\nif then c = 3 end\n",
+         {"[SCRIPTERROR] script \"missions\\Mission.sco\" returned \"LUA_ERRSYNTAX\" after loading: "
+          "missions\\Mission.sco:3: unexpected symbol near 'then'"},
+         ""},
         {"error('boom', 0)",
          {"[SCRIPTERROR] [C]:-1 [C function: error]: boom",
-          "[SCRIPTERROR] script \"missions\\Mission.sco\" returned \"LUA_ERRRUN\" after loading"},
+          "[SCRIPTERROR] script \"missions\\Mission.sco\" returned \"LUA_ERRRUN\" after loading: "
+          "[C]:-1 [C function: error]: boom"},
          ""},
         {"function __StartUp() started = 'half' error('late', 0) end",
          {"[SCRIPTERROR] [C]:-1 [C function: error]: late",
@@ -187,9 +197,15 @@ TEST_F(NodScriptTest, SetScriptLoadsRunsAndStartsTheScript)
         m_dir.Write("Missions/mission.SCO", row.text);
         ASSERT_EQ(0, Run("started = nil __StartUp = nil"));
         ClearLog();
+        testing::internal::CaptureStderr();
         SetScript("missions\\Mission");
+        const std::string errors = testing::internal::GetCapturedStderr();
         EXPECT_STREQ("missions\\Mission", m_script->GetScriptName().GetName());
         EXPECT_EQ(row.lines, LogLines());
+        // A script that did not load says why on standard error as well: the scene fails later
+        // for want of its nodes, and that must not be the first thing the user reads.
+        const std::string& last = row.lines.empty() ? std::string() : row.lines.back();
+        EXPECT_EQ(last.find("after loading") != std::string::npos ? last + "\n" : "", errors);
         EXPECT_EQ(row.started, Text("started"));
         // Restored on every way out, a failed load included.
         EXPECT_EQ(nullptr, NOD_Script::GetCurrentScriptNode());

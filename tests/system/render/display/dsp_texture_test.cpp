@@ -204,35 +204,6 @@ TEST_F(DspTextureTest, CollectingLooksOnlyAtAllowedLevelsAndStartsAtTheSmallest)
                  "level array must not be NULL");
 }
 
-TEST_F(DspTextureTest, ATextureWithoutAnyFileIsLoggedOnceByName)
-{
-    const auto count = [&](const std::string& _line) {
-        const std::string log = m_dir.Exists("log.txt") ? m_dir.Read("log.txt") : std::string();
-        size_t found = 0;
-        for (size_t at = log.find(_line); at != std::string::npos; at = log.find(_line, at + 1))
-            ++found;
-        return found;
-    };
-    const auto line = [](const std::string& _name) {
-        return "DSP_Texture::CollectInformation(): no file of texture \"" + _name + "\" (\"" + _name + ".dds\" or \"" +
-               _name + "_l<level>.tga\") can be used: drawn without it\n";
-    };
-    TST_WriteLevels(m_dir, "t", {2}, 32);
-    Collect("t");
-    Collect("dat\\tex\\rock");
-    m_texture.CollectInformation(m_allowed.formats, m_allowed.levels);  // a second choice of levels
-    EXPECT_EQ(0u, count("\"t\""));
-    EXPECT_EQ(1u, count(line("dat\\tex\\rock")));
-
-    // A file there but refused by the allowed levels leaves it out all the same.
-    m_allowed.levels[2] = 0;
-    Collect("t");
-    EXPECT_EQ(1u, count(line("t")));
-    // Named again, the texture is said missing again.
-    Collect("dat\\tex\\rock");
-    EXPECT_EQ(2u, count(line("dat\\tex\\rock")));
-}
-
 TEST_F(DspTextureTest, SetLoadInfoAndMipCountCheckTheirRanges)
 {
     EXPECT_FATAL(m_texture.SetLoadInfo(10, 0), "DSP_Texture::SetLoadInfo()", "illegal type");

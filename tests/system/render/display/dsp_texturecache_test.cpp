@@ -91,6 +91,47 @@ TEST_F(DspTextureCacheTest, ChoiceOnlyForNamedTexturesWithFiles)
     EXPECT_FALSE(m_cache.GetTextureLevel(0, &texture));
 }
 
+// A run names and loads its textures again each time its scene grows, under ids that may change;
+// the log names a texture without files once for the cache, so once for the run.
+TEST_F(DspTextureCacheTest, ATextureWithoutAnyFileIsNamedOnceInTheCachesLife)
+{
+    const auto count = [&](const std::string& _name) {
+        const std::string line = "DSP_TextureCache::ChooseLevels(): no file of texture \"" + _name + "\" (\"" + _name +
+                                 ".dds\" or \"" + _name + "_l<level>.tga\") can be used: drawn without it\n";
+        const std::string log = m_dir.Exists("log.txt") ? m_dir.Read("log.txt") : std::string();
+        size_t found = 0;
+        for (size_t at = log.find(line); at != std::string::npos; at = log.find(line, at + 1))
+            ++found;
+        return found;
+    };
+    TST_WriteLevels(m_dir, "t", {2}, 16);
+    m_cache.RequestTexture("t", 0);
+    m_cache.RequestTexture("dat\\tex\\rock", 1);
+    m_cache.ChooseLevels(0);
+    m_cache.ChooseLevels(1000);  // another choice of levels reads the files again
+    EXPECT_EQ(0u, count("t"));
+    EXPECT_EQ(1u, count("dat\\tex\\rock"));
+    // Loaded again, under its id, then under another one, and spelt in other case.
+    m_cache.RequestTexture("dat\\tex\\rock", 1);
+    m_cache.ChooseLevels(0);
+    m_cache.RequestTexture("DAT\\TEX\\ROCK", 3);
+    m_cache.RequestTexture(nullptr, 1);
+    m_cache.ChooseLevels(0);
+    EXPECT_EQ(1u, count("dat\\tex\\rock"));
+    EXPECT_EQ(0u, count("DAT\\TEX\\ROCK"));
+
+    // A file there but refused by the allowed levels leaves it out all the same.
+    m_cache.AllowLevel(2, 0);
+    m_cache.ChooseLevels(0);
+    EXPECT_EQ(1u, count("t"));
+
+    // The next run's cache names it again.
+    DSP_TextureCache next(2);
+    next.RequestTexture("dat\\tex\\rock", 0);
+    next.ChooseLevels(0);
+    EXPECT_EQ(2u, count("dat\\tex\\rock"));
+}
+
 TEST_F(DspTextureCacheTest, RaisedLevelsCostTheirSizesAndTheStartingLevelIsFree)
 {
     TST_WriteLevels(m_dir, "t", {0, 1, 2, 3, 4, 5, 6, 7, 8}, 16);
