@@ -38,12 +38,13 @@ endfunction()
 # main. REGISTER names the last start-up registration the program needs: the test main runs the
 # program's ordered list (app_registration.inc) up to and including that entry. APART names
 # suites that run apart from the whole program, one process per suite (the end-to-end suites,
-# whose tests each run the program in a child process anyway). COST (default 0)
+# whose tests each run the program in a child process anyway). ONCE runs the whole program
+# through once, where a second pass would cost too much (see below). COST (default 0)
 # makes CTest start the program's tests before those of lower cost: programs whose tests run
 # long start first, so they do not end the run alone. The timeout only stops a test that hangs:
 # it holds the slowest test many times over, as on a busy machine with more jobs than cores.
 function(qv_tests _name)
-  cmake_parse_arguments(QV "" "REGISTER;COST" "DEPS;APART" ${ARGN})
+  cmake_parse_arguments(QV "ONCE" "REGISTER;COST" "DEPS;APART" ${ARGN})
   file(GLOB _sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_test.cpp)
   if(NOT _sources)
     return()
@@ -77,14 +78,25 @@ function(qv_tests _name)
   # (`ctest -L case`): every test runs once, and starting a sanitized process per case would
   # cost more than the tests themselves. They start first among their program's tests: they
   # run longer than any one of them.
-  set(_whole_args)
+  #
+  # The whole program runs twice over in the one process, shuffled, each pass in another
+  # order: a test that leaves state behind (a hook saved over itself, a class left registered,
+  # a counter not reset) fails when it runs again, and a test that relies on what an earlier
+  # one left fails when it runs first. The seed is fixed (QV_TEST_SEED; the second pass takes
+  # the next one), so a failure comes back with the same command. The programs marked ONCE
+  # make one pass, shuffled all the same: their tests play or draw whole scenes, and a second
+  # pass would add minutes to the test command.
+  set(_whole_args --gtest_shuffle --gtest_random_seed=${QV_TEST_SEED})
+  if(NOT QV_ONCE)
+    list(APPEND _whole_args --gtest_repeat=2)
+  endif()
   set(_apart_filter)
   foreach(_suite ${QV_APART})
     list(APPEND _apart_filter "${_suite}.*")
   endforeach()
   if(_apart_filter)
     list(JOIN _apart_filter ":" _apart_filter)
-    set(_whole_args --gtest_filter=-${_apart_filter})
+    list(APPEND _whole_args --gtest_filter=-${_apart_filter})
   endif()
   math(EXPR _whole_cost "${QV_COST} + 1")
   add_test(NAME ${_name}.whole COMMAND ${_name} --gtest_brief=1 ${_whole_args}

@@ -3,7 +3,8 @@
 # AddressSanitizer and UndefinedBehaviorSanitizer, with libFuzzer's coverage in every library,
 # then runs every test headless; the fuzz smoke runs (each fuzz target briefly on its seed
 # corpus) are tests of that run too. Each test program runs whole, in one process (label
-# "whole"), so that a test that leaves state behind fails the tests after it; the single cases
+# "whole"), shuffled and, but for the slowest programs, twice over, so that a test that leaves
+# state behind fails when it runs again or when the tests after it run; the single cases
 # in a process each (label "case") are there for developers (`ctest -L case -R NAME`). Each
 # step's time is printed as it ends and once more at the end.
 set -e

@@ -238,9 +238,12 @@ TEST_F(CameraTest, TheCastInstallationKeepsTheOtherHooksAndPutsBackTheOldCamera)
         static Brisel_ScreenLayer* Screen(NOD_Node*) { return nullptr; }
     };
     const Brisel_SceneCasts original = Brisel_Scene::GetCasts();
+    ASSERT_EQ(&NOD_Camera::CastToCameraView, original.camera);  // the registration installed it
     NOD_Camera::UninstallCameraCast();
-    EXPECT_EQ(original.camera == &NOD_Camera::CastToCameraView ? nullptr : original.camera,
-              Brisel_Scene::GetCasts().camera);
+    // What the registration found before it: none, unless a fixture hooked a camera cast first.
+    Brisel_SceneCasts beforeRegistration = original;
+    beforeRegistration.camera = Brisel_Scene::GetCasts().camera;
+    EXPECT_NE(&NOD_Camera::CastToCameraView, beforeRegistration.camera);
 
     Brisel_SceneCasts other;
     other.camera = &Hooks::Camera;
@@ -256,9 +259,14 @@ TEST_F(CameraTest, TheCastInstallationKeepsTheOtherHooksAndPutsBackTheOldCamera)
     EXPECT_EQ(&Hooks::Camera, Brisel_Scene::GetCasts().camera);
     EXPECT_EQ(&Hooks::Screen, Brisel_Scene::GetCasts().console);
 
-    Brisel_Scene::SetCasts(original);
+    // Back as the registration left it: the casts it found, then the camera's installed over
+    // them. Putting back the snapshot itself would hand the camera's own hook to the
+    // installation as the one to restore, and the next uninstallation would leave it in.
+    Brisel_Scene::SetCasts(beforeRegistration);
     NOD_Camera::InstallCameraCast();
     EXPECT_EQ(&NOD_Camera::CastToCameraView, Brisel_Scene::GetCasts().camera);
+    EXPECT_EQ(original.console, Brisel_Scene::GetCasts().console);
+    EXPECT_EQ(original.hud, Brisel_Scene::GetCasts().hud);
 }
 
 TEST_F(CameraTest, FollowPlacesTheCameraBehindTheBodyAtDistanceAndAngles)
