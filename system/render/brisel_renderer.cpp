@@ -531,27 +531,21 @@ void Brisel_Renderer::CountDrawn(const RTI_ClassDefinition* _class)
     ++m_drawnCounts[index];
 }
 
-u32 Brisel_Renderer::IsBoxInView(const MAT_Vector3& _min, const MAT_Vector3& _max) const
-{
-    MAT_AABox box;
-    box.m_min = _min;
-    box.m_max = _max;
-    return m_camera.TestBox(box) != 1 ? 1 : 0;
-}
+u32 Brisel_Renderer::IsBoxInView(const MAT_AABox& _box) const { return m_camera.TestBox(_box) != 1 ? 1 : 0; }
 
-void Brisel_Renderer::MarkDrawnInView(const MAT_Vector3& _min, const MAT_Vector3& _max)
+void Brisel_Renderer::MarkDrawnInView(const MAT_AABox& _box)
 {
-    if (!m_drewInView && IsBoxInView(_min, _max))
+    if (!m_drewInView && IsBoxInView(_box))
         m_drewInView = 1;
 }
 
-void Brisel_Renderer::CountDrawnLook(const Brisel_ParticleLook& _look, const MAT_Vector3& _min, const MAT_Vector3& _max)
+void Brisel_Renderer::CountDrawnLook(const Brisel_ParticleLook& _look, const MAT_AABox& _box)
 {
     if (_look.drawnClass == nullptr && _look.drawnFile[0] == 0)
         return;
     if (std::find(m_looksCounted.begin(), m_looksCounted.end(), &_look) != m_looksCounted.end())
         return;
-    if (!IsBoxInView(_min, _max))
+    if (!IsBoxInView(_box))
         return;
     m_looksCounted.push_back(&_look);
     CountDrawn(_look.drawnClass);

@@ -22,6 +22,7 @@
 
 #include "brisel_scene.h"
 #include "gfx_font.h"
+#include "mat_geometry.h"
 #include "mat_matrix.h"
 #include "mem_alloc.h"
 #include "mos_map.h"
@@ -331,13 +332,13 @@ private:
     void CountDrawn(const RTI_ClassDefinition* _class);
     // One more drawing of the particle description under its class and file, unless it counted
     // in this frame already or the box of the particle is outside the view.
-    void CountDrawnLook(const Brisel_ParticleLook& _look, const MAT_Vector3& _min, const MAT_Vector3& _max);
+    void CountDrawnLook(const Brisel_ParticleLook& _look, const MAT_AABox& _box);
     // What a submission drew lies (partly) inside the view: the body being drawn counts.
     void MarkDrawnInView() { m_drewInView = 1; }
     // The same for a drawing inside the box, tested only while the body has not counted yet.
-    void MarkDrawnInView(const MAT_Vector3& _min, const MAT_Vector3& _max);
+    void MarkDrawnInView(const MAT_AABox& _box);
     // 1 when the box is not entirely outside the camera copy's view.
-    u32 IsBoxInView(const MAT_Vector3& _min, const MAT_Vector3& _max) const;
+    u32 IsBoxInView(const MAT_AABox& _box) const;
     // "[LOG] camera: <second> <x> <y> <z> <ahead x> <ahead y> <ahead z>" of the frame's camera.
     void LogCamera(f32 _time) const;
     void SortBucketZero();
@@ -417,8 +418,7 @@ private:
     VEC_Triangle* m_terrainTriangles = nullptr;
     REB_Mesh* m_terrainMesh = nullptr;
     // The box of the triangulation the terrain mesh holds (empty while it holds none).
-    MAT_Vector3 m_terrainMin;
-    MAT_Vector3 m_terrainMax;
+    MAT_AABox m_terrainBox;
     REB_Mesh* m_trailMesh = nullptr;
     PlanktonLayer m_plankton[PLANKTON_LAYERS];
 

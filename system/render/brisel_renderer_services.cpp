@@ -138,7 +138,9 @@ void Brisel_Renderer::RenderBillboard(s32 _texture, const MAT_Vector3& _position
 {
     // The quad turns to face the eye: the box of its largest half side holds it.
     const f32 half = 0.5f * std::max(std::fabs(_width), std::fabs(_height));
-    MarkDrawnInView(_position - MAT_Vector3(half, half, half), _position + MAT_Vector3(half, half, half));
+    MAT_AABox box;
+    box.SetFromCorners(_position - MAT_Vector3(half, half, half), _position + MAT_Vector3(half, half, half));
+    MarkDrawnInView(box);
     m_lights->Clear();
     SetAmbientBytes(_color);
     VEC_Map& map = m_billboardQuad->GetMaterial(0)->material.diffuseMap;
@@ -212,15 +214,12 @@ void Brisel_Renderer::RenderTrail(Brisel_TrailGeometry* _trail, s32 _texture)
     m_trail->Render(m_trailMesh, m_transform, *m_lights);
     if (!m_drewInView) {
         const DSP_Vertex* vertices = m_trailPart->vertices;
-        MAT_Vector3 low(vertices[0].x, vertices[0].y, vertices[0].z);
-        MAT_Vector3 high = low;
-        for (s32 i = 1; i < vertexCount; ++i) {
-            low = MAT_Vector3(std::min(low.x, vertices[i].x), std::min(low.y, vertices[i].y),
-                              std::min(low.z, vertices[i].z));
-            high = MAT_Vector3(std::max(high.x, vertices[i].x), std::max(high.y, vertices[i].y),
-                               std::max(high.z, vertices[i].z));
-        }
-        MarkDrawnInView(low, high);
+        const MAT_Vector3 first(vertices[0].x, vertices[0].y, vertices[0].z);
+        MAT_AABox box;
+        box.SetFromCorners(first, first);
+        for (s32 i = 1; i < vertexCount; ++i)
+            box.Extend(MAT_Vector3(vertices[i].x, vertices[i].y, vertices[i].z));
+        MarkDrawnInView(box);
     }
 }
 
@@ -267,5 +266,7 @@ void Brisel_Renderer::RenderParticle(const Brisel_ParticleState& _particle, f32 
     m_particleBillboard->Render(m_particleQuad, position, angle, size, size, m_camera.GetRoll(), m_transform,
                                 *m_lights);
     const MAT_Vector3 half(0.5f * size, 0.5f * size, 0.5f * size);
-    CountDrawnLook(*look, position - half, position + half);
+    MAT_AABox box;
+    box.SetFromCorners(position - half, position + half);
+    CountDrawnLook(*look, box);
 }

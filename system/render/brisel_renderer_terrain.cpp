@@ -1,8 +1,6 @@
 // Terrain, plant and plankton rendering: content streamed into the renderer's own meshes.
 #include "brisel_renderer.h"
 
-#include <algorithm>
-#include <cfloat>
 #include <cstring>
 
 #include "dsp_display.h"
@@ -85,8 +83,7 @@ void Brisel_Renderer::Terrain_Triangulate(Brisel_TerrainTriangulation* _terrain,
     const s32 indexBuffer = m_terrainMesh->GetIndexBuffer();
     s32 written = 0;    // vertices
     s32 triangles = 0;  // triangles
-    MAT_Vector3 low(FLT_MAX, FLT_MAX, FLT_MAX);
-    MAT_Vector3 high(-FLT_MAX, -FLT_MAX, -FLT_MAX);
+    MAT_AABox box;      // from the first vertex written on
     _terrain->BeginTriangulation();
     while (Brisel_TerrainTile* tile = _terrain->UpdateTriangulation()) {
         s32 n = 0;
@@ -116,8 +113,11 @@ void Brisel_Renderer::Terrain_Triangulate(Brisel_TerrainTriangulation* _terrain,
                 vertex.u = x * _textureScale;
                 vertex.v = y * _textureScale;
                 std::memcpy(&out[i], &vertex, sizeof(vertex));
-                low = MAT_Vector3(std::min(low.x, vertex.x), std::min(low.y, vertex.y), std::min(low.z, vertex.z));
-                high = MAT_Vector3(std::max(high.x, vertex.x), std::max(high.y, vertex.y), std::max(high.z, vertex.z));
+                const MAT_Vector3 at(vertex.x, vertex.y, vertex.z);
+                if (written + i == 0)
+                    box.SetFromCorners(at, at);
+                else
+                    box.Extend(at);
             }
             display->VertexBuffer_Unlock(vertexBuffer);
         }
@@ -140,14 +140,13 @@ void Brisel_Renderer::Terrain_Triangulate(Brisel_TerrainTriangulation* _terrain,
     range.vertexCount = written;
     range.firstIndex = 0;
     range.indexCount = triangles * 3;
-    m_terrainMin = low;
-    m_terrainMax = high;
+    m_terrainBox = box;
 }
 
 void Brisel_Renderer::Terrain_Render()
 {
     if (m_terrainMesh->GetMaterial(0)->indexCount > 0)
-        MarkDrawnInView(m_terrainMin, m_terrainMax);
+        MarkDrawnInView(m_terrainBox);
     m_lights->Clear();
     m_lights->SetAmbient(0.0f, 0.0f, 0.0f);
     m_transform.SetWorld(Identity());
