@@ -25,8 +25,7 @@ public:
         TST_WriteRendererData(_dir);
         for (const auto& file : TOOL_EmbeddedData())
             _dir.Write(file.first, file.second);
-        _dir.Write("ini/sound.des", "[Sound]\n{\n    SoundOn = 1\n    NumOfChannels = 2\n    Rate = 22050\n"
-                                    "    Bits = 16\n}\n");
+        _dir.Write("ini/sound.des", TST_SOUND_SETTINGS);
         for (const auto& file : TOOL_ScenarioFiles(_scenario))
             _dir.Write(file.first, file.second);
         _dir.Write("missions/scene.sco", TOOL_ScenarioScript(_scenario));

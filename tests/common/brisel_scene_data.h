@@ -45,6 +45,11 @@ inline std::string TST_DisplayDes(const TST_RendererData& _data)
            "\n}\n";
 }
 
+// "ini\\sound.des" of a two-channel sound output that is on: the scene's sample descriptions read
+// their files through it.
+constexpr const char* TST_SOUND_SETTINGS =
+    "[Sound]\n{\n    SoundOn = 1\n    NumOfChannels = 2\n    Rate = 22050\n    Bits = 16\n}\n";
+
 // Everything the renderer opens by itself: configuration, fonts (glyphs of 3 x 5 pixels), sky
 // mesh, caustic set.
 template <class Dir>

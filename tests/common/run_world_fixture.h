@@ -31,8 +31,7 @@ public:
     explicit TST_RunWorld(const Dir& _dir, bool _start = true)
     {
         TST_WriteRendererData(_dir);
-        _dir.Write("ini/sound.des", "[Sound]\n{\n    SoundOn = 1\n    NumOfChannels = 2\n    Rate = 22050\n"
-                                    "    Bits = 16\n}\n");
+        _dir.Write("ini/sound.des", TST_SOUND_SETTINGS);
         TST_ResetRendererGlobals();
         SIM_GetSimulationClock().Set(0.0f, SIM_STEP);
         u32 ok = 0;

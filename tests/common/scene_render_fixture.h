@@ -52,8 +52,7 @@ protected:
     void CreateScenarioWorld(const char* _glueSourceDir)
     {
         TST_WriteRendererData(m_dir);
-        m_dir.Write("ini/sound.des", "[Sound]\n{\n    SoundOn = 1\n    NumOfChannels = 2\n    Rate = 22050\n"
-                                     "    Bits = 16\n}\n");
+        m_dir.Write("ini/sound.des", TST_SOUND_SETTINGS);
         CreateWorld(_glueSourceDir);
     }
     void TearDown() override
