@@ -26,6 +26,7 @@
 #include "nod_particleemitter.h"
 #include "os_string.h"
 #include "os_types.h"
+#include "program_keys.h"
 #include "rti_class.h"
 #include "sample_run_figures.h"
 #include "test_dir.h"
@@ -126,22 +127,6 @@ bool Draws(const std::string& _class)
     const Brisel_Renderable* body = dynamic_cast<Brisel_Renderable*>(instance.get());
     return body != nullptr && body->renderBucket >= 0 && body->renderBucket < BRISEL_BUCKET_COUNT;
 }
-
-// The key script steps of each page. The intro's first turn and the menu's entry each flush
-// the keyboard, and so does the first turn of the outro; "flush" waits for those.
-const char* const INTRO = "flush\nflush\n";
-// On the main page (QUORVEX& selected): SETUP; on the setup page (DISPLAY selected): texture
-// 24MB -> 32MB, pixel shaders YES -> NO (the GL device has them, so YES is where it starts),
-// BACK.
-const char* const SETUP = "0.2 down\n0.2 return\n"
-                          "0.2 down\n0.2 down\n0.2 right\n0.2 down\n0.2 right\n0.2 down\n0.2 return\n";
-// QUORVEX& (selected whenever the main page shows) starts a run; the next menu state flushes at
-// its entry and opens on the results page.
-const char* const RUN = "0.2 return\nflush\n";
-// CONTINUE on the results page leads to the main page.
-const char* const CONTINUE = "0.2 return\n";
-// Escape on the main page starts the outro; Return leaves each of its three pictures.
-const char* const EXIT = "0.2 escape\nflush\n0.2 return\n0.2 return\n0.2 return\n";
 
 class ProgramEndToEndTest : public testing::Test
 {
@@ -470,7 +455,8 @@ protected:
 TEST_F(ProgramEndToEndTest, IntroSetupRunResultsAndOutro)
 {
     ASSERT_NO_FATAL_FAILURE(Generate(TST_SAMPLE_RUN));
-    const std::string keys = std::string(INTRO) + SETUP + RUN + CONTINUE + EXIT;
+    const std::string keys =
+        std::string(TST_KEYS_INTRO) + TST_KEYS_SETUP + TST_KEYS_RUN + TST_KEYS_CONTINUE + TST_KEYS_EXIT;
     ASSERT_EQ(0, RunProgram(keys)) << m_dir.Read("stderr.txt") << m_dir.Read("log.txt");
     ExpectResults("", "NO", "32MB");
     ExpectCleanLog();
@@ -484,7 +470,8 @@ TEST_F(ProgramEndToEndTest, TwoRunsOfOneStartWriteTheSameFigures)
 {
     // The second run is built from nothing again and computes the same frames as the run of
     // the start above.
-    const std::string keys = std::string(INTRO) + SETUP + RUN + CONTINUE + RUN + CONTINUE + EXIT;
+    const std::string keys = std::string(TST_KEYS_INTRO) + TST_KEYS_SETUP + TST_KEYS_RUN + TST_KEYS_CONTINUE +
+                             TST_KEYS_RUN + TST_KEYS_CONTINUE + TST_KEYS_EXIT;
     ASSERT_EQ(0, RunProgram(keys)) << m_dir.Read("stderr.txt") << m_dir.Read("log.txt");
     ExpectResults("", "NO", "32MB");
     ExpectCleanLog();
@@ -500,7 +487,7 @@ TEST_F(ProgramEndToEndTest, AScriptWithoutACameraStopsTheRunAndMarksTheResultsIn
                                                  "    local root = Node_Find(nil, '/')\n"
                                                  "    Node_AddSon(root, Node_CreateNode(nil, 'nod_body', 'player1'))\n"
                                                  "end\n");
-    const std::string keys = std::string(INTRO) + RUN;
+    const std::string keys = std::string(TST_KEYS_INTRO) + TST_KEYS_RUN;
     const int code = RunProgram(keys);
     EXPECT_NE(0, code);
     EXPECT_NE(-1000, code) << "the program did not stop by itself";

@@ -8,6 +8,7 @@
 #include <sstream>
 #include <string>
 
+#include "program_keys.h"
 #include "test_dir.h"
 
 namespace
@@ -21,14 +22,6 @@ const char* const s_sound = "[Sound]\n{\n    SoundOn = 1\n    NumOfChannels = 2\
 // Stops a program that hangs, which the test then reads as exit status 137: only a hang takes
 // that long (a start takes half a minute, minutes on a busy machine).
 const char* const GUARD = "timeout -s KILL 1400 ";
-
-// The key script steps of the pages: the intro's first turn and the menu's entry each flush the
-// keyboard; Return on the main page starts a run, whose end opens the results page; Return there
-// leads back to the main page; Escape there starts the outro, Return leaves each of its pictures.
-const char* const INTRO = "flush\nflush\n";
-const char* const RUN = "0.2 return\nflush\n";
-const char* const CONTINUE = "0.2 return\n";
-const char* const EXIT = "0.2 escape\nflush\n0.2 return\n0.2 return\n0.2 return\n";
 
 // Runs the program in the current directory, after _prefix (a command that runs it); standard
 // output and error go to files there.
@@ -73,7 +66,7 @@ bool WriteDataAndKeys(TST_TempDir& _dir, const std::string& _keys)
 // intro to the main page and leaves the program from there.
 bool WriteDataAndLeavingKeys(TST_TempDir& _dir)
 {
-    if (!WriteDataAndKeys(_dir, std::string(INTRO) + EXIT))
+    if (!WriteDataAndKeys(_dir, std::string(TST_KEYS_INTRO) + TST_KEYS_EXIT))
         return false;
     _dir.Write("ini/display.des", s_display);
     _dir.Write("ini/sound.des", s_sound);
@@ -165,7 +158,7 @@ TEST(ProgramTest, AKeyScriptThatCannotBeReadStopsWithTheReasonAndAFailure)
 TEST(ProgramTest, AScenarioScriptThatDoesNotLoadIsNamedFirstWithItsLine)
 {
     TST_TempDir dir;
-    if (!WriteDataAndKeys(dir, std::string(INTRO) + RUN + CONTINUE + EXIT))
+    if (!WriteDataAndKeys(dir, std::string(TST_KEYS_INTRO) + TST_KEYS_RUN + TST_KEYS_CONTINUE + TST_KEYS_EXIT))
         GTEST_SKIP() << "the program waits for keys in its menu: only the key-script build drives it";
     dir.Write("map/kovra1/script/quorvex.sco", "-- the scene, with a typing error\n"
                                                "function __StartUp()\n"
@@ -189,7 +182,7 @@ TEST(ProgramTest, AScenarioScriptThatDoesNotLoadIsNamedFirstWithItsLine)
 TEST(ProgramTest, AResultsFileThatCannotBeWrittenIsNamedAndTheExitStatusIsAFailure)
 {
     TST_TempDir dir;
-    if (!WriteDataAndKeys(dir, std::string(INTRO) + RUN + CONTINUE + EXIT))
+    if (!WriteDataAndKeys(dir, std::string(TST_KEYS_INTRO) + TST_KEYS_RUN + TST_KEYS_CONTINUE + TST_KEYS_EXIT))
         GTEST_SKIP() << "the program waits for keys in its menu: only the key-script build drives it";
     ASSERT_EQ(0, mkdir((dir.Path() + "/quorvex.txt").c_str(), 0755));
     const int status = RunProgram("-window", GUARD);
