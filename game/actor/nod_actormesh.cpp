@@ -1,7 +1,6 @@
 // The actor bodies' mesh boxes and centres.
 #include "nod_actormesh.h"
 
-#include "brisel_renderer.h"
 #include "mat_geometry.h"
 #include "reb_mesh.h"
 
@@ -27,7 +26,7 @@ void NOD_ActorMesh::GetWorldBox(const MAT_Matrix34& _frame, f32* _box) const
     MAT_Vector3 corners[8];
     box.Transform(_frame, corners);
     MAT_AABox world;
-    Brisel_Renderer::BoundingBoxOfPoints(world, corners, 8);
+    world.SetFromPoints(corners, 8);
     _box[0] = world.m_min.x;
     _box[1] = world.m_min.y;
     _box[2] = world.m_min.z;

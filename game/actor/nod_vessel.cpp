@@ -138,7 +138,7 @@ void NOD_VesselVisual::GetBoundingBox(NOD_Body& _body, f32* _box, f32 _time) con
     MAT_Vector3 corners[8];
     box.Transform(*_body.GetWorldTransform(_time), corners);
     MAT_AABox world;
-    Brisel_Renderer::BoundingBoxOfPoints(world, corners, 8);
+    world.SetFromPoints(corners, 8);
     BoxOf(world.m_min, world.m_max, _box);
 }
 

@@ -219,7 +219,7 @@ void NOD_Cone::GetBoundingBox(f32* _box, f32 _time)
     MAT_Vector3 corners[8];
     local.Transform(*GetWorldTransform(_time), corners);
     MAT_AABox world;
-    Brisel_Renderer::BoundingBoxOfPoints(world, corners, 8);
+    world.SetFromPoints(corners, 8);
     const f32 box[6] = {world.m_min.x, world.m_min.y, world.m_min.z, world.m_max.x, world.m_max.y, world.m_max.z};
     for (s32 i = 0; i < 6; ++i)
         _box[i] = box[i];

@@ -146,7 +146,7 @@ void NOD_Hud::GetSensorBox(f32 _box[6]) const
     MAT_Vector3 corners[8];
     local.Transform(m_playerMatrix, corners);
     MAT_AABox world;
-    Brisel_Renderer::BoundingBoxOfPoints(world, corners, 8);
+    world.SetFromPoints(corners, 8);
     _box[0] = world.m_min.x;
     _box[1] = world.m_min.y;
     _box[2] = world.m_min.z;

@@ -20,9 +20,7 @@ inline void NOD_WorldBox(const MAT_AABox& _local, const MAT_Matrix34& _frame, f3
     MAT_Vector3 corners[8];
     _local.Transform(_frame, corners);
     MAT_AABox world;
-    world.m_min = world.m_max = corners[0];
-    for (s32 i = 1; i < 8; ++i)
-        world.Extend(corners[i]);
+    world.SetFromPoints(corners, 8);
     _box[0] = world.m_min.x;
     _box[1] = world.m_min.y;
     _box[2] = world.m_min.z;

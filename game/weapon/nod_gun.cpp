@@ -368,7 +368,7 @@ void NOD_Gun::GetBoundingBox(f32* _box, f32 _time)
     MAT_Vector3 corners[8];
     local.Transform(*GetWorldTransform(_time), corners);
     MAT_AABox world;
-    Brisel_Renderer::BoundingBoxOfPoints(world, corners, 8);
+    world.SetFromPoints(corners, 8);
     _box[0] = world.m_min.x;
     _box[1] = world.m_min.y;
     _box[2] = world.m_min.z;

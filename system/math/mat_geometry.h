@@ -57,6 +57,15 @@ struct MAT_AABox
     void SetFromCorners(const MAT_Vector3& _a, const MAT_Vector3& _b);
     // Per axis: below min lowers min, otherwise above max raises max.
     void Extend(const MAT_Vector3& _p);
+    // The box of _count >= 1 points, each anything with floats x, y and z (a MAT_Vector3, a
+    // vertex): min = max = the first point, then Extend by each further one in order.
+    template <typename POINT>
+    void SetFromPoints(const POINT* _points, s32 _count)
+    {
+        m_min = m_max = MAT_Vector3(_points[0].x, _points[0].y, _points[0].z);
+        for (s32 i = 1; i < _count; ++i)
+            Extend(MAT_Vector3(_points[i].x, _points[i].y, _points[i].z));
+    }
     // Centre of the box, radius to its min corner.
     void GetBoundingSphere(MAT_Sphere& _sphere) const;
     // Corner k has x, y, z from min (0) or max (1) in the order 000, 010, 110, 100, 001, 011,

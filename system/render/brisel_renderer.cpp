@@ -290,6 +290,8 @@ void Brisel_Renderer::InitScene()
                                                               "Brisel_Renderer::InitScene()");
     m_terrainTriangles =
         (VEC_Triangle*)MEM_AllocOrDie((u32)(TERRAIN_TRIANGLES * sizeof(VEC_Triangle)), "Brisel_Renderer::InitScene()");
+    m_terrainPositions =
+        (MAT_Vector3*)MEM_AllocOrDie((u32)(TERRAIN_VERTICES * sizeof(MAT_Vector3)), "Brisel_Renderer::InitScene()");
     m_terrainMesh = new REB_Mesh();
     m_terrainMesh->Reconstruct(REB_BUFFER_DYNAMIC, TERRAIN_VERTICES, REB_BUFFER_DYNAMIC, TERRAIN_TRIANGLES * 3, 1);
     void* data = nullptr;
@@ -350,8 +352,10 @@ void Brisel_Renderer::ReleaseScene()
     DeleteObject(m_terrainMesh);
     MEM_Free(m_terrainVertices);
     MEM_Free(m_terrainTriangles);
+    MEM_Free(m_terrainPositions);
     m_terrainVertices = nullptr;
     m_terrainTriangles = nullptr;
+    m_terrainPositions = nullptr;
     DeleteObject(m_trailMesh);
 }
 

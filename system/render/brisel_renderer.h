@@ -417,7 +417,9 @@ private:
     Brisel_TerrainVertex* m_terrainVertices = nullptr;
     VEC_Triangle* m_terrainTriangles = nullptr;
     REB_Mesh* m_terrainMesh = nullptr;
-    // The box of the triangulation the terrain mesh holds (empty while it holds none).
+    // Where the vertices of the triangulation the terrain mesh holds lie (the mapped vertex
+    // buffer is written, never read back), and their box (empty while it holds none).
+    MAT_Vector3* m_terrainPositions = nullptr;
     MAT_AABox m_terrainBox;
     REB_Mesh* m_trailMesh = nullptr;
     PlanktonLayer m_plankton[PLANKTON_LAYERS];

@@ -39,6 +39,16 @@ private:
     f32 m_fraction = 0.0f;
 };
 
+// The cube of half side _half around _centre: it holds a quad of that half side turned to face
+// the eye, whichever way it turns.
+MAT_AABox CubeAround(const MAT_Vector3& _centre, f32 _half)
+{
+    const MAT_Vector3 half(_half, _half, _half);
+    MAT_AABox box;
+    box.SetFromCorners(_centre - half, _centre + half);
+    return box;
+}
+
 MAT_Matrix34 Identity()
 {
     MAT_Matrix34 identity;
@@ -50,19 +60,7 @@ MAT_Matrix34 Identity()
 
 void Brisel_Renderer::BoundingBoxOfPoints(MAT_AABox& _box, const MAT_Vector3* _points, s32 _count)
 {
-    _box.m_min = _points[0];
-    _box.m_max = _points[0];
-    for (s32 i = 1; i < _count; ++i) {
-        const f32 values[3] = {_points[i].x, _points[i].y, _points[i].z};
-        f32* mins[3] = {&_box.m_min.x, &_box.m_min.y, &_box.m_min.z};
-        f32* maxs[3] = {&_box.m_max.x, &_box.m_max.y, &_box.m_max.z};
-        for (s32 axis = 0; axis < 3; ++axis) {
-            if (values[axis] < *mins[axis])
-                *mins[axis] = values[axis];
-            else if (values[axis] > *maxs[axis])
-                *maxs[axis] = values[axis];
-        }
-    }
+    _box.SetFromPoints(_points, _count);
 }
 
 u32 Brisel_Renderer::IsOutside(const REB_Mesh* _mesh, const MAT_Matrix34& _world) const
@@ -73,7 +71,7 @@ u32 Brisel_Renderer::IsOutside(const REB_Mesh* _mesh, const MAT_Matrix34& _world
     MAT_Vector3 corners[8];
     local.Transform(_world, corners);
     MAT_AABox box;
-    BoundingBoxOfPoints(box, corners, 8);
+    box.SetFromPoints(corners, 8);
     return m_camera.TestBox(box) == 1 ? 1 : 0;
 }
 
@@ -136,11 +134,8 @@ void Brisel_Renderer::RenderMeshPrelit(const REB_Mesh* _lightMesh, const REB_Mes
 void Brisel_Renderer::RenderBillboard(s32 _texture, const MAT_Vector3& _position, f32 _width, f32 _height,
                                       const u8 _color[4])
 {
-    // The quad turns to face the eye: the box of its largest half side holds it.
-    const f32 half = 0.5f * std::max(std::fabs(_width), std::fabs(_height));
-    MAT_AABox box;
-    box.SetFromCorners(_position - MAT_Vector3(half, half, half), _position + MAT_Vector3(half, half, half));
-    MarkDrawnInView(box);
+    // The quad turns to face the eye: the cube of its largest half side holds it.
+    MarkDrawnInView(CubeAround(_position, 0.5f * std::max(std::fabs(_width), std::fabs(_height))));
     m_lights->Clear();
     SetAmbientBytes(_color);
     VEC_Map& map = m_billboardQuad->GetMaterial(0)->material.diffuseMap;
@@ -213,12 +208,8 @@ void Brisel_Renderer::RenderTrail(Brisel_TrailGeometry* _trail, s32 _texture)
     range.material.diffuseMap.textureId = (u32)_texture;
     m_trail->Render(m_trailMesh, m_transform, *m_lights);
     if (!m_drewInView) {
-        const DSP_Vertex* vertices = m_trailPart->vertices;
-        const MAT_Vector3 first(vertices[0].x, vertices[0].y, vertices[0].z);
         MAT_AABox box;
-        box.SetFromCorners(first, first);
-        for (s32 i = 1; i < vertexCount; ++i)
-            box.Extend(MAT_Vector3(vertices[i].x, vertices[i].y, vertices[i].z));
+        box.SetFromPoints(m_trailPart->vertices, vertexCount);
         MarkDrawnInView(box);
     }
 }
@@ -265,8 +256,5 @@ void Brisel_Renderer::RenderParticle(const Brisel_ParticleState& _particle, f32 
         return;
     m_particleBillboard->Render(m_particleQuad, position, angle, size, size, m_camera.GetRoll(), m_transform,
                                 *m_lights);
-    const MAT_Vector3 half(0.5f * size, 0.5f * size, 0.5f * size);
-    MAT_AABox box;
-    box.SetFromCorners(position - half, position + half);
-    CountDrawnLook(*look, box);
+    CountDrawnLook(*look, CubeAround(position, 0.5f * size));
 }

@@ -83,7 +83,6 @@ void Brisel_Renderer::Terrain_Triangulate(Brisel_TerrainTriangulation* _terrain,
     const s32 indexBuffer = m_terrainMesh->GetIndexBuffer();
     s32 written = 0;    // vertices
     s32 triangles = 0;  // triangles
-    MAT_AABox box;      // from the first vertex written on
     _terrain->BeginTriangulation();
     while (Brisel_TerrainTile* tile = _terrain->UpdateTriangulation()) {
         s32 n = 0;
@@ -113,11 +112,7 @@ void Brisel_Renderer::Terrain_Triangulate(Brisel_TerrainTriangulation* _terrain,
                 vertex.u = x * _textureScale;
                 vertex.v = y * _textureScale;
                 std::memcpy(&out[i], &vertex, sizeof(vertex));
-                const MAT_Vector3 at(vertex.x, vertex.y, vertex.z);
-                if (written + i == 0)
-                    box.SetFromCorners(at, at);
-                else
-                    box.Extend(at);
+                m_terrainPositions[written + i] = MAT_Vector3(vertex.x, vertex.y, vertex.z);
             }
             display->VertexBuffer_Unlock(vertexBuffer);
         }
@@ -140,7 +135,9 @@ void Brisel_Renderer::Terrain_Triangulate(Brisel_TerrainTriangulation* _terrain,
     range.vertexCount = written;
     range.firstIndex = 0;
     range.indexCount = triangles * 3;
-    m_terrainBox = box;
+    m_terrainBox = MAT_AABox();
+    if (written > 0)
+        m_terrainBox.SetFromPoints(m_terrainPositions, written);
 }
 
 void Brisel_Renderer::Terrain_Render()

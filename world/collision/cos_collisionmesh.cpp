@@ -117,12 +117,8 @@ s32 COS_CollisionMesh::LoadFile(DES_Section* _section)
 
     // Without vertices there is nothing to enclose: the zero box.
     box = MAT_AABox();
-    if (vertexCount > 0) {
-        box.m_min = vertices[0];
-        box.m_max = vertices[0];
-        for (s32 i = 1; i < vertexCount; ++i)
-            box.Extend(vertices[i]);
-    }
+    if (vertexCount > 0)
+        box.SetFromPoints(vertices, vertexCount);
     return 1;
 }
 

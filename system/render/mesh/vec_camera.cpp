@@ -39,9 +39,7 @@ s32 PlaneCode(const f32 _plane[4])
 void BuildPlanes(const MAT_Vector3 _corners[VEC_Camera::CORNER_COUNT], f32 _planes[VEC_Camera::PLANE_COUNT][4],
                  s32 _codes[VEC_Camera::PLANE_COUNT], MAT_AABox& _box)
 {
-    _box.m_min = _box.m_max = _corners[0];
-    for (s32 i = 1; i < VEC_Camera::CORNER_COUNT; ++i)
-        _box.Extend(_corners[i]);
+    _box.SetFromPoints(_corners, VEC_Camera::CORNER_COUNT);
     for (s32 plane = 0; plane < VEC_Camera::PLANE_COUNT; ++plane) {
         const MAT_Vector3& p0 = _corners[s_planeCorners[plane][0]];
         const MAT_Vector3& p1 = _corners[s_planeCorners[plane][1]];

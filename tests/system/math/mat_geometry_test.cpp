@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 #include "mat_fixture.h"
@@ -51,6 +52,57 @@ TEST(MatAABoxTest, SetFromCornersAndExtendFollowTheirComparisons)
     box.Extend({2, -1, 0});
     EXPECT_EQ(MAT_Vector3(0, -1, 0), box.m_min);
     EXPECT_EQ(MAT_Vector3(2, -5, 0), box.m_max);
+}
+
+// The box of points starts at the first and grows by Extend, so a point below the minimum never
+// raises the maximum, and a NaN coordinate (every comparison false) is passed over unless it
+// came first. Compared bit for bit.
+TEST(MatAABoxTest, SetFromPointsStartsAtTheFirstAndExtendsByTheRest)
+{
+    const struct
+    {
+        const char* what;
+        MAT_Vector3 points[4];
+        s32 count;
+        MAT_AABox box;
+    } cases[] = {
+        {"one point: a box of zero size at it", {{1, -2, 3}}, 1, {{1, -2, 3}, {1, -2, 3}}},
+        {"rising on every axis", {{0, 0, 0}, {1, 2, 3}, {2, 4, 6}}, 3, {{0, 0, 0}, {2, 4, 6}}},
+        {"falling on every axis: each point lowers the minimum, the maximum stays the first",
+         {{2, 4, 6}, {1, 2, 3}, {0, 0, 0}},
+         3,
+         {{0, 0, 0}, {2, 4, 6}}},
+        {"each axis takes its ends from other points",
+         {{1, 1, 1}, {-2, 5, 0.5f}, {3, -4, 2}, {0, 0, -7}},
+         4,
+         {{-2, -4, -7}, {3, 5, 2}}},
+        {"only the points counted", {{0, 0, 0}, {1, 1, 1}, {9, 9, 9}}, 2, {{0, 0, 0}, {1, 1, 1}}},
+        {"a later NaN is passed over", {{1, 1, 1}, {kNaN, 2, 0}}, 2, {{1, 1, 0}, {1, 2, 1}}},
+        {"a NaN in the first point stays", {{kNaN, 0, 0}, {1, 1, 1}}, 2, {{kNaN, 0, 0}, {kNaN, 1, 1}}},
+    };
+    for (const auto& c : cases) {
+        MAT_AABox box = {{-100, -100, -100}, {100, 100, 100}};
+        box.SetFromPoints(c.points, c.count);
+        EXPECT_EQ(0, std::memcmp(&c.box, &box, sizeof(box)))
+            << c.what << ": min " << box.m_min.x << " " << box.m_min.y << " " << box.m_min.z << ", max " << box.m_max.x
+            << " " << box.m_max.y << " " << box.m_max.z;
+
+        // Points inside larger records (a vertex) give the same box.
+        struct Vertex
+        {
+            f32 w = 7.0f;
+            f32 x = 0.0f, y = 0.0f, z = 0.0f;
+            f32 u = -7.0f;
+        } vertices[4];
+        for (s32 i = 0; i < 4; ++i) {
+            vertices[i].x = c.points[i].x;
+            vertices[i].y = c.points[i].y;
+            vertices[i].z = c.points[i].z;
+        }
+        MAT_AABox fromVertices;
+        fromVertices.SetFromPoints(vertices, c.count);
+        EXPECT_EQ(0, std::memcmp(&c.box, &fromVertices, sizeof(box))) << c.what << " (vertices)";
+    }
 }
 
 TEST(MatAABoxTest, CornersSphereAndPlacedCorners)
