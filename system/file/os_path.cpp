@@ -208,18 +208,23 @@ const char* MatchInDirectory(const char* _resolved, const char* _component)
     return nullptr;
 }
 
-// Separators unified to '/', repeated ones collapsed, a leading drive letter dropped.
-// 0 when the name does not fit.
-u32 NormaliseName(const char* _name, char* _out, u32 _size)
+}  // namespace
+
+u32 OS_NormalisePath(const char* _name, char* _out, u32 _outSize, u32 _lowerCase)
 {
+    if (_out == nullptr || _outSize == 0)
+        return 0;
+    _out[0] = 0;
+    if (_name == nullptr)
+        return 0;
     if (((_name[0] >= 'a' && _name[0] <= 'z') || (_name[0] >= 'A' && _name[0] <= 'Z')) && _name[1] == ':')
         _name += 2;
     u32 length = 0;
     for (const char* c = _name; *c != 0; ++c) {
-        const char ch = (*c == '\\') ? '/' : *c;
+        const char ch = (*c == '\\') ? '/' : _lowerCase ? OS_ToLower(*c) : *c;
         if (ch == '/' && length > 0 && _out[length - 1] == '/')
             continue;
-        if (length + 1 >= _size) {
+        if (length + 1 >= _outSize) {
             _out[length] = 0;
             return 0;
         }
@@ -232,8 +237,6 @@ u32 NormaliseName(const char* _name, char* _out, u32 _size)
     return 1;
 }
 
-}  // namespace
-
 u32 OS_ResolvePath(const char* _name, char* _out, u32 _outSize)
 {
     if (_out == nullptr || _outSize == 0)
@@ -243,7 +246,7 @@ u32 OS_ResolvePath(const char* _name, char* _out, u32 _outSize)
         return 0;
 
     char normalised[PATH_BYTES];
-    const u32 fits = NormaliseName(_name, normalised, PATH_BYTES);
+    const u32 fits = OS_NormalisePath(_name, normalised, PATH_BYTES, 0);
     OS_StrCopyBounded(_out, normalised, _outSize);
     if (!fits || normalised[0] == 0)
         return 0;

@@ -22,6 +22,13 @@ enum : u32
 // terminated (empty for a null path).
 void OS_SplitPath(const char* _path, char* _drive, char* _directory);
 
+// The one spelling of a data name: a leading drive letter ("c:") dropped, '\\' and '/' both
+// written '/', a run of separators written once, a trailing separator dropped (but for "/"
+// itself). With _lowerCase set, ASCII letters are lower-cased too: the form in which names that
+// open the same file (matched without regard to case) are counted and compared as one. Returns 1,
+// or 0 for a null name or when the result does not fit (_out then holds what fits, terminated).
+u32 OS_NormalisePath(const char* _name, char* _out, u32 _outSize, u32 _lowerCase);
+
 // Maps a data name onto an existing Linux path. Returns 1 and fills _out when the file or
 // directory exists; otherwise 0, and _out holds the name with '/' separators.
 u32 OS_ResolvePath(const char* _name, char* _out, u32 _outSize);

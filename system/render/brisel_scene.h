@@ -120,8 +120,8 @@ struct Brisel_ParticleLook
     // in view: under the class of the node that emits with it (null: none) and under the file
     // it was read from (empty: none), so that two emitters of one class tell apart.
     const RTI_ClassDefinition* drawnClass = nullptr;
-    // "vfx/..." from the working directory, '/' separated and in lower case, whatever form the
-    // description named it in.
+    // "vfx/..." from the working directory in the lower-case form of OS_NormalisePath ('/'
+    // separated, one separator at a time, lower case), whatever form the description named it in.
     static constexpr u32 FILE_BYTES = 260;
     char drawnFile[FILE_BYTES] = {};
 };

@@ -9,7 +9,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -24,6 +23,7 @@
 #include "brisel_scene.h"
 #include "des_weapons.h"
 #include "nod_particleemitter.h"
+#include "os_path.h"
 #include "os_string.h"
 #include "os_types.h"
 #include "program_keys.h"
@@ -302,18 +302,12 @@ protected:
         }
     }
 
-    // The file a data path of the scene names ('\' or '/' separated, below "vfx/") in the form
-    // the renderer counts particle descriptions under: "vfx/...", '/' separated, in lower case.
+    // The file a data path of the scene names (below "vfx/") in the form the renderer counts
+    // particle descriptions under.
     static std::string DataPath(const std::string& _path)
     {
-        std::string path = "vfx/";
-        for (char c : _path)
-            if (c == '\\' || c == '/') {
-                if (path.back() != '/')
-                    path += '/';
-            } else {
-                path += (char)std::tolower((unsigned char)c);
-            }
+        char path[Brisel_ParticleLook::FILE_BYTES];
+        EXPECT_EQ(1u, OS_NormalisePath(("vfx/" + _path).c_str(), path, sizeof(path), 1)) << _path;
         return path;
     }
 

@@ -11,6 +11,7 @@
 #include "fx_textureset.h"
 #include "mat_geometry.h"
 #include "os_fatal.h"
+#include "os_path.h"
 #include "os_string.h"
 #include "reb_texturecache.h"
 #include "sim_clock.h"
@@ -32,15 +33,6 @@ const u32 NAME_BYTES = 260;
 const char* FileName(DES_Section* _section)
 {
     return _section->GetFile() != nullptr ? _section->GetFile()->GetName() : "";
-}
-
-// The file's name in the one form the renderer's counts file it under: the paths a scene
-// writes with either separator or another case then count as the one file they open.
-void KeepFileName(char (&_kept)[Brisel_ParticleLook::FILE_BYTES], const char* _name)
-{
-    OS_StrCopyBounded(_kept, _name, sizeof(_kept));
-    for (char& c : _kept)
-        c = c == '\\' ? '/' : OS_ToLower(c);
 }
 
 void FindSub(DES_Section* _section, DES_Section* _out, const char* _name)
@@ -200,7 +192,9 @@ void FX_ParticleEmitter::SampleCurve(VFX_KeyTrack& _curve, const f32 _points[4][
 void FX_ParticleEmitter::Parse(DES_Section* _section)
 {
     const char* file = FileName(_section);
-    KeepFileName(drawnFile, file);
+    // The renderer counts descriptions under their files: the spellings of one path that a
+    // scene may write (either separator, doubled separators, another case) count as that file.
+    OS_NormalisePath(file, drawnFile, sizeof(drawnFile), 1);
     VFX_Particle& particle = source.particleTemplate;
 
     DES_Section emitter;

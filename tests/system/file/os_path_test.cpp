@@ -46,6 +46,44 @@ TEST(OsPathTest, ResolvesNamesWithoutRegardToCaseOrSeparator)
     }
 }
 
+// The spelling every name is resolved, counted and compared in.
+TEST(OsPathTest, NormalisePathFoldsSeparatorsDriveAndOnRequestCase)
+{
+    const struct
+    {
+        const char* name;
+        u32 lowerCase;
+        u32 size;  // of the output
+        u32 fits;
+        const char* out;
+    } cases[] = {
+        {"vfx\\osd\\Emitter\\Emi_Drift.OSD", 0, 64, 1, "vfx/osd/Emitter/Emi_Drift.OSD"},
+        {"vfx\\osd\\Emitter\\Emi_Drift.OSD", 1, 64, 1, "vfx/osd/emitter/emi_drift.osd"},
+        {"vfx//osd\\\\/emitter/\\x.osd", 1, 64, 1, "vfx/osd/emitter/x.osd"},  // runs of either separator
+        {"C:\\Data\\X.tga", 1, 64, 1, "/data/x.tga"},                         // the drive goes, the root stays
+        {"d:data\\X.tga", 0, 64, 1, "data/X.tga"},
+        {"c:", 0, 64, 1, ""},
+        {"vfx\\c:x", 0, 64, 1, "vfx/c:x"},  // a drive only at the start
+        {"1:x", 0, 64, 1, "1:x"},           // and only a letter
+        {"data\\tex\\", 0, 64, 1, "data/tex"},
+        {"\\\\", 0, 64, 1, "/"},
+        {"@AZ[`az{\xC3\x84", 1, 64, 1, "@az[`az{\xC3\x84"},  // ASCII letters only
+        {"ab\\cd", 1, 6, 1, "ab/cd"},                        // exactly fits
+        {"AB\\CDE", 1, 6, 0, "ab/cd"},                       // what fits, terminated
+        {nullptr, 1, 64, 0, ""},
+    };
+    for (const auto& c : cases) {
+        const char* name = c.name != nullptr ? c.name : "(null)";
+        char out[64];
+        memset(out, 'X', sizeof(out));
+        EXPECT_EQ(c.fits, OS_NormalisePath(c.name, out, c.size, c.lowerCase)) << name;
+        EXPECT_STREQ(c.out, out) << name;
+    }
+    char none[1] = {'X'};
+    EXPECT_EQ(0u, OS_NormalisePath("a", none, 0, 1));
+    EXPECT_EQ('X', none[0]);
+}
+
 TEST(OsPathTest, AbsolutePathStaysAbsoluteAndIsMatchedToo)
 {
     TST_TempDir dir;

@@ -140,7 +140,8 @@ TEST_F(FXParticleEmitterTest, ReadsEveryKeyConvertingDegrees)
 TEST_F(FXParticleEmitterTest, TheFileNameIsKeptInOneForm)
 {
     FX_ParticleEmitter emitter;
-    Parse(emitter, TOOL_ParticleEmitterSection(), "vfx/osd/emitter/emi_drift.osd", "VFX\\Osd/EMITTER\\Emi_Drift.OSD");
+    Parse(emitter, TOOL_ParticleEmitterSection(), "vfx/osd/emitter/emi_drift.osd",
+          "VFX\\Osd//EMITTER\\\\Emi_Drift.OSD");
     EXPECT_STREQ("vfx/osd/emitter/emi_drift.osd", emitter.drawnFile);
     FX_ParticleEmitter copy;
     copy.Assign(emitter);
