@@ -385,6 +385,23 @@ s32 IsNodeRefValidBody(lua_State* _state)
     return 1;
 }
 
+// The frame an error line names: the one at _level, or, when that is a C function (error,
+// assert, a library function refusing its argument), the first script frame above it, where
+// the line is. Without one, the frame at _level itself. 0 when there is no frame at _level.
+u32 ScriptFrame(lua_State* _state, s32 _level, lua_Debug* _debug)
+{
+    if (!lua_getstack(_state, _level, _debug) || !lua_getinfo(_state, "lnS", _debug))
+        return 0;
+    lua_Debug above;
+    for (s32 level = _level + 1; strcmp(_debug->what, "C") == 0; ++level) {
+        if (!lua_getstack(_state, level, &above) || !lua_getinfo(_state, "lnS", &above))
+            break;
+        if (strcmp(above.what, "C") != 0)
+            *_debug = above;
+    }
+    return 1;
+}
+
 s32 ErrorMessageBody(lua_State* _state)
 {
     // Before the text is read: reading it turns a number into a string in place.
@@ -394,8 +411,14 @@ s32 ErrorMessageBody(lua_State* _state)
     if (message == nullptr)
         return 0;
     lua_Debug debug;
-    if (!lua_getstack(_state, level, &debug) || !lua_getinfo(_state, "lnS", &debug))
+    if (!ScriptFrame(_state, level, &debug))
         return 0;
+    // Lua's own message mostly starts with the same position ("file:line: why"): once is enough.
+    char position[LUA_IDSIZE + 16];
+    snprintf(position, sizeof(position), "%s:%d:", debug.short_src, debug.currentline);
+    const size_t length = strlen(position);
+    if (strncmp(message, position, length) == 0)
+        message += message[length] == ' ' ? length + 1 : length;
     // As the error function of a protected call, the text becomes the error object: whoever
     // reports the failed call can say where it failed.
     lua_pushfstring(_state, "%s:%d [%s function: %s]: %s", debug.short_src, debug.currentline, NameOrNull(debug.what),

@@ -33,6 +33,23 @@ NOD_Message* DeliverThreadEvent(NOD_Node* _scriptNode, NOD_Message* _event, u32 
 
 // --- Bodies of the entries, run by LUA_ProtectedRun ---
 
+// The error object of a failed load or call, which goes with the protected run's stack: its
+// text is kept here. Lua's own message for a chunk that does not compile ("file:line: why"),
+// else the error line that _ERRORMESSAGE made of it ("file:line [kind function: name]: why");
+// empty for an error object that is no text.
+struct ScriptError
+{
+    char text[512] = {};
+
+    void Keep(lua_State* _state)
+    {
+        if (lua_type(_state, -1) == LUA_TSTRING)
+            snprintf(text, sizeof(text), "%s", lua_tostring(_state, -1));
+    }
+    // What a report line puts between its own text and the error's.
+    const char* Separator() const { return text[0] != '\0' ? ": " : ""; }
+};
+
 struct ChunkRun
 {
     const char* file = nullptr;  // a file through the resolver, or
@@ -40,7 +57,7 @@ struct ChunkRun
     u32 size = 0;
     const char* chunkName = nullptr;
     s32 status = 0;
-    char error[512] = {};  // Lua's own message when the chunk failed ("file:line: why"), or empty
+    ScriptError error;
 };
 
 s32 ChunkBody(lua_State* _state, void* _context)
@@ -52,18 +69,17 @@ s32 ChunkBody(lua_State* _state, void* _context)
         run->status = LUA_LoadBuffer(_state, run->data, run->size, run->chunkName);
     if (run->status == 0)
         run->status = LUA_Call(_state, 0, 0);
-    // The error object goes with the protected run's stack: its text is kept here.
-    if (run->status != 0 && lua_type(_state, -1) == LUA_TSTRING)
-        snprintf(run->error, sizeof(run->error), "%s", lua_tostring(_state, -1));
+    if (run->status != 0)
+        run->error.Keep(_state);
     return 0;
 }
 
-// The line that says why a script did not load: its file, the status and Lua's message, which
+// The line that says why a script did not load: its file, the status and the error, which
 // names the line at fault.
 const char* LoadFailure(const ChunkRun& _run, s32 _status)
 {
     return OS_Format("[SCRIPTERROR] script \"%s\" returned \"%s\" after loading%s%s", _run.file,
-                     LUA_StatusName(_status), _run.error[0] != '\0' ? ": " : "", _run.error);
+                     LUA_StatusName(_status), _run.error.Separator(), _run.error.text);
 }
 
 // lua_dofile: the file's status when it does not load, else the status of its run.
@@ -81,6 +97,7 @@ struct GlobalCall
     u32 requireFunction = 0;  // when set, a global that is no function is not called
     u32 defined = 0;
     s32 status = 0;
+    ScriptError error;
 };
 
 s32 GlobalCallBody(lua_State* _state, void* _context)
@@ -93,6 +110,8 @@ s32 GlobalCallBody(lua_State* _state, void* _context)
     for (s32 i = 0; i < call->argumentCount; ++i)
         lua_pushnumber(_state, call->arguments[i]);
     call->status = LUA_Call(_state, call->argumentCount, 0);
+    if (call->status != 0)
+        call->error.Keep(_state);
     return 0;
 }
 
@@ -135,10 +154,12 @@ s32 DeliveryBody(lua_State* _state, void* _context)
     lua_getglobal(_state, "__GetStateFunction");
     lua_pushnumber(_state, delivery->thread);
     lua_pushstring(_state, name);
+    ScriptError error;
     s32 status = LUA_Call(_state, 2, 2);
     if (status != 0) {
-        OS_Log(OS_Format("[SCRIPTERROR] script \"%s\" returned \"%s\" in __GetStateFunction", nodeName,
-                         LUA_StatusName(status)));
+        error.Keep(_state);
+        OS_LogError(OS_Format("[SCRIPTERROR] script \"%s\" returned \"%s\" in __GetStateFunction%s%s", nodeName,
+                              LUA_StatusName(status), error.Separator(), error.text));
         return 0;
     }
     // No function or no table: the thread's state does not handle the event.
@@ -162,8 +183,9 @@ s32 DeliveryBody(lua_State* _state, void* _context)
         NOD_LogSnoop("[T2E] ", ThreadNodeName(delivery->node, delivery->thread), delivery->event, 0);
     status = LUA_Call(_state, inCount + 1, outCount);
     if (status != 0) {
-        OS_Log(OS_Format("[SCRIPTERROR] script \"%s\" returned \"%s\" in function \"%s\"", nodeName,
-                         LUA_StatusName(status), name));
+        error.Keep(_state);
+        OS_LogError(OS_Format("[SCRIPTERROR] script \"%s\" returned \"%s\" in function \"%s\"%s%s", nodeName,
+                              LUA_StatusName(status), name, error.Separator(), error.text));
         return 0;
     }
     if (outCount <= 0)
@@ -339,14 +361,16 @@ NOD_Message* NOD_Script::PM_SetScript(NOD_Message* _message)
         OS_LogError(LoadFailure(run, status));
         return nullptr;
     }
+    // The scene's nodes are made in the start-up: what stops it is reported like a failed load.
     GlobalCall call;
     call.function = "__StartUp";
     call.requireFunction = 1;
     const s32 startUp = CallGlobal(m_block.state, &call);
     if (!call.defined)
-        OS_Log(OS_Format("[SCRIPTERROR] script \"%s\" no __StartUp() function defined", file));
+        OS_LogError(OS_Format("[SCRIPTERROR] script \"%s\" no __StartUp() function defined", file));
     else if (startUp != 0)
-        OS_Log(OS_Format("[SCRIPTERROR] script \"%s\" error in __StartUp() function", file));
+        OS_LogError(OS_Format("[SCRIPTERROR] script \"%s\" error in __StartUp() function%s%s", file,
+                              call.error.Separator(), call.error.text));
     return nullptr;
 }
 
@@ -606,14 +630,17 @@ void NOD_Script::HeartBeat()
     }
 }
 
-s32 NOD_Script::CallThreadFunction(const char* _function, s32 _thread, s32 _timer)
+void NOD_Script::CallThreadFunction(const char* _function, const char* _handler, s32 _thread, s32 _timer)
 {
     GlobalCall call;
     call.function = _function;
     call.arguments[0] = _thread;
     call.arguments[1] = _timer;
     call.argumentCount = _timer >= 0 ? 2 : 1;
-    return CallGlobal(m_block.state, &call);
+    // The thread's call ends here and the run goes on, but the user must see where it failed.
+    if (CallGlobal(m_block.state, &call) != 0)
+        OS_LogError(OS_Format("[SCRIPTERROR] script \"%s\" a thread returned error in '%s' function%s%s",
+                              m_name.GetName(), _handler, call.error.Separator(), call.error.text));
 }
 
 void NOD_Script::ProcessThreads()
@@ -626,9 +653,7 @@ void NOD_Script::ProcessThreads()
         m_walkPosition = thread;
         if (m_threads[thread].flags & THREAD_BEGIN_PLAY) {
             m_threads[thread].flags &= ~(u32)THREAD_BEGIN_PLAY;
-            if (CallThreadFunction("__BeginPlay", thread, -1) != 0)
-                OS_Log(OS_Format("[SCRIPTERROR] script \"%s\" a thread returned error in 'BeginPlay' function",
-                                 m_name.GetName()));
+            CallThreadFunction("__BeginPlay", "BeginPlay", thread, -1);
         }
         while (m_walkPosition == thread) {
             const s32 timer = m_threads[thread].firstTimer;
@@ -638,9 +663,7 @@ void NOD_Script::ProcessThreads()
             m_threads[thread].firstTimer = m_timers[timer].next;
             m_timers[timer].next = m_freeTimerHead;
             m_freeTimerHead = timer;
-            if (CallThreadFunction("__Timer", thread, timer) != 0)
-                OS_Log(OS_Format("[SCRIPTERROR] script \"%s\" a thread returned error in 'Time' function",
-                                 m_name.GetName()));
+            CallThreadFunction("__Timer", "Time", thread, timer);
         }
         thread = m_walkPosition == -1 ? m_activeHead : m_threads[m_walkPosition].next;
     }

@@ -170,8 +170,9 @@ private:
     // an event of an earlier binding of the record is dropped like one to an unbound thread.
     NOD_Message* DeliverThreadMessage(NOD_Message* _event, s32 _threadId, u32 _binding);
     void ProcessThreads();
-    // Calls __BeginPlay (thread) or __Timer (thread, timer); answers the Lua status.
-    s32 CallThreadFunction(const char* _function, s32 _thread, s32 _timer);
+    // Calls __BeginPlay (thread) or __Timer (thread, timer). A failure is reported, with the
+    // error's line, as an error of the thread's _handler function ("BeginPlay", "Time").
+    void CallThreadFunction(const char* _function, const char* _handler, s32 _thread, s32 _timer);
     u32 IsBound(s32 _thread) const;
     void FreeThreadTimers(s32 _thread);
     void ReleaseLuaSide();

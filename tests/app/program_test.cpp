@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <sstream>
@@ -175,6 +176,69 @@ TEST(ProgramTest, AScenarioScriptThatDoesNotLoadIsNamedFirstWithItsLine)
     EXPECT_LT(line.size() + 1, errors.size()) << "the fatal error's texts follow";
     const std::string log = dir.Read("log.txt");
     EXPECT_LT(log.find(line + "\n"), log.find("[TERMINATION]")) << log;
+}
+
+// Appends Lua to the scenario script that the generator wrote; answers the number of the line
+// before the first one appended, so that a test can name the lines it plants.
+size_t AppendToScenario(const TST_TempDir& _dir, const std::string& _lua)
+{
+    const std::string name = "map/kovra1/script/quorvex.sco";
+    std::string text = _dir.Read(name);
+    if (!text.empty() && text.back() != '\n')
+        text += '\n';
+    const size_t lines = (size_t)std::count(text.begin(), text.end(), '\n');
+    _dir.Write(name, text + _lua);
+    return lines;
+}
+
+const char* const SCENARIO = "map\\kovra1\\script\\quorvex.sco";
+
+// The scene's nodes are made in the script's start-up: when it fails, the run stops on the first
+// node missed, and standard error must first say which script line failed.
+TEST(ProgramTest, AnErrorInTheScenarioStartUpIsNamedWithItsLineBeforeTheFatalError)
+{
+    TST_TempDir dir;
+    if (!WriteDataAndKeys(dir, std::string(TST_KEYS_INTRO) + TST_KEYS_RUN + TST_KEYS_CONTINUE + TST_KEYS_EXIT))
+        GTEST_SKIP() << "the program waits for keys in its menu: only the key-script build drives it";
+    const size_t before = AppendToScenario(dir, "function __StartUp()\n    error('planted')\nend\n");
+    const int status = RunProgram("-window", GUARD);
+    unsetenv("QV_KEY_SCRIPT");
+    EXPECT_NE(0, status);
+    EXPECT_NE(137, status) << "the program did not stop by itself";
+    const std::string line = std::string("[SCRIPTERROR] script \"") + SCENARIO +
+                             "\" error in __StartUp() function: " + SCENARIO + ":" + std::to_string(before + 2) +
+                             " [Lua function: (null)]: planted";
+    const std::string errors = dir.Read("stderr.txt");
+    EXPECT_EQ(0u, errors.find(line + "\n")) << errors;
+    EXPECT_NE(std::string::npos, errors.find("player1 not found", line.size())) << errors;
+}
+
+// A handler that fails during the run ends its own call only: the run goes on to its end and
+// its results, and standard error names the line.
+TEST(ProgramTest, AnErrorInAScriptTimerIsNamedWithItsLineAndTheRunGoesOn)
+{
+    TST_TempDir dir;
+    if (!WriteDataAndKeys(dir, std::string(TST_KEYS_INTRO) + TST_KEYS_RUN + TST_KEYS_CONTINUE + TST_KEYS_EXIT))
+        GTEST_SKIP() << "the program waits for keys in its menu: only the key-script build drives it";
+    // Half-way through the one-second scene.
+    const size_t before = AppendToScenario(dir, "function ExtraStartUp()\n"
+                                                "    Thread_SetTimer(Thread_Bind(Scene.root, {\n"
+                                                "        Timer = function(thread)\n"
+                                                "            error('planted in a timer')\n"
+                                                "        end,\n"
+                                                "    }), 0.5)\n"
+                                                "end\n");
+    const int status = RunProgram("-window", GUARD);
+    unsetenv("QV_KEY_SCRIPT");
+    EXPECT_EQ(0, status) << dir.Read("stderr.txt");
+    const std::string line =
+        std::string("[SCRIPTERROR] script \"script0\" a thread returned error in 'Time' function: ") + SCENARIO + ":" +
+        std::to_string(before + 4) + " [Lua function: handler]: planted in a timer";
+    EXPECT_EQ(line + "\n", dir.Read("stderr.txt"));
+    ASSERT_TRUE(dir.Exists("quorvex.txt"));
+    const std::string results = dir.Read("quorvex.txt");
+    EXPECT_NE(std::string::npos, results.find("AVG FPS")) << results;
+    EXPECT_EQ(std::string::npos, results.find("INVALID")) << results;
 }
 
 // The run ends and the results page shows its figures, but a run whose figures were lost must

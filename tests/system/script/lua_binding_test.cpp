@@ -481,12 +481,23 @@ TEST_F(NodScriptBindingTest, ErrorAndPositionLines)
         s32 status;
         std::vector<std::string> lines;
     } rows[] = {
-        // A runtime error reports the function it happened in.
+        // A runtime error reports the function it happened in, and its position once.
         {"function fails()\n  local x = nil + 1\nend\nfails()",
          LUA_ERRRUN,
-         {"[SCRIPTERROR] test:2 [Lua function: fails]: test:2: attempt to perform arithmetic on a nil value"}},
-        // error() is a C function at level 1.
-        {"error('plain', 0)", LUA_ERRRUN, {"[SCRIPTERROR] [C]:-1 [C function: error]: plain"}},
+         {"[SCRIPTERROR] test:2 [Lua function: fails]: attempt to perform arithmetic on a nil value"}},
+        // error() and a library function that refuses its argument are C functions at level 1,
+        // without a line: the script's frame above them is named.
+        {"error('plain', 0)", LUA_ERRRUN, {"[SCRIPTERROR] test:1 [main function: (null)]: plain"}},
+        {"function raise()\n  error('raised')\nend\nraise()",
+         LUA_ERRRUN,
+         {"[SCRIPTERROR] test:2 [Lua function: raise]: raised"}},
+        {"local s = 'x'\nfunction repeated()\n  return string.rep()\nend\nrepeated()",
+         LUA_ERRRUN,
+         {"[SCRIPTERROR] test:3 [Lua function: repeated]: bad argument #1 to 'rep' (string expected, got no value)"}},
+        // A message that names another position (its caller's) keeps it.
+        {"function check(v)\n  error('bad value', 2)\nend\ncheck(1)",
+         LUA_ERRRUN,
+         {"[SCRIPTERROR] test:2 [Lua function: check]: test:4: bad value"}},
         // Script_Error reports its caller; a number is the level and the message.
         {"function report()\n  Script_Error('careful')\nend\nreport()",
          0,

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <string>
@@ -144,7 +145,7 @@ TEST_F(NodScriptTest, ConstructionStopsCleanlyWithoutAWorkingGlueLibrary)
     } rows[] = {{nullptr, "LUA_ERRFILE\" after loading: cannot read dat\\script\\lib\\glue.sco"},
                 {"x = = 1", "LUA_ERRSYNTAX\" after loading: dat\\script\\lib\\glue.sco:1: unexpected symbol near '='"},
                 {"error('no glue')",
-                 "LUA_ERRRUN\" after loading: [C]:-1 [C function: error]: dat\\script\\lib\\glue.sco:1: no glue"}};
+                 "LUA_ERRRUN\" after loading: dat\\script\\lib\\glue.sco:1 [main function: (null)]: no glue"}};
     for (const auto& row : rows) {
         SCOPED_TRACE(row.status);
         std::remove("dat/script/lib/glue.sco");
@@ -183,13 +184,14 @@ TEST_F(NodScriptTest, SetScriptLoadsRunsAndStartsTheScript)
           "missions\\Mission.sco:3: unexpected symbol near 'then'"},
          ""},
         {"error('boom', 0)",
-         {"[SCRIPTERROR] [C]:-1 [C function: error]: boom",
+         {"[SCRIPTERROR] missions\\Mission.sco:1 [main function: (null)]: boom",
           "[SCRIPTERROR] script \"missions\\Mission.sco\" returned \"LUA_ERRRUN\" after loading: "
-          "[C]:-1 [C function: error]: boom"},
+          "missions\\Mission.sco:1 [main function: (null)]: boom"},
          ""},
         {"function __StartUp() started = 'half' error('late', 0) end",
-         {"[SCRIPTERROR] [C]:-1 [C function: error]: late",
-          "[SCRIPTERROR] script \"missions\\Mission.sco\" error in __StartUp() function"},
+         {"[SCRIPTERROR] missions\\Mission.sco:1 [Lua function: (null)]: late",
+          "[SCRIPTERROR] script \"missions\\Mission.sco\" error in __StartUp() function: "
+          "missions\\Mission.sco:1 [Lua function: (null)]: late"},
          "half"},
     };
     for (const auto& row : rows) {
@@ -202,10 +204,9 @@ TEST_F(NodScriptTest, SetScriptLoadsRunsAndStartsTheScript)
         const std::string errors = testing::internal::GetCapturedStderr();
         EXPECT_STREQ("missions\\Mission", m_script->GetScriptName().GetName());
         EXPECT_EQ(row.lines, LogLines());
-        // A script that did not load says why on standard error as well: the scene fails later
-        // for want of its nodes, and that must not be the first thing the user reads.
-        const std::string& last = row.lines.empty() ? std::string() : row.lines.back();
-        EXPECT_EQ(last.find("after loading") != std::string::npos ? last + "\n" : "", errors);
+        // A script that did not start says why on standard error as well, once: the scene fails
+        // later for want of its nodes, and that must not be the first thing the user reads.
+        EXPECT_EQ(row.lines.empty() ? "" : row.lines.back() + "\n", errors);
         EXPECT_EQ(row.started, Text("started"));
         // Restored on every way out, a failed load included.
         EXPECT_EQ(nullptr, NOD_Script::GetCurrentScriptNode());
@@ -213,11 +214,90 @@ TEST_F(NodScriptTest, SetScriptLoadsRunsAndStartsTheScript)
     }
     // The script stays loaded without __StartUp: its definitions are there.
     m_dir.Write("dat/kept.sco", "function Kept() return 7 end");
+    ASSERT_EQ(0, Run("__StartUp = nil"));
+    testing::internal::CaptureStderr();
     SetScript("dat/kept");
+    EXPECT_EQ("[SCRIPTERROR] script \"dat/kept.sco\" no __StartUp() function defined\n",
+              testing::internal::GetCapturedStderr());
     ASSERT_EQ(0, Run("kept = Kept()"));
     EXPECT_EQ(7, Number("kept"));
     EXPECT_FATAL(SetScript("nothing"), "nothing.sco", "ERROR: FILE NOT FOUND");
     EXPECT_EQ(nullptr, NOD_Script::GetCurrentScriptNode());
+}
+
+// Every script error that ends a start-up or a thread's call reaches standard error as one line
+// that names the script's position once: where the scene stops for it, and where the run goes on
+// without the rest of the handler.
+TEST_F(NodScriptTest, ScriptErrorsReachStandardErrorOnceWithTheirLine)
+{
+    enum Then
+    {
+        LOAD,   // the load and start-up alone
+        BEAT,   // then a heartbeat (BeginPlay, timers)
+        EVENT,  // then a queued event and a heartbeat
+    };
+    // Each start-up binds the node "a" in the state Scene.
+    const std::string bind =
+        "function __StartUp()\n  Thread_SetTimer(Thread_Bind(Node_Find(nil, '/a'), Scene), 0.05)\nend\n";
+    const struct
+    {
+        const char* what;
+        std::string script;
+        Then then;
+        std::string line;
+    } rows[] = {
+        {"syntax error", "a = 1\nif then end\n", LOAD,
+         "script \"missions\\mission.sco\" returned \"LUA_ERRSYNTAX\" after loading: missions\\mission.sco:2: "
+         "unexpected symbol near 'then'"},
+        {"error while loading", "a = 1\nerror('at load')\n", LOAD,
+         "script \"missions\\mission.sco\" returned \"LUA_ERRRUN\" after loading: missions\\mission.sco:2 "
+         "[main function: (null)]: at load"},
+        {"error in __StartUp", "function __StartUp()\n  local x = 1\n  error('in start-up')\nend\n", LOAD,
+         "script \"missions\\mission.sco\" error in __StartUp() function: missions\\mission.sco:3 "
+         "[Lua function: (null)]: in start-up"},
+        {"no __StartUp", "a = 1\n", LOAD, "script \"missions\\mission.sco\" no __StartUp() function defined"},
+        {"error in a timer", "Scene = { Timer = function(thread)\n  error('in timer')\nend }\n" + bind, BEAT,
+         "script \"runner\" a thread returned error in 'Time' function: missions\\mission.sco:2 "
+         "[Lua function: handler]: in timer"},
+        {"error in BeginPlay", "Scene = {}\nfunction Scene.BeginPlay(thread)\n  return string.rep()\nend\n" + bind,
+         BEAT,
+         "script \"runner\" a thread returned error in 'BeginPlay' function: missions\\mission.sco:3 "
+         "[Lua function: handler]: bad argument #1 to 'rep' (string expected, got no value)"},
+        {"error in a state function",
+         "Scene = {}\nfunction Scene.Vessel_GotoArrived(thread, name)\n  local x = nil .. name\nend\n" + bind, EVENT,
+         "script \"runner\" returned \"LUA_ERRRUN\" in function \"Vessel_GotoArrived\": missions\\mission.sco:3 "
+         "[Lua function: (null)]: attempt to concatenate a nil value"},
+        {"error in __GetStateFunction",
+         "Scene = {}\nfunction __GetStateFunction(id, name)\n  error('no state for ' .. name)\nend\n" + bind, EVENT,
+         "script \"runner\" returned \"LUA_ERRRUN\" in __GetStateFunction: missions\\mission.sco:3 "
+         "[Lua function: (null)]: no state for Vessel_GotoArrived"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        m_dir.Write("missions/mission.sco", row.script);
+        Step(0.0f);
+        NOD_Node* a = NewNode("a");
+        NOD_Script* script = NewScript("runner");
+        testing::internal::CaptureStderr();
+        SetScript("missions\\mission", script);
+        if (row.then == EVENT)
+            delete a->SendToThread(NOD_Vessel_GotoArrived::Create(SIM_Name("p")), 1);
+        if (row.then != LOAD)
+            Beat(0.05f, script);
+        const std::string errors = testing::internal::GetCapturedStderr();
+        const std::string line = "[SCRIPTERROR] " + row.line;
+        EXPECT_EQ(line + "\n", errors);
+        // The script's position once, and no frame of the C function that raised the error.
+        EXPECT_EQ(std::string::npos, errors.find("[C"));
+        const size_t position = errors.find("missions\\mission.sco:");
+        if (position != std::string::npos)
+            EXPECT_EQ(std::string::npos, errors.find("missions\\mission.sco:", position + 1));
+        const std::vector<std::string> log = LogLines();
+        EXPECT_NE(log.end(), std::find(log.begin(), log.end(), line));
+        delete script;
+        delete a;
+        ClearLog();
+    }
 }
 
 TEST_F(NodScriptTest, BindingAndUnbindingKeepBothListsProper)
@@ -540,8 +620,9 @@ TEST_F(NodScriptTest, DeliveryOutcomes)
         {"",
          NOD_Vessel_GotoPosReached::Create(SIM_Name("p"), SIM_Name("q")),
          0,
-         {"[SCRIPTERROR] [C]:-1 [C function: error]: handler fails",
-          "[SCRIPTERROR] script \"script\" returned \"LUA_ERRRUN\" in function \"Vessel_GotoPosReached\""},
+         {"[SCRIPTERROR] test:3 [Lua function: (null)]: handler fails",
+          "[SCRIPTERROR] script \"script\" returned \"LUA_ERRRUN\" in function \"Vessel_GotoPosReached\": "
+          "test:3 [Lua function: (null)]: handler fails"},
          false},
         {"answer = 0.5", NOD_Body_GetKineticShield::Create((s8)-1), 0, {}, true},
         {"answer = 'abc'",
@@ -567,8 +648,9 @@ TEST_F(NodScriptTest, DeliveryOutcomes)
         {"function __GetStateFunction() error('no state', 0) end",
          NOD_Vessel_GotoArrived::Create(SIM_Name("path")),
          0,
-         {"[SCRIPTERROR] [C]:-1 [C function: error]: no state",
-          "[SCRIPTERROR] script \"script\" returned \"LUA_ERRRUN\" in __GetStateFunction"},
+         {"[SCRIPTERROR] test:1 [Lua function: (null)]: no state",
+          "[SCRIPTERROR] script \"script\" returned \"LUA_ERRRUN\" in __GetStateFunction: "
+          "test:1 [Lua function: (null)]: no state"},
          false},
         {"function __GetStateFunction() return 1, {} end",
          NOD_Vessel_GotoArrived::Create(SIM_Name("path")),
@@ -588,8 +670,13 @@ TEST_F(NodScriptTest, DeliveryOutcomes)
         ASSERT_EQ(0, Run(std::string("got = nil ") + row.setup));
         const u32 id = row.event->GetType();
         ClearLog();
+        testing::internal::CaptureStderr();
         NOD_Message* reply = m_script->ProcessThreadMessage(row.event, 0, row.thread);
+        const std::string errors = testing::internal::GetCapturedStderr();
         EXPECT_EQ(row.lines, LogLines());
+        // A call that failed is reported on standard error as well; a refused event is not.
+        const bool failed = !row.lines.empty() && row.lines.back().find("returned \"LUA_ERRRUN\"") != std::string::npos;
+        EXPECT_EQ(failed ? row.lines.back() + "\n" : "", errors);
         EXPECT_EQ(row.replied, reply != nullptr);
         if (reply != nullptr) {
             EXPECT_EQ(id, reply->GetType());
