@@ -23,6 +23,7 @@
 #include "nod_turret_gun.h"
 #include "nod_vehicle.h"
 #include "nod_vessel.h"
+#include "os_fatal.h"
 #include "os_standardstreams.h"
 #include "snd_sounddevice.h"
 #include "utl_devicesteps.h"
@@ -127,10 +128,13 @@ void Brisel_Init()
     UTL_QuickIntegrator::CreateMouseInput();
     UTL_QuickIntegrator::CreateJoystickInput();
 
-    // A device that obtained no voice is dropped at once: the program then runs silent.
+    // A device that obtained no voice is dropped at once: the program then runs silent, and
+    // the log says why.
     Brisel_SoundDevice = new SND_SoundDevice2D("ini\\sound.des");
-    if (Brisel_SoundDevice->GetNumChannels() == 0)
+    if (Brisel_SoundDevice->GetNumChannels() == 0) {
+        OS_Log(OS_Format("sound: none (%s): the program runs silent", Brisel_SoundDevice->GetSilenceReason()));
         ReleaseSoundDevice();
+    }
     UTL_DeviceSteps soundSteps;
     soundSteps.release = PauseSound;
     soundSteps.reacquire = ResumeSound;

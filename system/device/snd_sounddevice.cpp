@@ -6,6 +6,7 @@
 #include "des_file.h"
 #include "os_fatal.h"
 #include "os_file.h"
+#include "os_string.h"
 #include "plt_audio.h"
 #include "snd_local.h"
 #include "snd_sample.h"
@@ -103,8 +104,10 @@ void SND_SoundDevice2D::Init(const char* _settings)
     // the run's sample descriptions load their files with sound switched off too.
     PLT_AudioSetFileCallbacks(SND_FileOpen, SND_FileClose, SND_FileSeek, SND_FileRead);
     m_voiceCount = 0;
-    if (soundOn == 0)
+    if (soundOn == 0) {
+        OS_StrCopyBounded(m_silence, OS_Format("sound is off in \"%s\"", _settings), sizeof(m_silence));
         return;
+    }
 
     PLT_AudioSetPreference(PLT_AUDIO_PREF_OUTPUT_PATH, 0);
 
@@ -132,15 +135,24 @@ void SND_SoundDevice2D::Init(const char* _settings)
         }
     }
 
-    if (m_driver != nullptr) {
-        while (m_voiceCount < MAX_VOICES) {
-            PLT_AudioSample* voice = PLT_AudioAllocateSampleHandle(m_driver);
-            if (voice == nullptr)
-                break;
-            PLT_AudioInitSample(voice);
-            m_voices[m_voiceCount++] = voice;
-        }
+    if (m_driver == nullptr) {
+        // Every retry ends at 11025 Hz and 8 bits.
+        const bool onlyOne = rate == 11025 && bits == 8;
+        OS_StrCopyBounded(m_silence,
+                          OS_Format("no audio output could be opened at %d Hz %d bits%s", rate, bits,
+                                    onlyOne ? "" : " nor at any lower rate and size down to 11025 Hz 8 bits"),
+                          sizeof(m_silence));
+        return;
     }
+    while (m_voiceCount < MAX_VOICES) {
+        PLT_AudioSample* voice = PLT_AudioAllocateSampleHandle(m_driver);
+        if (voice == nullptr)
+            break;
+        PLT_AudioInitSample(voice);
+        m_voices[m_voiceCount++] = voice;
+    }
+    if (m_voiceCount == 0)
+        OS_StrCopyBounded(m_silence, "the audio output gave no voice", sizeof(m_silence));
 }
 
 SND_SoundDevice2D::~SND_SoundDevice2D()

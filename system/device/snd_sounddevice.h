@@ -73,6 +73,9 @@ public:
     s32 GetVolume(s32 _voice) override;
     s32 GetRate(s32 _voice) override;
     s32 GetNumChannels() override;
+    // Why the device obtained no voice ("sound is off in ...", no output opened, no voice
+    // given), or null when it has voices.
+    const char* GetSilenceReason() const { return m_voiceCount > 0 ? nullptr : m_silence; }
     void Release() override;
     void Reacquire() override;
     void Update() override;
@@ -84,4 +87,5 @@ private:
     PLT_AudioDriver* m_driver = nullptr;
     PLT_AudioSample* m_voices[MAX_VOICES] = {};
     s32 m_voiceCount = 0;
+    char m_silence[320] = {};
 };

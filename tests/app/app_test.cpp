@@ -1,6 +1,7 @@
 // The application function's phases, its state machine and the display configuration.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,7 @@
 #include "inp_keyboard.h"
 #include "inp_mouse.h"
 #include "os_shell.h"
+#include "plt_audio.h"
 #include "test_dir.h"
 #include "utl_quickintegrator.h"
 
@@ -204,14 +206,40 @@ TEST_F(DisplayConfigTest, PhaseZeroOpensTheDisplayAndClearsItOnce)
     EXPECT_EQ(1u, m_graphics.Count("Release device"));
 }
 
-TEST_F(DisplayConfigTest, SoundSwitchedOffLeavesNoSoundDevice)
+// A sound device without a voice is dropped at start-up, and the log says the program runs
+// silent and why; one with voices stays, and the log says nothing of sound.
+TEST_F(DisplayConfigTest, ASilentStartDropsTheSoundDeviceAndLogsWhy)
 {
+    const char* const off = "[Sound]\n{\n    SoundOn = 0\n    NumOfChannels = 2\n    Rate = 44100\n    Bits = 16\n}\n";
+    const struct
+    {
+        const char* settings;
+        s32 handles;  // the sound library's sample handles per output
+        const char* line;
+    } rows[] = {
+        {s_sound, 16, nullptr},
+        {off, 16, "sound: none (sound is off in \"ini\\sound.des\"): the program runs silent"},
+        {s_sound, 0, "sound: none (the audio output gave no voice): the program runs silent"},
+    };
     m_dir.Write("ini/display.des", s_display);
-    m_dir.Write("ini/sound.des", "[Sound]\n{\n    SoundOn = 0\n    NumOfChannels = 2\n    Rate = 44100\n"
-                                 "    Bits = 16\n}\n");
-    EXPECT_EQ(0, app(0));
-    EXPECT_EQ(nullptr, Brisel_SoundDevice);
-    EXPECT_EQ(0, app(3));
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.line != nullptr ? row.line : "sound on");
+        std::remove("log.txt");
+        m_dir.Write("ini/sound.des", row.settings);
+        PLT_AudioSetPreference(PLT_AUDIO_PREF_SAMPLE_HANDLES, row.handles);
+        EXPECT_EQ(0, app(0));
+        PLT_AudioSetPreference(PLT_AUDIO_PREF_SAMPLE_HANDLES, 16);
+        const std::string log = m_dir.Exists("log.txt") ? m_dir.Read("log.txt") : std::string();
+        if (row.line == nullptr) {
+            EXPECT_NE(nullptr, Brisel_SoundDevice);
+            EXPECT_EQ(std::string::npos, log.find("sound:")) << log;
+        } else {
+            EXPECT_EQ(nullptr, Brisel_SoundDevice);
+            EXPECT_NE(std::string::npos, log.find(std::string(row.line) + "\n")) << log;
+        }
+        EXPECT_EQ(0, app(3));
+        Brisel_ShutdownDone = 0;
+    }
 }
 
 TEST_F(DisplayConfigTest, EmergencyCleanUpDestroysTheDisplay)

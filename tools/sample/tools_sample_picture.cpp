@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <string>
+#include <utility>
 
 #include "tools_sample_font.h"
 #include "tools_sample_local.h"
@@ -92,11 +94,15 @@ bool WriteLogos(const std::filesystem::path& _outDir)
 }
 
 // _text in the font's letters, each glyph pixel a square of _scale pixels, centred on
-// (_centreX, _top) of a 24-bit picture, in _colour over what is there.
-void StampText(TOOL_TGA& _picture, const std::string& _text, s32 _centreX, s32 _top, s32 _scale, u32 _colour)
+// (_centreX, _top) of a 24-bit picture, in _colour over what is there. False, and nothing
+// stamped, when the text would not fit the picture whole.
+bool StampText(TOOL_TGA& _picture, const std::string& _text, s32 _centreX, s32 _top, s32 _scale, u32 _colour)
 {
     const s32 advance = (TOOL_GLYPH_COLUMNS + 1) * _scale;
-    const s32 left = _centreX - ((s32)_text.size() * advance - _scale) / 2;
+    const s32 width = (s32)_text.size() * advance - _scale;
+    const s32 left = _centreX - width / 2;
+    if (left < 0 || left + width > _picture.width || _top < 0 || _top + TOOL_GLYPH_ROWS * _scale > _picture.height)
+        return false;
     for (size_t i = 0; i < _text.size(); ++i) {
         const s32 glyph = (u8)_text[i] >= 32 && (u8)_text[i] < 128 ? (u8)_text[i] - 32 : 95;
         for (s32 y = 0; y < TOOL_GLYPH_ROWS * _scale; ++y)
@@ -108,11 +114,23 @@ void StampText(TOOL_TGA& _picture, const std::string& _text, s32 _centreX, s32 _
                     _picture.pixels[(size_t)py * (size_t)_picture.width + (size_t)px] = _colour;
             }
     }
+    return true;
 }
 
+// What one full-screen picture says: a word in large letters, a line in small ones and, where
+// the picture waits for a key, the keys that go on, near its foot.
+struct PictureText
+{
+    const char* name;
+    const char* title;
+    const char* line;
+    const char* keys;  // empty for none
+};
+
 // A 640 x 480 picture at 24 bits, as the menu shows full screen: deep water darkening
-// downwards with light shafts from the surface, a line of large letters and one of small ones.
-TOOL_TGA FullScreenPicture(const std::string& _title, const std::string& _line, f32 _hue)
+// downwards with light shafts from the surface and _text over it. False when a text does not
+// fit the picture.
+bool FullScreenPicture(const PictureText& _text, f32 _hue, TOOL_TGA* _picture)
 {
     constexpr s32 WIDTH = 640, HEIGHT = 480;
     TOOL_TGA picture = TOOL_MakeTGA(WIDTH, HEIGHT, 24, 0);
@@ -130,33 +148,39 @@ TOOL_TGA FullScreenPicture(const std::string& _title, const std::string& _line, 
             colour.b += light;
             picture.pixels[(size_t)y * WIDTH + (size_t)x] = TOOL_Pack(colour) & 0x00FFFFFFu;
         }
-    StampText(picture, _title, WIDTH / 2 + 3, 183, 8, 0x00041018u);  // shadow
-    StampText(picture, _title, WIDTH / 2, 180, 8, 0x00E8F6FFu);
-    StampText(picture, _line, WIDTH / 2, 290, 2, 0x00A8D8E8u);
-    return picture;
+    bool fits = StampText(picture, _text.title, WIDTH / 2 + 3, 183, 8, 0x00041018u);  // shadow
+    fits = StampText(picture, _text.title, WIDTH / 2, 180, 8, 0x00E8F6FFu) && fits;
+    fits = StampText(picture, _text.line, WIDTH / 2, 290, 2, 0x00A8D8E8u) && fits;
+    if (_text.keys[0] != 0)
+        fits = StampText(picture, _text.keys, WIDTH / 2, 420, 2, 0x00E8F6FFu) && fits;
+    *_picture = std::move(picture);
+    return fits;
 }
 
 // gfx\picture\intro\intro_01..03.tga before the menu and gfx\picture\mockup\mock01..03.tga at
-// the exit, in the archive.
-void AddPictures(std::vector<TOOL_ArchiveFile>& _archive)
+// the exit, in the archive. The intro goes on by itself; each outro picture waits up to half a
+// minute for Return or Escape. The outro is shown whether or not a run was made or its results
+// file written, so it claims neither.
+bool AddPictures(std::vector<TOOL_ArchiveFile>& _archive)
 {
-    struct Picture
-    {
-        const char* name;
-        const char* title;
-        const char* line;
+    const PictureText pictures[6] = {
+        {"gfx\\picture\\intro\\intro_01.tga", "QUORVEX", "A REAL-TIME 3D BENCHMARK", ""},
+        {"gfx\\picture\\intro\\intro_02.tga", "DEEP", "A FLIGHT OVER THE SEA FLOOR", ""},
+        {"gfx\\picture\\intro\\intro_03.tga", "READY", "ESCAPE ENDS A RUN, RETURN CHOOSES", ""},
+        {"gfx\\picture\\mockup\\mock01.tga", "THANKS", "FOR TRYING QUORVEX", "RETURN OR ESCAPE GOES ON"},
+        {"gfx\\picture\\mockup\\mock02.tga", "SURFACING", "UP FROM THE SEA FLOOR", "RETURN OR ESCAPE GOES ON"},
+        {"gfx\\picture\\mockup\\mock03.tga", "BYE", "RETURN OR ESCAPE TO LEAVE", ""},
     };
-    const Picture pictures[6] = {
-        {"gfx\\picture\\intro\\intro_01.tga", "QUORVEX", "A REAL-TIME 3D BENCHMARK"},
-        {"gfx\\picture\\intro\\intro_02.tga", "DEEP", "A FLIGHT OVER THE SEA FLOOR"},
-        {"gfx\\picture\\intro\\intro_03.tga", "READY", "ESCAPE ENDS A RUN, RETURN CHOOSES"},
-        {"gfx\\picture\\mockup\\mock01.tga", "THANKS", "FOR RUNNING QUORVEX"},
-        {"gfx\\picture\\mockup\\mock02.tga", "RESULTS", "WRITTEN TO QUORVEX.TXT"},
-        {"gfx\\picture\\mockup\\mock03.tga", "BYE", "RETURN OR ESCAPE TO LEAVE"},
-    };
-    for (s32 i = 0; i < 6; ++i)
-        _archive.push_back(
-            {pictures[i].name, TOOL_TGABytes(FullScreenPicture(pictures[i].title, pictures[i].line, (f32)i / 5.0f))});
+    bool ok = true;
+    for (s32 i = 0; i < 6; ++i) {
+        TOOL_TGA picture;
+        if (!FullScreenPicture(pictures[i], (f32)i / 5.0f, &picture)) {
+            fprintf(stderr, "quorvex_datagen: a text of %s does not fit the picture\n", pictures[i].name);
+            ok = false;
+        }
+        _archive.push_back({pictures[i].name, TOOL_TGABytes(picture)});
+    }
+    return ok;
 }
 
 }  // namespace
@@ -165,6 +189,6 @@ bool TOOL_SamplePictures(TOOL_SampleOutput& _output)
 {
     bool ok = WriteLoadingPicture(_output.dir);
     ok = WriteLogos(_output.dir) && ok;
-    AddPictures(_output.archive);
+    ok = AddPictures(_output.archive) && ok;
     return ok;
 }

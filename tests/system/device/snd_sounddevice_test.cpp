@@ -83,6 +83,43 @@ TEST_F(SndSoundDeviceTest, SoundOffOpensNothing)
     EXPECT_NE(nullptr, Constant(100, 64));
 }
 
+// Each way to end without a voice tells its own reason, which the program logs as it goes
+// silent; a device with voices has none.
+TEST_F(SndSoundDeviceTest, TellsWhyItHasNoVoice)
+{
+    struct Case
+    {
+        s32 on, rate, bits;
+        bool refuseAll;
+        s32 handles;  // the library's sample handles per driver
+        const char* reason;
+    };
+    const Case cases[] = {
+        {0, 44100, 16, false, 16, "sound is off in \"ini\\sound.des\""},
+        {1, 44100, 16, true, 16,
+         "no audio output could be opened at 44100 Hz 16 bits nor at any lower rate and size down to 11025 Hz 8 bits"},
+        {1, 11025, 8, true, 16, "no audio output could be opened at 11025 Hz 8 bits"},
+        {1, 22050, 16, false, 0, "the audio output gave no voice"},
+        {1, 22050, 16, false, 1, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "on " << c.on << " rate " << c.rate << " handles " << c.handles);
+        m_output.refuseAll = c.refuseAll;
+        PLT_AudioSetPreference(PLT_AUDIO_PREF_SAMPLE_HANDLES, c.handles);
+        Create(c.on, 2, c.rate, c.bits);
+        PLT_AudioSetPreference(PLT_AUDIO_PREF_SAMPLE_HANDLES, 16);
+        if (c.reason == nullptr) {
+            EXPECT_LT(0, m_device->GetNumChannels());
+            EXPECT_EQ(nullptr, m_device->GetSilenceReason());
+        } else {
+            EXPECT_EQ(0, m_device->GetNumChannels());
+            EXPECT_STREQ(c.reason, m_device->GetSilenceReason());
+        }
+        delete m_device;
+        m_device = nullptr;
+    }
+}
+
 TEST_F(SndSoundDeviceTest, RetriesTheOutputAtLowerRatesThenAt8Bits)
 {
     struct Attempt

@@ -1,16 +1,16 @@
 -- The director of the benchmark's scene: four acts over the run, the camera always on the move.
 --
---   descent    the camera flies in low over the sea floor behind the drone (its ribbon and
---              bubbles, the debris bursting under it), circles the standing emitter's column
---              of bubbles and flies on;
+--   descent    the camera flies in low over the sea floor after the drone, a body that draws
+--              nothing: its ribbon and bubbles show where it is, the debris bursting at its
+--              head; it circles the standing emitter's column of bubbles and flies on;
 --   patrol     the ordered bodies come: the patroller with its halo and flare, the escort with
 --              its cone and light, the rover on its road; the mines wake and chase;
 --   battle     the raiders come in; the player fights from its cockpit, the turrets wake,
 --              torpedoes and buzzers fly, the weak vessel dies in debris, shrapnel and smoke,
 --              the raiders destroy the strong vessel, the building and the escort (the
 --              patroller lives to the end);
---   aftermath  a raider breaks off and escapes, the vehicle is left standing among the wrecks,
---              the camera backs away from the player.
+--   aftermath  the camera follows the other raider, circles the vehicle, which outlives the
+--              fight, and backs away from the player.
 --
 -- Each shot names when it starts and how the camera moves through it: following a body while
 -- it circles round it, looking from a body, watching one body from another, or flying a path
@@ -60,8 +60,8 @@ Acts.shots = {
     { at = Setup.battleAt + 9, follow = '/raider1', distance = 24, alpha = 160, beta = -12, orbit = -ORBIT },
     { at = Setup.battleAt + 13, follow = '/building1', distance = 40, alpha = 0, beta = -18, orbit = ORBIT },
     { at = Setup.battleAt + 17, follow = '/raider1', distance = 20, alpha = 30, beta = -14, orbit = ORBIT },
-    -- escape and aftermath: the other raider, the vehicle left standing among the wrecks,
-    -- the departure: slowly back from the player, looking at it
+    -- aftermath: the other raider, the vehicle that outlives the fight, the departure: slowly
+    -- back from the player, looking at it
     { at = Setup.aftermathAt, follow = '/raider2', distance = 30, alpha = 180, beta = -20, orbit = ORBIT },
     { at = Setup.aftermathAt + 10, follow = '/vehicle1', distance = 24, alpha = 90, beta = -28, orbit = ORBIT },
     { at = Setup.aftermathAt + 20, fly = '/departure', speed = 2, lookAt = '/player1' },
