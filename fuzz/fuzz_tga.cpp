@@ -1,7 +1,8 @@
 // Fuzzes the TGA reader: the input becomes "in.tga", which is opened and read through all four
 // readers (both row orders, into buffers of exactly the promised size, so any write past a
-// row or read past the file traps), then loaded as a font sheet. Fatal refusals are expected;
-// anything else that goes wrong (a crash, a leak, readers that disagree with each other) traps.
+// row or read past the file traps). Fatal refusals are expected; anything else that goes wrong
+// (a crash, a leak, readers that disagree with each other) traps. Font sheets, whatever their
+// size, are fuzzed by fuzz_font.
 #include <unistd.h>
 
 #include <cstdio>
@@ -10,7 +11,6 @@
 #include <vector>
 
 #include "fuzz_workdir.h"
-#include "gfx_font.h"
 #include "gfx_picturetga.h"
 #include "mem_alloc.h"
 #include "os_fatal.h"
@@ -87,36 +87,6 @@ void ReadPicture()
     }
 }
 
-void LoadFont()
-{
-    GFX_Font font;
-    try {
-        {
-            GFX_PictureTGA picture;
-            if (!picture.Open("in.tga", 0) || (u64)picture.GetWidth() * (u64)picture.GetHeight() > MAX_PIXELS)
-                return;
-        }
-        if (!font.Open("in.tga"))
-            return;
-    } catch (const OS_FatalError&) {
-        Check(font.GetIndex() == -1);
-        return;  // a refused header or a broken sheet
-    }
-    const GFX_Picture16* picture = font.GetPicture();
-    Check(picture != nullptr && font.GetGlyphCount() <= GFX_Font::MAX_GLYPHS);
-    for (s32 i = 0; i < font.GetGlyphCount(); ++i) {
-        const GFX_Rect* glyph = font.GetGlyph(32 + (u32)i);
-        Check(glyph != nullptr && glyph->width >= 0 && glyph->height >= 0);
-        Check(glyph->height <= font.GetLineHeight());
-        // Glyphs always lie inside the sheet: between markers that are pixels of it.
-        Check(glyph->left >= 1 && glyph->top >= 2 && glyph->right < picture->GetWidth() &&
-              glyph->bottom < picture->GetHeight());
-    }
-    Check(font.GetGlyph(32 + (u32)font.GetGlyphCount()) == nullptr);
-    font.Close();
-    Check(GFX_Font::GetReferenceCount(0) == 0);
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const u8* _data, size_t _size)
@@ -132,7 +102,6 @@ extern "C" int LLVMFuzzerTestOneInput(const u8* _data, size_t _size)
     FUZZ_WriteFile("in.tga", _data, _size);
     const u32 bytesBefore = MEM_GetBytesInUse();
     ReadPicture();
-    LoadFont();
     Check(MEM_GetBytesInUse() == bytesBefore);
     return 0;
 }

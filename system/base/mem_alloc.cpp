@@ -53,6 +53,14 @@ u32 s_commandLineTested = 0;
 u32 s_logOn = 0;
 u32 s_serial = 0;
 u32 s_bytesInUse = 0;
+u32 s_peakBytesInUse = 0;
+
+void AddBytesInUse(u32 _size)
+{
+    s_bytesInUse += _size;
+    if (s_bytesInUse > s_peakBytesInUse)
+        s_peakBytesInUse = s_bytesInUse;
+}
 
 void SE_Constructor(SE_Pool* _pool, s32 _segmentSize, s32 _segmentCount)
 {
@@ -177,7 +185,7 @@ void* MEM_Alloc(u32 _size)
     header->guard = HEADER_GUARD;
     void* data = block + HEADER_BYTES;
     WriteFooter(data, _size, FOOTER_GUARD);
-    s_bytesInUse += _size;
+    AddBytesInUse(_size);
     if (s_logOn)
         LogAllocation(_size);
     return data;
@@ -215,7 +223,7 @@ void* MEM_Realloc(void* _data, u32 _size)
         s_bytesInUse -= header->size;
         header->size = _size;
         WriteFooter(_data, _size, FOOTER_GUARD);
-        s_bytesInUse += _size;
+        AddBytesInUse(_size);
         return _data;
     }
     void* moved = MEM_Alloc(_size);
@@ -240,6 +248,10 @@ void MEM_LogText(const char* _text)
 const char* MEM_GetAllocTag() { return ""; }
 
 u32 MEM_GetBytesInUse() { return s_bytesInUse; }
+
+u32 MEM_GetPeakBytesInUse() { return s_peakBytesInUse; }
+
+void MEM_ResetPeakBytesInUse() { s_peakBytesInUse = s_bytesInUse; }
 
 u32 MEM_GetCapacity(const void* _data) { return HeaderOf((void*)_data)->capacity; }
 

@@ -24,6 +24,11 @@ const char* MEM_GetAllocTag();  // always empty
 
 // Bytes requested by all live blocks.
 u32 MEM_GetBytesInUse();
+// The most bytes in use at any moment since the last reset (or the start), so that a reader
+// can be shown to allocate no more than its input justifies; the reset starts it at the bytes
+// in use now.
+u32 MEM_GetPeakBytesInUse();
+void MEM_ResetPeakBytesInUse();
 
 // Root of the engine's heap-allocated classes: their new and delete go through the pools.
 // A refused allocation is fatal ("out of memory"), never a null pointer.

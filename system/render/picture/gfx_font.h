@@ -7,7 +7,9 @@
 // (x, y) opens a glyph whose top-left pixel is (x + 1, y + 1) and an end marker at (x, y)
 // closes one whose right and bottom edges are x and y (exclusive); the n-th start and n-th end
 // marker in row-major order belong to glyph n, which is the character 32 + n. A sheet holds
-// 256 glyphs at most: further markers are ignored (and logged).
+// 256 glyphs at most: further markers are ignored (and logged). A sheet of more pixels than
+// 2048 x 2048, or whose file holds fewer pixel bytes than its header gives, is refused (fatal,
+// naming the file) before anything is allocated for it.
 //
 // A GFX_Font is a handle on one entry. Each handle holds at most one reference: Close (or the
 // destructor) gives it back, and the last reference frees the entry's picture.
@@ -26,7 +28,9 @@ public:
         TABLE_SIZE = 8,
         MAX_GLYPHS = 256,
         NAME_BYTES = 256,
-        FIRST_CHARACTER = 32
+        FIRST_CHARACTER = 32,
+        MAX_SHEET_SIDE = 2048,
+        MAX_SHEET_PIXELS = MAX_SHEET_SIDE * MAX_SHEET_SIDE  // 8 MB of A1R5G5B5 pixels
     };
 
     GFX_Font();

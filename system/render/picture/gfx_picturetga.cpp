@@ -27,6 +27,7 @@ void GFX_PictureTGA::Close()
     m_depth = 0;
     m_descriptor = 0;
     m_dataSize = 0;
+    m_dataStart = 0;
 }
 
 u32 GFX_PictureTGA::Open(const char* _name, u32 _require)
@@ -68,8 +69,15 @@ u32 GFX_PictureTGA::Open(const char* _name, u32 _require)
     u32 skip = m_idLength;
     if (m_colorMapType == 1)
         skip += (u32)m_colorMapLength * (((u32)m_colorMapEntrySize + 7) / 8);
-    m_file.SeekSet((s32)(HEADER_BYTES + skip));
+    m_dataStart = HEADER_BYTES + skip;
+    m_file.SeekSet((s32)m_dataStart);
     return 1;
+}
+
+u32 GFX_PictureTGA::GetDataHeld()
+{
+    const u32 size = m_file.Size();
+    return size > m_dataStart ? size - m_dataStart : 0;
 }
 
 namespace

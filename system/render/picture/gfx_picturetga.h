@@ -40,6 +40,12 @@ public:
     s32 GetWidth() const { return m_width; }
     s32 GetHeight() const { return m_height; }
     s32 GetDepth() const { return m_depth; }  // bits per pixel: 16, 24 or 32
+    // Bytes of pixel data the header promises: (depth / 8) x width x height.
+    u64 GetDataSize() const { return m_dataSize; }
+    // Bytes of pixel data the file holds: from where the pixels start to the file's end (0 when
+    // the file ends before them or nothing is open). A reader that must not read zeros for
+    // missing pixels compares it with GetDataSize before it allocates anything.
+    u32 GetDataHeld();
 
     // Each converts every pixel into _destination, row r at _destination + r x _pitch. With
     // _bottomUp 0 row 0 is the top row of the picture; with 1 the bottom row (textures). They
@@ -77,5 +83,6 @@ private:
     s32 m_height = 0;
     s32 m_depth = 0;
     u8 m_descriptor = 0;
-    u64 m_dataSize = 0;  // (depth / 8) x width x height: more than 32 bits can hold
+    u64 m_dataSize = 0;   // (depth / 8) x width x height: more than 32 bits can hold
+    u32 m_dataStart = 0;  // file position of the first pixel: after the header, ID and colour map
 };

@@ -47,6 +47,25 @@ TEST(MemAllocTest, BytesInUseFollowAllocationsAndResizes)
     EXPECT_EQ(before, MEM_GetBytesInUse());
 }
 
+// The peak keeps the highest bytes in use since its reset, through frees and moving resizes.
+TEST(MemAllocTest, PeakKeepsTheHighestBytesInUseSinceItsReset)
+{
+    void* kept = MEM_Alloc(3000);
+    MEM_ResetPeakBytesInUse();
+    const u32 before = MEM_GetBytesInUse();
+    EXPECT_EQ(before, MEM_GetPeakBytesInUse());
+    void* a = MEM_Alloc(5000);
+    MEM_Free(a);
+    EXPECT_EQ(before + 5000, MEM_GetPeakBytesInUse());
+    MEM_Free(kept);
+    MEM_ResetPeakBytesInUse();
+    EXPECT_EQ(before - 3000, MEM_GetPeakBytesInUse());
+    void* b = MEM_Alloc(100);
+    b = MEM_Realloc(b, 7000);  // moves: both blocks are live for a moment
+    EXPECT_EQ(before - 3000 + 7100, MEM_GetPeakBytesInUse());
+    MEM_Free(b);
+}
+
 TEST(MemAllocTest, ReallocKeepsTheBlockWithinItsCapacityAndMovesPastIt)
 {
     u8* data = (u8*)MEM_Alloc(10);

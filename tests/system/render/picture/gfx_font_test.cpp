@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "mem_alloc.h"
 #include "test_dir.h"
 #include "tools_font.h"
 #include "tools_tga.h"
@@ -247,5 +248,114 @@ TEST(GfxFontTest, BrokenSheetsAreFatal)
     // A name longer than an entry holds is cut, never overrun.
     const std::string longName = "dir\\" + std::string(400, 'n') + ".tga";
     EXPECT_FATAL(font.Open(longName.c_str()), longName.c_str(), "ERROR: FILE NOT FOUND");
+    ExpectAllEntriesFree();
+}
+
+// A sheet's header is weighed against what a font may need and what its file holds before
+// anything is allocated for it: a hostile header is fatal, names the file and why, and costs
+// no memory; the largest sheet a font may have still opens.
+TEST(GfxFontTest, HeadersPromisingMoreThanTheFileHoldsOrAFontNeedsAreRefused)
+{
+    TST_TempDir dir;
+    // The header's width and height (bytes 12 to 15) replaced.
+    auto withSize = [](std::string _bytes, u32 _width, u32 _height) {
+        _bytes[12] = (char)_width;
+        _bytes[13] = (char)(_width >> 8);
+        _bytes[14] = (char)_height;
+        _bytes[15] = (char)(_height >> 8);
+        return _bytes;
+    };
+    const TOOL_TGA sheet = TOOL_FontSheetPicture(SheetOfSizes({{3, 4}, {5, 4}}), nullptr);  // 32 bits
+    const std::string good = TOOL_TGABytes(sheet);
+    const u32 goodPixels = (u32)(good.size() - 18);
+    TOOL_TGA named = sheet;
+    named.imageId = std::string(200, 'i');
+    const std::string withId = TOOL_TGABytes(named);
+
+    // The largest sheet: 2048 x 2048 16-bit pixels, top row first, black but for one glyph
+    // from (1, 2) to the far corner (written pixel by pixel, not through the picture writer,
+    // for speed).
+    TOOL_TGA topLeft = TOOL_MakeTGA(1, 1, 16, 0);
+    topLeft.origin = 2;
+    std::string largestBytes = withSize(TOOL_TGABytes(topLeft).substr(0, 18), 2048, 2048);
+    largestBytes.append((size_t)2048 * 2048 * 2, '\0');
+    auto put = [&largestBytes](u32 _x, u32 _y, u16 _color) {
+        largestBytes[18 + (_y * 2048 + _x) * 2] = (char)_color;
+        largestBytes[18 + (_y * 2048 + _x) * 2 + 1] = (char)(_color >> 8);
+    };
+    put(0, 0, TOOL_Color555(255, 0, 0));
+    put(0, 1, TOOL_Color555(255, 0, 0));
+    put(1, 0, TOOL_Color555(0, 0, 255));
+    put(2047, 2047, TOOL_Color555(0, 0, 255));
+
+    const std::string tooLarge = "more than the 4194304 (2048x2048) a font sheet may have";
+    auto holds = [](const std::string& _path, u32 _held, u32 _promised, s32 _width, s32 _height) {
+        return "font " + _path + " holds " + std::to_string(_held) + " of the " + std::to_string(_promised) +
+               " bytes of pixel data its header gives (" + std::to_string(_width) + "x" + std::to_string(_height) +
+               " pixels of 32 bits)";
+    };
+    struct Case
+    {
+        std::string path;
+        std::string bytes;
+        std::string message;
+    };
+    const std::vector<Case> cases = {
+        // A header of 30000 x 30000 in a file of 4 kB, and the largest a header can give.
+        {"gfx\\font\\font1.tga", withSize(good, 30000, 30000) + std::string(4096 - good.size(), '\0'),
+         "font gfx\\font\\font1.tga is 30000x30000 pixels, " + tooLarge},
+        {"widest.tga", withSize(good, 65535, 65535), "font widest.tga is 65535x65535 pixels, " + tooLarge},
+        // One row more than the largest sheet, with every pixel of it in the file.
+        {"over.tga", withSize(largestBytes, 2048, 2049) + std::string(2048 * 2, '\0'),
+         "font over.tga is 2048x2049 pixels, " + tooLarge},
+        // Within the bound, but the file holds the rows of a small sheet only.
+        {"rows.tga", withSize(good, (u32)sheet.width, 2000),
+         holds("rows.tga", goodPixels, (u32)sheet.width * 2000 * 4, sheet.width, 2000)},
+        {"gfx\\lying.tga", withSize(good, 2048, 2048), holds("gfx\\lying.tga", goodPixels, 16777216, 2048, 2048)},
+        // One byte short; the image ID before the pixels is not counted as pixel data.
+        {"cut.tga", good.substr(0, good.size() - 1),
+         holds("cut.tga", goodPixels - 1, goodPixels, sheet.width, sheet.height)},
+        {"id.tga", withId.substr(0, withId.size() - 1),
+         holds("id.tga", goodPixels - 1, goodPixels, sheet.width, sheet.height)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        std::string file = c.path;
+        for (char& ch : file)
+            if (ch == '\\')
+                ch = '/';
+        dir.Write(file, c.bytes);
+        GFX_Font font;
+        MEM_ResetPeakBytesInUse();
+        const u32 before = MEM_GetBytesInUse();
+        EXPECT_FATAL(font.Open(c.path.c_str()), "GFX_Font::OpenFont()", c.message.c_str());
+        // Refused on the header alone: nothing at all was allocated for the sheet.
+        EXPECT_EQ(before, MEM_GetPeakBytesInUse());
+        EXPECT_EQ(-1, font.GetIndex());
+    }
+    // No reader ran on any of them, so none read zeros for missing pixels.
+    EXPECT_EQ(std::string::npos, dir.Read("log.txt").find("shorter than its header promises"));
+    ExpectAllEntriesFree();
+
+    // The largest sheet, and the refused ones' pixels once the file holds them, open; their
+    // pictures are allocated then, which the peak sees.
+    dir.Write("largest.tga", largestBytes);
+    dir.Write("id.tga", withId);
+    dir.Write("cut.tga", good);
+    for (const char* path : {"largest.tga", "id.tga", "cut.tga"}) {
+        SCOPED_TRACE(path);
+        GFX_Font font;
+        MEM_ResetPeakBytesInUse();
+        const u32 before = MEM_GetBytesInUse();
+        ASSERT_TRUE(font.Open(path));
+        const GFX_Picture16* picture = font.GetPicture();
+        EXPECT_GE(MEM_GetPeakBytesInUse() - before, (u32)(picture->GetWidth() * picture->GetHeight() * 2));
+        ASSERT_GE(font.GetGlyphCount(), 1);
+        if (picture->GetWidth() == 2048) {
+            EXPECT_EQ(2048, picture->GetHeight());
+            EXPECT_EQ(2046, font.GetGlyph(32)->width);
+            EXPECT_EQ(2045, font.GetGlyph(32)->height);
+        }
+    }
     ExpectAllEntriesFree();
 }

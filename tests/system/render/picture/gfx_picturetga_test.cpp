@@ -186,10 +186,22 @@ TEST(GfxPictureTGATest, SkipsImageIdAndColourMap)
         tga.imageId = extra.id;
         tga.colorMapLength = extra.mapLength;
         tga.colorMapEntryBits = extra.mapBits;
-        dir.Write("extra.tga", TOOL_TGABytes(tga));
+        const std::string bytes = TOOL_TGABytes(tga);
+        dir.Write("extra.tga", bytes);
         GFX_PictureTGA picture;
         ASSERT_EQ(1u, picture.Open("extra.tga", 1));
         EXPECT_EQ(expected, ReadAll(picture, RGBA8888, 0));
+        // What the file holds is counted from the first pixel, not from the end of the header.
+        EXPECT_EQ(12u, picture.GetDataSize());
+        EXPECT_EQ(12u, picture.GetDataHeld());
+        dir.Write("cut.tga", bytes.substr(0, bytes.size() - 5));
+        ASSERT_EQ(1u, picture.Open("cut.tga", 1));
+        EXPECT_EQ(7u, picture.GetDataHeld());
+        dir.Write("cut.tga", bytes.substr(0, 19));  // ends before the first pixel
+        ASSERT_EQ(1u, picture.Open("cut.tga", 1));
+        EXPECT_EQ(0u, picture.GetDataHeld());
+        picture.Close();
+        EXPECT_EQ(0u, picture.GetDataHeld());
     }
 }
 
@@ -205,6 +217,8 @@ TEST(GfxPictureTGATest, ShortFileIsZeroFilledAndLogged)
 
     GFX_PictureTGA picture;
     ASSERT_EQ(1u, picture.Open("short.tga", 1));
+    EXPECT_EQ(64u, picture.GetDataSize());
+    EXPECT_EQ(38u, picture.GetDataHeld());
     const std::vector<u8> rows = ReadAll(picture, BGRA8888, 0);
     for (size_t i = 0; i < rows.size(); ++i)
         EXPECT_EQ(i < 38 ? 0xFF : 0x00, rows[i]) << "byte " << i;
@@ -223,6 +237,7 @@ TEST(GfxPictureTGATest, ReadsFromTheArchive)
     {
         GFX_PictureTGA picture;
         ASSERT_EQ(1u, picture.Open("GFX/PIC.TGA", 1));
+        EXPECT_EQ(3u, picture.GetDataHeld());
         EXPECT_EQ((std::vector<u8>{0x30, 0x20, 0x10, 0xFF}), ReadAll(picture, BGRA8888, 1));
     }
     OS_Archive::Close();
