@@ -328,20 +328,6 @@ protected:
 
     static NOD_Node* Find(const char* _path) { return NOD_Node::GetRoot()->Find(SIM_Path(_path)); }
 
-    // The log's lines that start with one of _prefixes, in order.
-    std::vector<std::string> LogLinesStarting(const std::vector<std::string>& _prefixes) const
-    {
-        std::vector<std::string> lines;
-        std::istringstream text(m_dir.Read("log.txt"));
-        for (std::string line; std::getline(text, line);)
-            for (const std::string& prefix : _prefixes)
-                if (line.compare(0, prefix.size(), prefix) == 0) {
-                    lines.push_back(line);
-                    break;
-                }
-        return lines;
-    }
-
     TST_ManualClock m_clock;  // before the world, whose fake graphics replace the platform system after it
     std::unique_ptr<TST_BenchmarkWorld> m_world;
 };
@@ -456,10 +442,8 @@ TEST_F(SampleSceneReplayTest, TheProgramsFightStaysUprightReadsInEveryShotAndDie
 
     // The program's fight: its frames, its probes, its story and its shots.
     EXPECT_EQ(TST_SAMPLE_RUN.frames, "NUM FRAMES : " + std::to_string(frames));
-    EXPECT_EQ(TST_SAMPLE_RUN.probes,
-              LogLinesStarting({"[LOG] effects:", "[LOG] armed:", "[LOG] orders:", "[LOG] battle:", "[LOG] story:",
-                                "[LOG] Maren:", "[LOG] Toller:"}));
-    EXPECT_EQ(TST_SAMPLE_RUN.shots, LogLinesStarting({"[LOG] shot:"}));
+    EXPECT_EQ(TST_SAMPLE_RUN.probes, TST_LinesStarting(m_dir.Read("log.txt"), TST_PROBE_PREFIXES));
+    EXPECT_EQ(TST_SAMPLE_RUN.shots, TST_LinesStarting(m_dir.Read("log.txt"), TST_SHOT_PREFIXES));
 
     for (const Watched& w : watched) {
         std::printf("%-10s frames %4d  roll %6.1f deg at %5.2f s  tilt %6.1f deg at %5.2f s  camera nearest %s\n",
