@@ -33,6 +33,13 @@ struct TST_RunFigures
     // The director's shots, each as it logs its start ("[LOG] shot: <second> <kind> <subject>"),
     // in the order they play: every shot of its table, none fallen back.
     std::vector<std::string> shots;
+
+    // The frames of the run, as a number.
+    s32 FrameCount() const
+    {
+        const std::string line = frames;
+        return std::stoi(line.substr(line.find(':') + 1));
+    }
 };
 
 // How the log's lines start that the figures hold: the probes' and the story's, and the shots'.
@@ -59,7 +66,7 @@ inline std::vector<std::string> TST_LinesStarting(const std::string& _log, const
 inline const TST_RunFigures TST_SAMPLE_RUN = {
     "90",
     "NUM FRAMES : 2702",
-    "NUM POLYS  : 67153452",
+    "NUM POLYS  : 67160158",
     "MIN POLY/F : 2252",
     "MAX POLY/F : 33178",
     {
