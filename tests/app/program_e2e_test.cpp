@@ -22,6 +22,7 @@
 
 #include "brisel_scene.h"
 #include "des_weapons.h"
+#include "dsp_texturecache.h"
 #include "nod_particleemitter.h"
 #include "os_path.h"
 #include "os_string.h"
@@ -231,25 +232,27 @@ protected:
     }
 
     // A run that ended normally leaves neither script errors nor a fatal error in the log
-    // (which a program that logs nothing does not write at all).
+    // (which a program that logs nothing does not write at all), and every texture the scene
+    // names has a file: the texture cache names each one without a usable file there, and the
+    // run draws what uses it without it.
     void ExpectCleanLog() const
     {
         const std::string log = m_dir.Read("log.txt");
         EXPECT_EQ(std::string::npos, log.find("[SCRIPTERROR]")) << log;
         EXPECT_EQ(std::string::npos, log.find("[TERMINATION]")) << log;
         EXPECT_EQ(std::string::npos, log.find("key script")) << log;  // every key script line is good
+        const std::string missing = DSP_NO_TEXTURE_FILE;
+        for (const std::string& line : TST_LinesStarting(log, {missing})) {
+            const size_t end = line.find('"', missing.size());
+            ADD_FAILURE() << "texture " << line.substr(missing.size(), end - missing.size())
+                          << " has no usable file: " << line;
+        }
     }
 
     // The probes' and the story's lines, once each for each run of the start.
     void ExpectEffects(size_t _runs) const
     {
-        std::vector<std::string> lines;
-        for (const std::string& line : Lines("log.txt"))
-            if (line.compare(0, 14, "[LOG] effects:") == 0 || line.compare(0, 12, "[LOG] armed:") == 0 ||
-                line.compare(0, 13, "[LOG] orders:") == 0 || line.compare(0, 13, "[LOG] battle:") == 0 ||
-                line.compare(0, 12, "[LOG] story:") == 0 || line.compare(0, 12, "[LOG] Maren:") == 0 ||
-                line.compare(0, 13, "[LOG] Toller:") == 0)
-                lines.push_back(line);
+        const std::vector<std::string> lines = TST_LinesStarting(m_dir.Read("log.txt"), TST_PROBE_PREFIXES);
         std::vector<std::string> expected;
         for (size_t run = 0; run < _runs; ++run)
             expected.insert(expected.end(), m_figures->probes.begin(), m_figures->probes.end());
@@ -261,10 +264,7 @@ protected:
     // a line of its own, "shot: <second> falls back from <subject> to <body>").
     void ExpectShots(size_t _runs) const
     {
-        std::vector<std::string> lines;
-        for (const std::string& line : Lines("log.txt"))
-            if (line.compare(0, 11, "[LOG] shot:") == 0)
-                lines.push_back(line);
+        const std::vector<std::string> lines = TST_LinesStarting(m_dir.Read("log.txt"), TST_SHOT_PREFIXES);
         std::vector<std::string> expected;
         for (size_t run = 0; run < _runs; ++run)
             expected.insert(expected.end(), m_figures->shots.begin(), m_figures->shots.end());

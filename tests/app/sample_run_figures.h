@@ -1,10 +1,11 @@
 // The figures of the whole sample scene's run (the generator's full output, 90 seconds), which
 // both the program's end-to-end run and the undrawn replay of the same run assert: the results
 // file's pinned counts, the log's probe and story lines, the director's shot lines and the
-// armed bodies' deaths. A change to what the scene draws or how its fight goes changes them:
-// pin them again from a real run of the program then.
+// armed bodies' deaths; and how both pick those lines out of the log. A change to what the scene
+// draws or how its fight goes changes them: pin them again from a real run of the program then.
 #pragma once
 
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -32,13 +33,40 @@ struct TST_RunFigures
     // The director's shots, each as it logs its start ("[LOG] shot: <second> <kind> <subject>"),
     // in the order they play: every shot of its table, none fallen back.
     std::vector<std::string> shots;
+
+    // The frames of the run, as a number.
+    s32 FrameCount() const
+    {
+        const std::string line = frames;
+        return std::stoi(line.substr(line.find(':') + 1));
+    }
 };
+
+// How the log's lines start that the figures hold: the probes' and the story's, and the shots'.
+inline const std::vector<std::string> TST_PROBE_PREFIXES = {
+    "[LOG] effects:", "[LOG] armed:", "[LOG] orders:", "[LOG] battle:", "[LOG] story:", "[LOG] Maren:", "[LOG] Toller:",
+};
+inline const std::vector<std::string> TST_SHOT_PREFIXES = {"[LOG] shot:"};
+
+// The lines of the log text _log that start with one of _prefixes, in order.
+inline std::vector<std::string> TST_LinesStarting(const std::string& _log, const std::vector<std::string>& _prefixes)
+{
+    std::vector<std::string> lines;
+    std::istringstream text(_log);
+    for (std::string line; std::getline(text, line);)
+        for (const std::string& prefix : _prefixes)
+            if (line.compare(0, prefix.size(), prefix) == 0) {
+                lines.push_back(line);
+                break;
+            }
+    return lines;
+}
 
 // The whole scene: the flight in, the patrol, the battle and the aftermath.
 inline const TST_RunFigures TST_SAMPLE_RUN = {
     "90",
     "NUM FRAMES : 2702",
-    "NUM POLYS  : 67153452",
+    "NUM POLYS  : 67160158",
     "MIN POLY/F : 2252",
     "MAX POLY/F : 33178",
     {

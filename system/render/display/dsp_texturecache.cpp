@@ -115,8 +115,7 @@ void DSP_TextureCache::NameMissing(const char* _name)
         if (OS_StrICmp(m_missing[i], _name) == 0)
             return;
     // Not an error: whatever uses the texture is drawn without it.
-    OS_Log(OS_Format("DSP_TextureCache::ChooseLevels(): no file of texture \"%s\" (\"%s.dds\" or \"%s_l<level>.tga\") "
-                     "can be used: drawn without it",
+    OS_Log(OS_Format("%s%s\" (\"%s.dds\" or \"%s_l<level>.tga\") can be used: drawn without it", DSP_NO_TEXTURE_FILE,
                      _name, _name, _name));
     if (m_missingCount == m_missingCapacity) {
         m_missingCapacity = m_missingCapacity == 0 ? 16 : m_missingCapacity * 2;

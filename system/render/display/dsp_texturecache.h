@@ -12,6 +12,10 @@
 #include "mem_alloc.h"
 #include "os_types.h"
 
+// How the log line starts that names a texture without any usable file; the texture's name and
+// a closing quote follow, then the files looked for.
+inline constexpr const char* DSP_NO_TEXTURE_FILE = "DSP_TextureCache::ChooseLevels(): no file of texture \"";
+
 class DSP_TextureCache : public MEM_Object
 {
 public:

@@ -48,7 +48,7 @@ Acts.shots = {
     -- is small), the rover
     { at = Setup.patrolAt, follow = '/vessel3', distance = 22, alpha = 140, beta = -12, orbit = ORBIT },
     { at = Setup.patrolAt + 4, follow = '/vessel4', distance = 20, alpha = 100, beta = -8, orbit = -ORBIT },
-    { at = Setup.patrolAt + 8, follow = '/mine1', distance = 10, alpha = 200, beta = -15, orbit = ORBIT },
+    { at = Setup.patrolAt + 8, follow = '/mine1', distance = 7, alpha = 200, beta = -15, orbit = ORBIT },
     { at = Setup.patrolAt + 11.5, follow = '/vehicle2', distance = 18, alpha = 60, beta = -18, orbit = -ORBIT },
     -- battle: from the cockpit while its three guns fire, kill the weak vessel and the torpedo
     -- leaves; close behind the strong vessel, its buzzers ejected at the torpedo; behind the
