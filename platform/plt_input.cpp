@@ -42,6 +42,9 @@ struct DeviceState
     PLT_DIDeviceObjectData records[MAX_BUFFER];
     // The mouse's motion since its last immediate read.
     s32 motion[3] = {};
+    // The keyboard's keys that went down since its last immediate read (0x80), which that read
+    // shows as down even when they are up again by then.
+    u8 pressed[256] = {};
     SDL_Joystick* joystick = nullptr;
     u32 joystickInit = 0;
     AxisSetting axes[NUM_AXES];
@@ -55,9 +58,6 @@ struct InputState
     PLT_DIDevice handles[MAX_DEVICES];
     DeviceState devices[MAX_DEVICES];
     u8 keys[256] = {};
-#ifdef QV_KEY_SCRIPT
-    u8 scriptedKeys[256] = {};  // keys the key script holds down until the next keyboard read
-#endif
     u8 mouseButtons[4] = {};
     u32 background = 0;  // the window lost the focus
     u32 relativeMouse = 0;
@@ -285,6 +285,7 @@ void ClearBuffer(DeviceState& _device)
     _device.count = 0;
     _device.overflow = 0;
     memset(_device.motion, 0, sizeof(_device.motion));
+    memset(_device.pressed, 0, sizeof(_device.pressed));
 }
 
 // Appends one record to every acquired, buffered device of the type.
@@ -296,6 +297,8 @@ void Record(PLT_DIDeviceType _type, u32 _offset, u32 _data, u32 _time)
             continue;
         if (_type == PLT_DIDEVICE_MOUSE && _offset <= PLT_DIMOFS_Z)
             device.motion[_offset / 4] += (s32)_data;
+        if (_type == PLT_DIDEVICE_KEYBOARD && _data != 0 && _offset < sizeof(device.pressed))
+            device.pressed[_offset] = 0x80;
         if (device.bufferSize == 0)
             continue;
         if (device.count == device.bufferSize) {
@@ -311,6 +314,13 @@ void Record(PLT_DIDeviceType _type, u32 _offset, u32 _data, u32 _time)
         record.sequence = sequence;
         ++device.count;
     }
+}
+
+// A key went down (_data 0x80) or up (0).
+void FeedKey(u32 _scanCode, u32 _data, u32 _time)
+{
+    s_input.keys[_scanCode] = (u8)_data;
+    Record(PLT_DIDEVICE_KEYBOARD, _scanCode, _data, _time);
 }
 
 void LoseForeground()
@@ -636,7 +646,9 @@ u32 PLT_DIDevice::Acquire()
         return PLT_DIERR_UNPLUGGED;
     device.acquired = 1;
     device.lost = 0;
+    // What the device saw before this acquisition is not input of the program's.
     memset(device.motion, 0, sizeof(device.motion));
+    memset(device.pressed, 0, sizeof(device.pressed));
     UpdateRelativeMouse();
     return PLT_DI_OK;
 }
@@ -684,18 +696,15 @@ u32 PLT_DIDevice::GetDeviceState(u32 _size, void* _data)
         return result;
 
     switch (device.type) {
-    case PLT_DIDEVICE_KEYBOARD:
-        memcpy(_data, s_input.keys, sizeof(s_input.keys));
-#ifdef QV_KEY_SCRIPT
-        // A scripted key has been seen down once: it is up from now on.
-        for (u32 i = 0; i < 256; ++i) {
-            if (s_input.scriptedKeys[i]) {
-                s_input.scriptedKeys[i] = 0;
-                s_input.keys[i] = 0;
-            }
-        }
-#endif
+    case PLT_DIDEVICE_KEYBOARD: {
+        // A key that went down since the last read is down at this one even when it is up
+        // again: a reader that polls the state once a frame misses no press, however short.
+        u8* out = (u8*)_data;
+        for (u32 i = 0; i < 256; ++i)
+            out[i] = s_input.keys[i] | device.pressed[i];
+        memset(device.pressed, 0, sizeof(device.pressed));
         break;
+    }
     case PLT_DIDEVICE_MOUSE: {
         u8* out = (u8*)_data;
         for (u32 i = 0; i < 3; ++i)
@@ -784,10 +793,8 @@ u32 PLT_DIScriptKey(u32 _scanCode)
     if (recorded == 0)
         return 0;
     const u32 time = SDL_GetTicks();
-    Record(PLT_DIDEVICE_KEYBOARD, _scanCode, 0x80, time);
-    Record(PLT_DIDEVICE_KEYBOARD, _scanCode, 0, time);
-    s_input.keys[_scanCode] = 0x80;
-    s_input.scriptedKeys[_scanCode] = 1;
+    FeedKey(_scanCode, 0x80, time);
+    FeedKey(_scanCode, 0, time);
     return recorded;
 }
 #endif
@@ -805,9 +812,7 @@ void PLT_InputFeed(const SDL_Event& _event)
         const u32 dik = ScanCodeOf(_event.key.keysym.scancode);
         if (dik == 0)
             break;
-        const u8 data = _event.type == SDL_KEYDOWN ? 0x80 : 0;
-        s_input.keys[dik] = data;
-        Record(PLT_DIDEVICE_KEYBOARD, dik, data, _event.key.timestamp);
+        FeedKey(dik, _event.type == SDL_KEYDOWN ? 0x80 : 0, _event.key.timestamp);
         break;
     }
     case SDL_MOUSEMOTION:
@@ -858,9 +863,6 @@ void PLT_InputShutdown()
         SDL_SetRelativeMouseMode(SDL_FALSE);
     s_input.relativeMouse = 0;
     memset(s_input.keys, 0, sizeof(s_input.keys));
-#ifdef QV_KEY_SCRIPT
-    memset(s_input.scriptedKeys, 0, sizeof(s_input.scriptedKeys));
-#endif
     memset(s_input.mouseButtons, 0, sizeof(s_input.mouseButtons));
     s_input.background = 0;
     memset(s_input.failArmed, 0, sizeof(s_input.failArmed));

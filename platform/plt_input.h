@@ -8,6 +8,10 @@
 //   buffer size of records (the oldest go first; the next fetch answers PLT_DI_BUFFEROVERFLOW).
 // - Keyboard records carry DirectInput scan codes (data 0x80 down, 0 up; auto-repeat is not a
 //   record); mouse records carry relative motion, the wheel in steps of 120 and buttons 0 to 3.
+// - A keyboard's immediate state has bit 7 for every key down now and, once, for every key that
+//   went down since that keyboard's last immediate read while it was acquired: a key pressed and
+//   released between two reads is down at the next read and up at the one after. (The mouse's
+//   immediate motion likewise sums the motion since its last read.) Acquiring starts afresh.
 // - The joystick is the first attached controller, read when polled. Axes x, y, z, rx, ry, rz
 //   report in their range (0..65535 until set) with their dead zone (0..10000 of half the
 //   travel); hats in hundredths of a degree clockwise from up, 0xFFFFFFFF when centred.
@@ -172,8 +176,8 @@ enum PLT_DICall : u32
 void PLT_DIFailNext(PLT_DICall _call, u32 _result);
 
 #ifdef QV_KEY_SCRIPT
-// Test builds only (the key script): the key goes down and up as two records of every
-// acquired keyboard and reads as down in the keyboard's immediate state until one keyboard
-// has read that state. Answers the number of keyboards that recorded it (0: none acquired).
+// Test builds only (the key script): the key goes down and up at once, as a real key tapped
+// between two reads: two records of every acquired keyboard, and down at each one's next
+// immediate read. Answers the number of keyboards that recorded it (0: none acquired).
 u32 PLT_DIScriptKey(u32 _scanCode);
 #endif

@@ -48,9 +48,12 @@ INP_Keyboard::INP_Keyboard()
 #ifdef QV_KEY_SCRIPT
 void INP_Keyboard::PlayScript()
 {
+    // One reading for all: the keys due at this moment, and none that a slow hand-over of the
+    // earlier ones would make due.
+    const f64 now = OS_Time();
     for (;;) {
         if (m_waitingKey == INP_KC_NONE)
-            m_waitingKey = m_script.TakeDueKey(OS_Time());
+            m_waitingKey = m_script.TakeDueKey(now);
         if (m_waitingKey == INP_KC_NONE || PLT_DIScriptKey(TranslateKCtoDIK(m_waitingKey)) == 0)
             return;
         m_waitingKey = INP_KC_NONE;
@@ -60,9 +63,6 @@ void INP_Keyboard::PlayScript()
 
 u32 INP_Keyboard::GetKey()
 {
-#ifdef QV_KEY_SCRIPT
-    PlayScript();
-#endif
     for (;;) {
         const PLT_DIDeviceObjectData* record = NextRecord();
         if (record == nullptr)
@@ -89,6 +89,22 @@ void INP_Keyboard::DropKeys()
 {
     while (NextRecord() != nullptr) {
     }
+    // A read of the state takes the presses it shows; the key map keeps what the last
+    // UpdateKeymap read.
+    u8 state[sizeof(m_keyMap)];
+    ReadState(state, "INP_Keyboard::FlushKeys() - GetDeviceState()");
+}
+
+void INP_Keyboard::ReadState(u8* _state, const char* _call)
+{
+    const u32 result = m_device->GetDeviceState(sizeof(m_keyMap), _state);
+    if (INP_Lost(result)) {
+        // No key counts as held while the keyboard cannot be read.
+        memset(_state, 0, sizeof(m_keyMap));
+        m_device->Acquire();
+        return;
+    }
+    INP_Check(result, _call);
 }
 
 void INP_Keyboard::UpdateKeymap()
@@ -96,14 +112,7 @@ void INP_Keyboard::UpdateKeymap()
 #ifdef QV_KEY_SCRIPT
     PlayScript();
 #endif
-    const u32 result = m_device->GetDeviceState(sizeof(m_keyMap), m_keyMap);
-    if (INP_Lost(result)) {
-        // No key counts as held while the keyboard cannot be read.
-        memset(m_keyMap, 0, sizeof(m_keyMap));
-        m_device->Acquire();
-        return;
-    }
-    INP_Check(result, "INP_Keyboard::UpdateKeymap() - GetDeviceState()");
+    ReadState(m_keyMap, "INP_Keyboard::UpdateKeymap() - GetDeviceState()");
 }
 
 u32 INP_Keyboard::IsKeyDown(INP_KeyCode _keyCode) const { return m_keyMap[TranslateKCtoDIK(_keyCode)] & 0x80; }

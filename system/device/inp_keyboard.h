@@ -7,8 +7,12 @@
 // used up. Keys outside the table are never reported. Set-up failures and unexpected device
 // errors are fatal (caption: the DirectInput error name); a lost device is acquired again.
 // One object exists, SITO_KEYBOARD, created and destroyed by UTL_QuickIntegrator.
+// The key map shows a key down when it is down at UpdateKeymap or went down since the previous
+// UpdateKeymap, so a press shorter than the time between two updates is seen once all the same;
+// the key events are not touched by it.
 // Test builds (QV_KEY_SCRIPT) also play the key script the environment names (inp_keyscript.h)
-// through the device: GetKey and UpdateKeymap hand due keys to it, FlushKeys takes a flush step.
+// through the device: UpdateKeymap hands the due keys to it before it reads the state, as real
+// keys arrive between two turns of the program; FlushKeys takes a flush step.
 #pragma once
 
 #include "inp_buffereddevice.h"
@@ -38,11 +42,13 @@ public:
     // The next key event (key code, plus INP_KC_PRESSED when the key went down), or
     // INP_KC_NONE when there is none.
     u32 GetKey();
-    // Drops every pending key event.
+    // Drops every pending key event, and every press the key map has not shown yet.
     void FlushKeys();
-    // Reads the state of all keys into the key map.
+    // Reads the state of all keys into the key map: the keys down now and those that went down
+    // since the last read.
     void UpdateKeymap();
-    // Nonzero while the key was down at the last UpdateKeymap; fatal for codes outside 0..119.
+    // Nonzero when the key was down at the last UpdateKeymap or went down since the one before;
+    // fatal for codes outside 0..119.
     u32 IsKeyDown(INP_KeyCode _keyCode) const;
 
     // Scan code to key code (INP_KC_NONE outside the table) and back (fatal outside 0..119).
@@ -50,11 +56,14 @@ public:
     static u32 TranslateKCtoDIK(INP_KeyCode _keyCode);
 
 private:
-    // Acquire (INP_Device) drops the events that were pending, so keys pressed while the
-    // program was in the background are not delivered.
+    // Acquire (INP_Device) drops the events and presses that were pending, so keys pressed
+    // while the program was in the background are not delivered.
     void OnAcquired() override;
-    // Drops every pending key event without telling the key script.
+    // Drops every pending key event and press without telling the key script.
     void DropKeys();
+    // Reads the device's state of all keys into _state (256 bytes); _call names the read in
+    // the fatal text of an unexpected failure.
+    void ReadState(u8* _state, const char* _call);
 
     u8 m_keyMap[256] = {};
 #ifdef QV_KEY_SCRIPT

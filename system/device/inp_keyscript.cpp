@@ -23,6 +23,7 @@ const char* const ENVIRONMENT_VARIABLE = "QV_KEY_SCRIPT";
 const char* const LOAD = "INP_KeyScript::LoadFromEnvironment()";
 const f64 MAX_DELAY = 3600.0;
 const u32 MAX_FILE = 65536;
+const char* const LINE_TOO_LONG = "line too long";
 
 struct KeyName
 {
@@ -69,6 +70,9 @@ void INP_KeyScript::Load(const char* _text, const char* _name, f64 _now)
 {
     m_count = 0;
     m_next = 0;
+    m_keySteps = 0;
+    m_firstBadLine = 0;
+    m_firstBadWhy = nullptr;
     m_elapsed = 0.0;
     m_lastReading = _now;
     u32 number = 0;
@@ -81,7 +85,8 @@ void INP_KeyScript::Load(const char* _text, const char* _name, f64 _now)
         char line[MAX_LINE];
         const size_t length = (size_t)(end - start);
         if (length >= MAX_LINE) {
-            OS_Log(OS_Format("key script %s line %u: line too long: %.40s...", _name, number, start));
+            OS_Log(OS_Format("key script %s line %u: %s: %.40s...", _name, number, LINE_TOO_LONG, start));
+            Skipped(number, LINE_TOO_LONG);
         } else {
             memcpy(line, start, length);
             line[length] = '\0';
@@ -133,6 +138,14 @@ bool INP_KeyScript::LoadFromEnvironment(f64 _now)
         OS_Fatal(LOAD, OS_Format("key script \"%s\" (%s) is not a text of at most %u bytes", path, ENVIRONMENT_VARIABLE,
                                  MAX_FILE - 1));
     Load(s_text, path, _now);
+    // Flush steps alone never let the menu on, so the program would wait at the intro for ever.
+    if (m_keySteps == 0) {
+        char firstBad[96] = "";
+        if (m_firstBadWhy != nullptr)
+            snprintf(firstBad, sizeof(firstBad), " (line %u: %s)", m_firstBadLine, m_firstBadWhy);
+        OS_Fatal(LOAD, OS_Format("key script \"%s\" (%s) has no line that holds a key step%s", path,
+                                 ENVIRONMENT_VARIABLE, firstBad));
+    }
     return true;
 }
 
@@ -174,10 +187,21 @@ void INP_KeyScript::ParseLine(const char* _line, u32 _number, const char* _name)
         why = "too many steps";
     if (why != nullptr) {
         OS_Log(OS_Format("key script %s line %u: %s: %s", _name, _number, why, _line));
+        Skipped(_number, why);
         return;
     }
     m_steps[m_count] = step;
     ++m_count;
+    if (step.keyCode != INP_KC_NONE)
+        ++m_keySteps;
+}
+
+void INP_KeyScript::Skipped(u32 _number, const char* _why)
+{
+    if (m_firstBadWhy != nullptr)
+        return;
+    m_firstBadLine = _number;
+    m_firstBadWhy = _why;
 }
 
 void INP_KeyScript::Tick(f64 _now)

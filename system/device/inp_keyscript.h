@@ -11,7 +11,9 @@
 // Delays count on the real clock (OS_Time) as the keyboard reads it: only forward steps of
 // the clock count, so the run's resets of the clock to 0 neither hurry nor stall a script.
 // A bad line logs "key script <name> line <n>: <why>: <text>" and is skipped; at most
-// MAX_STEPS steps are kept. Fixed storage, no allocation.
+// MAX_STEPS steps are kept. A script without a key step (an empty file, or one of comments,
+// bad lines or flush steps only) could never lead the program on: the environment's script is
+// then refused. Fixed storage, no allocation.
 #pragma once
 
 #ifdef QV_KEY_SCRIPT
@@ -32,7 +34,8 @@ public:
     void Load(const char* _text, const char* _name, f64 _now);
     // Loads the file the environment variable names; false (no steps) when it is not set.
     // A file that cannot be opened or read (anything but a regular file: a directory, a pipe),
-    // or is no text of at most 65535 bytes, is fatal with the reason; opening never waits.
+    // is no text of at most 65535 bytes, or has no line that holds a key step, is fatal with
+    // the reason (for the last, the first bad line's number and fault); opening never waits.
     bool LoadFromEnvironment(f64 _now);
 
     // The key code of the next key whose delay has passed at _now, taken from the script;
@@ -53,12 +56,17 @@ private:
 
     // Adds one line's step, or logs why it is skipped.
     void ParseLine(const char* _line, u32 _number, const char* _name);
+    // Line _number was skipped for _why (a text that lives for ever): kept when it is the first.
+    void Skipped(u32 _number, const char* _why);
     void Tick(f64 _now);
 
     Step m_steps[MAX_STEPS];
     u32 m_count = 0;
     u32 m_next = 0;
-    f64 m_elapsed = 0.0;  // real seconds since the last step took effect
+    u32 m_keySteps = 0;  // steps that are no flush
+    u32 m_firstBadLine = 0;
+    const char* m_firstBadWhy = nullptr;  // null: no line was skipped
+    f64 m_elapsed = 0.0;                  // real seconds since the last step took effect
     f64 m_lastReading = 0.0;
 };
 

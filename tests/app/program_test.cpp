@@ -123,8 +123,9 @@ TEST(ProgramTest, LogMemWritesOneLinePerAllocation)
 }
 
 // A script that cannot be played would leave the program waiting in the intro for keys that
-// never come; a directory reads as empty and a pipe without a writer blocks an ordinary open.
-TEST(ProgramTest, AKeyScriptThatCannotBeReadStopsWithTheReasonAndAFailure)
+// never come; a directory reads as empty, a pipe without a writer blocks an ordinary open, and a
+// text whose line ends are CR alone is one bad line.
+TEST(ProgramTest, AKeyScriptThatCannotBePlayedStopsWithTheReasonAndAFailure)
 {
     TST_TempDir dir;
     if (!WriteDataAndLeavingKeys(dir))
@@ -132,6 +133,12 @@ TEST(ProgramTest, AKeyScriptThatCannotBeReadStopsWithTheReasonAndAFailure)
     ASSERT_EQ(0, mkdir((dir.Path() + "/folder.txt").c_str(), 0755));
     ASSERT_EQ(0, mkfifo((dir.Path() + "/pipe.txt").c_str(), 0644));
     dir.Write("binary.txt", std::string("0.2 escape\n\0\n", 13));
+    dir.Write("empty.txt", "");
+    std::string crOnly = std::string(TST_KEYS_INTRO) + TST_KEYS_EXIT;
+    for (char& each : crOnly)
+        if (each == '\n')
+            each = '\r';
+    dir.Write("cr.txt", crOnly);
     const struct
     {
         const char* file;
@@ -139,7 +146,9 @@ TEST(ProgramTest, AKeyScriptThatCannotBeReadStopsWithTheReasonAndAFailure)
     } rows[] = {{"none.txt", "cannot be opened: No such file or directory"},
                 {"folder.txt", "cannot be read: Is a directory"},
                 {"pipe.txt", "cannot be read: not a regular file"},
-                {"binary.txt", "is not a text of at most 65535 bytes"}};
+                {"binary.txt", "is not a text of at most 65535 bytes"},
+                {"empty.txt", "has no line that holds a key step"},
+                {"cr.txt", "has no line that holds a key step (line 1: expected \"<seconds> <key>\" or \"flush\")"}};
     for (const auto& row : rows) {
         SCOPED_TRACE(row.file);
         const std::string path = dir.Path() + "/" + row.file;
@@ -152,6 +161,59 @@ TEST(ProgramTest, AKeyScriptThatCannotBeReadStopsWithTheReasonAndAFailure)
             << errors;
     }
     unsetenv("QV_KEY_SCRIPT");
+}
+
+// The results file's lines that tell how the run went: its warning, empty when there is none,
+// and its frame count.
+std::string ResultsWarningAndFrames(const TST_TempDir& _dir)
+{
+    std::istringstream text(_dir.Read("quorvex.txt"));
+    std::string warning;
+    std::string frames;
+    for (std::string line; std::getline(text, line);) {
+        if (line.find("WARNING") != std::string::npos)
+            warning = line;
+        if (line.compare(0, 10, "NUM FRAMES") == 0)
+            frames = line;
+    }
+    return warning + "|" + frames;
+}
+
+// Escape leaves the setup page and is read by the menu: the run started after it must not take
+// it for a break. Its one-second scene lasts 32 frames.
+TEST(ProgramTest, EscapeThatLeftTheSetupPageDoesNotBreakTheRunAfterIt)
+{
+    TST_TempDir dir;
+    if (!WriteDataAndKeys(dir, std::string(TST_KEYS_INTRO) + "0.2 down\n0.2 return\n0.2 escape\n" + TST_KEYS_RUN +
+                                   TST_KEYS_CONTINUE + TST_KEYS_EXIT))
+        GTEST_SKIP() << "the program waits for keys in its menu: only the key-script build drives it";
+    const int status = RunProgram("-window", GUARD);
+    unsetenv("QV_KEY_SCRIPT");
+    EXPECT_EQ(0, status) << dir.Read("stderr.txt");
+    EXPECT_EQ("|NUM FRAMES : 32", ResultsWarningAndFrames(dir));
+}
+
+// The run asks once a frame whether Escape is down; a key script's Escape goes down and up at
+// once, before the frame's question, like a tap shorter than a frame. It comes at the run's
+// first forward step of the clock (the clock is set back when the run starts), so the run
+// breaks off long before its scene ends.
+TEST(ProgramTest, AnEscapeTapShorterThanAFrameBreaksTheRun)
+{
+    TST_TempDir dir;
+    // After the run the menu shows the main page, where Escape starts the outro and each further
+    // one leaves a picture; had the run gone on, the first one would leave the results page.
+    // The flush waits for the menu after the run.
+    std::string keys = std::string(TST_KEYS_INTRO) + "0.2 return\n0.001 escape\nflush\n";
+    for (int i = 0; i < 8; ++i)
+        keys += "0.2 escape\n";
+    if (!WriteDataAndKeys(dir, keys))
+        GTEST_SKIP() << "the program waits for keys in its menu: only the key-script build drives it";
+    const int status = RunProgram("-window", GUARD);
+    unsetenv("QV_KEY_SCRIPT");
+    EXPECT_EQ(0, status) << dir.Read("stderr.txt");
+    const std::string results = ResultsWarningAndFrames(dir);
+    EXPECT_EQ(0u, results.find(">>>> WARNING - RESULTS ARE INVALID DUE TO USER BREAK <<<<|NUM FRAMES : ")) << results;
+    EXPECT_EQ(std::string::npos, results.find("|NUM FRAMES : 32")) << results;
 }
 
 // The scene's nodes never come when its script does not load, and the run stops on the first

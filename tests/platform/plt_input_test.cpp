@@ -117,18 +117,115 @@ TEST_F(InputStandInTest, KeysArriveAsScanCodesWithoutRepeats)
     }
 }
 
-TEST_F(InputStandInTest, ImmediateKeyStateHasBit7WhileDown)
+// One key's state at two reads of the immediate state (bit 7 or 0), after the key's events
+// before each read.
+struct KeyReads
 {
+    const char* name;
+    std::vector<bool> before;   // down (true) or up, in order, before the first read
+    std::vector<bool> between;  // the same between the first and the second read
+    u8 first;
+    u8 second;
+};
+
+TEST_F(InputStandInTest, ImmediateStateShowsEachPressAtTheNextReadOnceAndLeavesTheRecordsAlone)
+{
+    const KeyReads cases[] = {
+        {"tapped between two reads", {true, false}, {}, 0x80, 0},
+        {"held", {true}, {}, 0x80, 0x80},
+        {"released after the first read", {true}, {false}, 0x80, 0},
+        {"tapped twice", {true, false, true, false}, {}, 0x80, 0},
+        {"tapped, then pressed again", {true, false, true}, {}, 0x80, 0x80},
+        {"tapped after the first read", {}, {true, false}, 0, 0x80},
+        {"released and tapped again after the first read", {true}, {false, true, false}, 0x80, 0x80},
+        {"never pressed", {}, {}, 0, 0},
+    };
     PLT_DIDevice* keyboard = Open(PLT_DIDEVICE_KEYBOARD);
-    PushKey(SDL_SCANCODE_LSHIFT, true);
-    PushKey(SDL_SCANCODE_S, true);
-    PushKey(SDL_SCANCODE_S, false);
-    Pump();
+    for (const KeyReads& each : cases) {
+        SCOPED_TRACE(each.name);
+        const u32 scanCode = 0x1F;  // S
+        Records expected;
+        const auto push = [&](const std::vector<bool>& _events) {
+            for (bool down : _events) {
+                PushKey(SDL_SCANCODE_S, down);
+                PLT_DIDeviceObjectData record;
+                record.offset = scanCode;
+                record.data = down ? 0x80 : 0;
+                expected.push_back(record);
+            }
+            Pump();
+        };
+        u8 keys[256];
+        push(each.before);
+        ASSERT_EQ(PLT_DI_OK, keyboard->GetDeviceState(sizeof(keys), keys));
+        EXPECT_EQ(each.first, keys[scanCode]);
+        push(each.between);
+        ASSERT_EQ(PLT_DI_OK, keyboard->GetDeviceState(sizeof(keys), keys));
+        EXPECT_EQ(each.second, keys[scanCode]);
+        for (u32 i = 0; i < 256; ++i)
+            if (i != scanCode)
+                EXPECT_EQ(0, keys[i]) << i;
+        // The records are every change, in order, whatever the reads showed.
+        const Records records = Take(keyboard);
+        ASSERT_EQ(expected.size(), records.size());
+        for (size_t i = 0; i < records.size(); ++i) {
+            EXPECT_EQ(expected[i].offset, records[i].offset) << i;
+            EXPECT_EQ(expected[i].data, records[i].data) << i;
+        }
+        // Up again for the next case.
+        PushKey(SDL_SCANCODE_S, false);
+        Pump();
+        ASSERT_EQ(PLT_DI_OK, keyboard->GetDeviceState(sizeof(keys), keys));
+        Take(keyboard);
+    }
     u8 keys[256];
     EXPECT_EQ(PLT_DIERR_INVALIDPARAM, keyboard->GetDeviceState(255, keys));
-    ASSERT_EQ(PLT_DI_OK, keyboard->GetDeviceState(sizeof(keys), keys));
-    for (u32 i = 0; i < 256; ++i)
-        EXPECT_EQ(i == 0x2A ? 0x80 : 0, keys[i]) << i;
+}
+
+TEST_F(InputStandInTest, APressShowsOnceToEachKeyboardAndNotAfterItWasAwayOrLost)
+{
+    PLT_DIDevice* first = Open(PLT_DIDEVICE_KEYBOARD);
+    PLT_DIDevice* second = Open(PLT_DIDEVICE_KEYBOARD);
+    u8 keys[256];
+    const u32 escape = 0x01;
+    PushKey(SDL_SCANCODE_ESCAPE, true);
+    PushKey(SDL_SCANCODE_ESCAPE, false);
+    Pump();
+    // Each keyboard reads the press once.
+    ASSERT_EQ(PLT_DI_OK, first->GetDeviceState(sizeof(keys), keys));
+    EXPECT_EQ(0x80, keys[escape]);
+    ASSERT_EQ(PLT_DI_OK, first->GetDeviceState(sizeof(keys), keys));
+    EXPECT_EQ(0, keys[escape]);
+    ASSERT_EQ(PLT_DI_OK, second->GetDeviceState(sizeof(keys), keys));
+    EXPECT_EQ(0x80, keys[escape]);
+
+    // Pressed while acquired, then unacquired and acquired again: a fresh acquisition has seen
+    // no press.
+    PushKey(SDL_SCANCODE_ESCAPE, true);
+    PushKey(SDL_SCANCODE_ESCAPE, false);
+    Pump();
+    EXPECT_EQ(PLT_DI_OK, first->Unacquire());
+    EXPECT_EQ(PLT_DI_OK, first->Acquire());
+    ASSERT_EQ(PLT_DI_OK, first->GetDeviceState(sizeof(keys), keys));
+    EXPECT_EQ(0, keys[escape]);
+    // Pressed while not acquired: never seen.
+    EXPECT_EQ(PLT_DI_OK, first->Unacquire());
+    PushKey(SDL_SCANCODE_ESCAPE, true);
+    PushKey(SDL_SCANCODE_ESCAPE, false);
+    Pump();
+    EXPECT_EQ(PLT_DI_OK, first->Acquire());
+    ASSERT_EQ(PLT_DI_OK, first->GetDeviceState(sizeof(keys), keys));
+    EXPECT_EQ(0, keys[escape]);
+    // Pressed, then the focus is lost: the device loses the press with its records.
+    PushKey(SDL_SCANCODE_ESCAPE, true);
+    PushKey(SDL_SCANCODE_ESCAPE, false);
+    PushFocus(false);
+    PushFocus(true);
+    Pump();
+    EXPECT_EQ(PLT_DIERR_INPUTLOST, second->GetDeviceState(sizeof(keys), keys));
+    EXPECT_EQ(PLT_DI_OK, second->Acquire());
+    ASSERT_EQ(PLT_DI_OK, second->GetDeviceState(sizeof(keys), keys));
+    EXPECT_EQ(0, keys[escape]);
 }
 
 TEST_F(InputStandInTest, BufferKeepsTheLatestRecordsAndReportsTheOverflowOnce)

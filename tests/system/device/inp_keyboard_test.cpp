@@ -135,8 +135,11 @@ TEST_F(KeyboardTest, KeyMapHoldsTheKeysDownAtTheLastUpdate)
     EXPECT_EQ(0u, m_keyboard->IsKeyDown(41));  // not updated yet
     m_keyboard->UpdateKeymap();
     EXPECT_NE(0u, m_keyboard->IsKeyDown(41));
-    EXPECT_EQ(0u, m_keyboard->IsKeyDown(106));
+    EXPECT_NE(0u, m_keyboard->IsKeyDown(106));  // went down since the last update
     EXPECT_EQ(0u, m_keyboard->IsKeyDown(INP_KC_ESCAPE));
+    m_keyboard->UpdateKeymap();
+    EXPECT_NE(0u, m_keyboard->IsKeyDown(41));
+    EXPECT_EQ(0u, m_keyboard->IsKeyDown(106));
 
     // A lost keyboard holds no keys.
     PushFocus(false);
@@ -146,6 +149,111 @@ TEST_F(KeyboardTest, KeyMapHoldsTheKeysDownAtTheLastUpdate)
 
     EXPECT_FATAL(m_keyboard->IsKeyDown(120), "INP_Keyboard::TranslateKCtoDIK()", "illegal kc key code");
     EXPECT_FATAL(m_keyboard->IsKeyDown(INP_KC_NONE), "INP_Keyboard::TranslateKCtoDIK()", "illegal kc key code");
+}
+
+// The run asks once a frame whether Escape is down; a tap shorter than a frame must still count,
+// and the key events the menu and the game read stay exactly what they were.
+TEST_F(KeyboardTest, EveryPressShowsInTheKeyMapOnceAndTheEventsStayAsTheyWere)
+{
+    const struct
+    {
+        const char* name;
+        std::vector<bool> before;   // Escape down (true) or up, before the first update
+        std::vector<bool> between;  // the same between the first and the second update
+        bool first;                 // down at the first update
+        bool second;
+        bool readEventsBetween;  // GetKey takes the events before the second update
+    } cases[] = {
+        {"tapped between two updates", {true, false}, {}, true, false, false},
+        {"tapped, its events read before the next update", {true, false}, {}, true, false, true},
+        {"held", {true}, {}, true, true, false},
+        {"released after the first update", {true}, {false}, true, false, true},
+        {"tapped twice", {true, false, true, false}, {}, true, false, false},
+        {"tapped after the first update", {}, {true, false}, false, true, true},
+        {"never pressed", {}, {}, false, false, false},
+    };
+    for (const auto& each : cases) {
+        SCOPED_TRACE(each.name);
+        std::vector<u32> expected;
+        std::vector<u32> events;
+        const auto push = [&](const std::vector<bool>& _events) {
+            for (bool down : _events) {
+                PushKey(SDL_SCANCODE_ESCAPE, down);
+                expected.push_back(down ? INP_KC_ESCAPE | DOWN : INP_KC_ESCAPE);
+            }
+            Pump();
+        };
+        push(each.before);
+        m_keyboard->UpdateKeymap();
+        EXPECT_EQ(each.first, m_keyboard->IsKeyDown(INP_KC_ESCAPE) != 0);
+        if (each.readEventsBetween)
+            events = Drain();
+        push(each.between);
+        m_keyboard->UpdateKeymap();
+        EXPECT_EQ(each.second, m_keyboard->IsKeyDown(INP_KC_ESCAPE) != 0);
+        const std::vector<u32> rest = Drain();
+        events.insert(events.end(), rest.begin(), rest.end());
+        EXPECT_EQ(expected, events);
+        // Up again for the next case.
+        PushKey(SDL_SCANCODE_ESCAPE, false);
+        Pump();
+        m_keyboard->FlushKeys();
+    }
+}
+
+// A press that a menu page took must not show in the run's first frame; nor must one that came
+// before the keyboard was given back to the program.
+TEST_F(KeyboardTest, FlushingAndAcquiringDropThePressesTheKeyMapHasNotShown)
+{
+    const struct
+    {
+        const char* name;
+        void (*drop)(INP_Keyboard&);
+    } cases[] = {
+        {"flush", [](INP_Keyboard& _keyboard) { _keyboard.FlushKeys(); }},
+        {"unacquired and acquired",
+         [](INP_Keyboard& _keyboard) {
+             EXPECT_EQ(1, _keyboard.Unacquire());
+             EXPECT_EQ(1, _keyboard.Acquire());
+         }},
+        {"acquired while acquired", [](INP_Keyboard& _keyboard) { EXPECT_EQ(1, _keyboard.Acquire()); }},
+    };
+    for (const auto& each : cases) {
+        SCOPED_TRACE(each.name);
+        PushKey(SDL_SCANCODE_ESCAPE, true);
+        PushKey(SDL_SCANCODE_ESCAPE, false);
+        PushKey(SDL_SCANCODE_LSHIFT, true);  // held through it all
+        PushKey(SDL_SCANCODE_RETURN, true);
+        PushKey(SDL_SCANCODE_RETURN, false);
+        Pump();
+        EXPECT_EQ(INP_KC_ESCAPE | DOWN, m_keyboard->GetKey());  // the menu takes Escape
+        each.drop(*m_keyboard);
+        m_keyboard->UpdateKeymap();
+        EXPECT_EQ(0u, m_keyboard->IsKeyDown(INP_KC_ESCAPE));
+        EXPECT_EQ(0u, m_keyboard->IsKeyDown(INP_KC_RETURN));
+        EXPECT_NE(0u, m_keyboard->IsKeyDown(41));
+        EXPECT_EQ(INP_KC_NONE, m_keyboard->GetKey());
+        // A press after it shows as before.
+        PushKey(SDL_SCANCODE_ESCAPE, true);
+        PushKey(SDL_SCANCODE_ESCAPE, false);
+        Pump();
+        m_keyboard->UpdateKeymap();
+        EXPECT_NE(0u, m_keyboard->IsKeyDown(INP_KC_ESCAPE));
+        EXPECT_EQ((std::vector<u32>{INP_KC_ESCAPE | DOWN, INP_KC_ESCAPE}), Drain());
+        PushKey(SDL_SCANCODE_LSHIFT, false);
+        Pump();
+        m_keyboard->FlushKeys();
+    }
+    // The flush keeps the key map of the last update: it shows what that update read.
+    PushKey(SDL_SCANCODE_ESCAPE, true);
+    Pump();
+    m_keyboard->UpdateKeymap();
+    PushKey(SDL_SCANCODE_ESCAPE, false);
+    Pump();
+    m_keyboard->FlushKeys();
+    EXPECT_NE(0u, m_keyboard->IsKeyDown(INP_KC_ESCAPE));
+    m_keyboard->UpdateKeymap();
+    EXPECT_EQ(0u, m_keyboard->IsKeyDown(INP_KC_ESCAPE));
 }
 
 TEST(KeyCodeTableTest, ScanCodesAndKeyCodes)
@@ -233,6 +341,10 @@ TEST_F(KeyboardTest, DeviceErrorsWhileReadingAreFatal)
     EXPECT_EQ(INP_KC_NONE, m_keyboard->GetKey());
     PLT_DIFailNext(PLT_DICALL_GETDEVICESTATE, PLT_DIERR_NOTBUFFERED);
     EXPECT_FATAL(m_keyboard->UpdateKeymap(), "DIERR_NOTBUFFERED", "INP_Keyboard::UpdateKeymap() - GetDeviceState()");
+    PLT_DIFailNext(PLT_DICALL_GETDEVICESTATE, PLT_DIERR_GENERIC);
+    EXPECT_FATAL(m_keyboard->FlushKeys(), "DIERR_GENERIC", "INP_Keyboard::FlushKeys() - GetDeviceState()");
+    PLT_DIFailNext(PLT_DICALL_GETDEVICESTATE, PLT_DIERR_INPUTLOST);
+    m_keyboard->FlushKeys();
 }
 
 }  // namespace

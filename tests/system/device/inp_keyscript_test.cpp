@@ -159,7 +159,7 @@ protected:
 
 const u32 DOWN = INP_KC_PRESSED;
 
-TEST_F(KeyboardScriptTest, AKeyGoesDownAndUpAndStaysInTheKeyMapForOneUpdate)
+TEST_F(KeyboardScriptTest, AKeyGoesDownAndUpAtAnUpdateAndShowsInThatKeyMapOnly)
 {
     Start("1 return\n0 left\n1 escape\n");
     SetClock(0.9);
@@ -167,17 +167,19 @@ TEST_F(KeyboardScriptTest, AKeyGoesDownAndUpAndStaysInTheKeyMapForOneUpdate)
     EXPECT_EQ(Keys(), Drain());
     EXPECT_EQ(0u, m_keyboard->IsKeyDown(INP_KC_RETURN));
 
+    // Keys come as real ones do, between two turns of the program: reading events takes none.
     SetClock(1.1);
-    EXPECT_EQ((Keys{INP_KC_RETURN | DOWN, INP_KC_RETURN, INP_KC_LEFT | DOWN, INP_KC_LEFT}), Drain());
-    // Already up in the events, still down for the next key map, and only for that one.
+    EXPECT_EQ(Keys(), Drain());
+    // The next update hands them over: already up again, but down in that key map, and only in
+    // that one.
     m_keyboard->UpdateKeymap();
     EXPECT_NE(0u, m_keyboard->IsKeyDown(INP_KC_RETURN));
     EXPECT_NE(0u, m_keyboard->IsKeyDown(INP_KC_LEFT));
+    EXPECT_EQ((Keys{INP_KC_RETURN | DOWN, INP_KC_RETURN, INP_KC_LEFT | DOWN, INP_KC_LEFT}), Drain());
     m_keyboard->UpdateKeymap();
     EXPECT_EQ(0u, m_keyboard->IsKeyDown(INP_KC_RETURN));
     EXPECT_EQ(0u, m_keyboard->IsKeyDown(INP_KC_LEFT));
 
-    // Due during an update (the run reads only the key map): down in that very update.
     SetClock(2.0);
     m_keyboard->UpdateKeymap();
     EXPECT_EQ(0u, m_keyboard->IsKeyDown(INP_KC_ESCAPE));
@@ -193,17 +195,23 @@ TEST_F(KeyboardScriptTest, FlushKeysTakesTheFlushStepAndDropsNoScriptedKey)
 {
     Start("flush\n0.5 up\n0.5 down\nflush\n0 return\n");
     SetClock(30.0);
+    m_keyboard->UpdateKeymap();
     EXPECT_EQ(Keys(), Drain());
     m_keyboard->FlushKeys();
     SetClock(30.6);
     // Due, but not yet handed to the device: a flush now leaves it for afterwards.
     m_keyboard->FlushKeys();
+    m_keyboard->UpdateKeymap();
     EXPECT_EQ((Keys{INP_KC_UP | DOWN, INP_KC_UP}), Drain());
     // Handed to the device and then flushed: dropped like a real key pressed before a flush.
     SetClock(31.2);
     m_keyboard->UpdateKeymap();
-    // That flush also took the flush step, so the key after it follows at once.
+    EXPECT_NE(0u, m_keyboard->IsKeyDown(INP_KC_DOWN));
+    // That flush also took the flush step, so the key after it follows at the next update.
     m_keyboard->FlushKeys();
+    m_keyboard->UpdateKeymap();
+    EXPECT_EQ(0u, m_keyboard->IsKeyDown(INP_KC_DOWN));
+    EXPECT_NE(0u, m_keyboard->IsKeyDown(INP_KC_RETURN));
     EXPECT_EQ((Keys{INP_KC_RETURN | DOWN, INP_KC_RETURN}), Drain());
 }
 
@@ -212,53 +220,97 @@ TEST_F(KeyboardScriptTest, AcquiringDoesNotCountAsAFlushAndAnUnacquiredKeyboardK
     Start("flush\n0 up\n");
     m_keyboard->Unacquire();
     m_keyboard->Acquire();
+    m_keyboard->UpdateKeymap();
     EXPECT_EQ(Keys(), Drain());
     m_keyboard->FlushKeys();
     m_keyboard->Unacquire();
-    EXPECT_EQ(Keys(), Drain());  // no keyboard to take it: the key waits
-    m_keyboard->Acquire();
+    // No keyboard to take it: the key waits (the read itself acquires the keyboard again).
+    m_keyboard->UpdateKeymap();
+    EXPECT_EQ(0u, m_keyboard->IsKeyDown(INP_KC_UP));
+    EXPECT_EQ(Keys(), Drain());
+    m_keyboard->UpdateKeymap();
+    EXPECT_NE(0u, m_keyboard->IsKeyDown(INP_KC_UP));
     EXPECT_EQ((Keys{INP_KC_UP | DOWN, INP_KC_UP}), Drain());
 }
 
 // A script that cannot be played would leave the program waiting for its keys for ever: so
-// would a directory, which opens and reads as empty, and a pipe without a writer, which blocks
-// an ordinary open.
-TEST_F(KeyboardScriptTest, AScriptThatCannotBeReadIsFatalWithTheReason)
+// would a directory, which opens and reads as empty, a pipe without a writer, which blocks an
+// ordinary open, and any text without a line that holds a key step.
+TEST_F(KeyboardScriptTest, AScriptThatCannotBePlayedIsFatalWithTheReason)
 {
     m_dir.Write("long.txt", std::string(65536, '#'));
     m_dir.Write("binary.txt", std::string("0.1 up\n\0", 8));
     std::string fits;
-    while (fits.size() < 65534)
+    while (fits.size() < 65528)
         fits += "#\n";
-    m_dir.Write("fits.txt", fits + "#");  // 65535 bytes of comment lines
+    m_dir.Write("fits.txt", fits + "0.1 up\n");  // 65535 bytes
     ASSERT_EQ(0, mkdir((m_dir.Path() + "/folder.txt").c_str(), 0755));
     ASSERT_EQ(0, mkfifo((m_dir.Path() + "/pipe.txt").c_str(), 0644));
     ASSERT_EQ(0, symlink("none.txt", (m_dir.Path() + "/dangling.txt").c_str()));
-    const std::string why = "is not a text of at most 65535 bytes";
+    m_dir.Write("empty.txt", "");
+    m_dir.Write("comments.txt", "# only a comment\n\n   \n");
+    m_dir.Write("cr.txt", "flush\rflush\r0.2 down\r0.2 return\r0.2 escape\r");
+    m_dir.Write("cr_long.txt", std::string(200, '#') + "\r0.2 down\r0.2 return\r0.2 escape\r" + std::string(40, ' '));
+    m_dir.Write("bad.txt", "# keys\n0.2 enter\n0.2\n");
+    m_dir.Write("flush.txt", "flush\nflush\n");
+    // Bytes 1..255 from a fixed generator: no NUL, so the file is read as text.
+    std::string noise;
+    u32 seed = 12345;
+    while (noise.size() < 4000) {
+        seed = seed * 1103515245u + 12345u;
+        const char byte = (char)((seed >> 16) & 0xFF);
+        if (byte != 0)
+            noise += byte;
+    }
+    m_dir.Write("noise.txt", noise);
+
+    const std::string notText = "is not a text of at most 65535 bytes";
+    const std::string noKey = "has no line that holds a key step";
     struct Case
     {
         const char* file;
         std::string why;  // empty: read
+        bool logsLines;   // the bad lines are logged before the refusal
     };
     for (const Case& c :
-         {Case{"none.txt", "cannot be opened: No such file or directory"},
-          Case{"dangling.txt", "cannot be opened: No such file or directory"},
-          Case{"folder.txt", "cannot be read: Is a directory"}, Case{"pipe.txt", "cannot be read: not a regular file"},
-          Case{"long.txt", why}, Case{"binary.txt", why}, Case{"fits.txt", ""}}) {
+         {Case{"none.txt", "cannot be opened: No such file or directory", false},
+          Case{"dangling.txt", "cannot be opened: No such file or directory", false},
+          Case{"folder.txt", "cannot be read: Is a directory", false},
+          Case{"pipe.txt", "cannot be read: not a regular file", false}, Case{"long.txt", notText, false},
+          Case{"binary.txt", notText, false}, Case{"fits.txt", "", false}, Case{"empty.txt", noKey, false},
+          Case{"comments.txt", noKey, false},
+          Case{"cr.txt", noKey + " (line 1: expected \"<seconds> <key>\" or \"flush\")", true},
+          Case{"cr_long.txt", noKey + " (line 1: line too long)", true},
+          Case{"bad.txt", noKey + " (line 2: unknown key)", true}, Case{"flush.txt", noKey, false},
+          Case{"noise.txt", noKey + " (line ", true}}) {
         SCOPED_TRACE(c.file);
         const std::string path = m_dir.Path() + "/" + c.file;
         setenv("QV_KEY_SCRIPT", path.c_str(), 1);
+        const size_t logged = LogLines().size();
         if (c.why.empty()) {
             m_keyboard.reset(new INP_Keyboard());
             continue;
         }
+        const std::string expected = "key script \"" + path + "\" (QV_KEY_SCRIPT) " + c.why;
         // Only guards the pipe against the old blocking open: the test fails instead of hanging.
         alarm(600);
-        EXPECT_FATAL(m_keyboard.reset(new INP_Keyboard()), "INP_KeyScript::LoadFromEnvironment()",
-                     ("key script \"" + path + "\" (QV_KEY_SCRIPT) " + c.why).c_str());
+        bool thrown = false;
+        try {
+            m_keyboard.reset(new INP_Keyboard());
+        } catch (const OS_FatalError& error) {
+            thrown = true;
+            EXPECT_STREQ("INP_KeyScript::LoadFromEnvironment()", error.Caption());
+            // The noise's first bad line and its fault depend on the bytes: its reason is
+            // checked up to the line number.
+            if (std::string(c.file) == "noise.txt")
+                EXPECT_EQ(0u, std::string(error.Message()).find(expected)) << error.Message();
+            else
+                EXPECT_EQ(expected, error.Message());
+        }
         alarm(0);
+        EXPECT_TRUE(thrown);
+        EXPECT_EQ(c.logsLines, LogLines().size() > logged);
     }
-    EXPECT_EQ(std::vector<std::string>(), LogLines());
 }
 
 }  // namespace
