@@ -34,6 +34,24 @@ public:
     u32 GetVector3Indexed(const char* _stem, u32 _index, f32* _xyz);
     u32 GetStringIndexed(const char* _stem, u32 _index, char* _buffer, u32 _bufferSize);
 
+    // Numbers that size memory, read before anything is allocated for them. Each refusal is
+    // fatal under "DesFile Error", naming the key, its value and the file.
+    // GetCount: how many items the file holds: 0.._limit, and no more than the parsed file has
+    // nodes, as every item is at least one section or entry of it.
+    u32 GetCount(const char* _key, u32 _limit, s32* _value);
+    // GetCountOfSections / GetCountOfEntries: a GetCount whose items are the sections
+    // _stem0.._stem<n-1> under this one, or its entries so keyed; the first one missing is named.
+    // The look stops there, so a count far beyond the file costs no more than the file.
+    u32 GetCountOfSections(const char* _key, const char* _stem, u32 _limit, s32* _value);
+    u32 GetCountOfEntries(const char* _key, const char* _stem, u32 _limit, s32* _value);
+    // GetCapacity: room kept for what is made at run time, with nothing behind it in the file:
+    // 0.._limit, a limit far above any real scene or what the structure can use.
+    u32 GetCapacity(const char* _key, u32 _limit, s32* _value);
+
+    // How many of _stem0, _stem1, ... this section holds in a row from 0, looking at most _max.
+    u32 CountSectionsIndexed(const char* _stem, u32 _max);
+    u32 CountEntriesIndexed(const char* _stem, u32 _max);
+
     const char* GetName() const;
     const DES_File* GetFile() const { return m_file; }
 
@@ -78,3 +96,8 @@ u32 DES_ImageName(const char* _name, char* _out, u32 _outSize);
 [[noreturn]] void DES_FatalKeyIndexed(const char* _where, const char* _stem, u32 _index, const char* _file);
 [[noreturn]] void DES_FatalSection(const char* _where, const char* _section, const char* _file);
 [[noreturn]] void DES_FatalSectionIndexed(const char* _where, const char* _stem, u32 _index, const char* _file);
+
+// A count the file does not back: "DesFile Error", "data "<key>" in file "<file>" is <value>,
+// but the file holds <held> <what>" (the getters above use it; so can a reader whose items
+// live elsewhere).
+[[noreturn]] void DES_FatalCountNotHeld(const char* _key, s32 _value, const char* _file, u32 _held, const char* _what);

@@ -198,3 +198,92 @@ u32 DES_Section::GetStringIndexed(const char* _stem, u32 _index, char* _buffer, 
     JoinKey(key, _stem, _index);
     return GetString(key, _buffer, _bufferSize);
 }
+
+namespace
+{
+// An upper bound of the items the parsed file can describe: its smallest node is an entry
+// header with a one-character key.
+u32 NodeBound(const DES_File* _file)
+{
+    const DES_Tree* tree = TreeOf(_file);
+    return tree != nullptr ? tree->used / (DES_Node::ENTRY_HEADER + 2) : 0;
+}
+
+}  // namespace
+
+u32 DES_Section::GetCapacity(const char* _key, u32 _limit, s32* _value)
+{
+    s32 value = 0;
+    GetS32(_key, &value);
+    if (value < 0)
+        OS_Fatal("DesFile Error",
+                 OS_Format("data \"%s\" in file \"%s\" is %d, below 0", _key, FileNameOf(m_file), value));
+    if ((u32)value > _limit)
+        OS_Fatal("DesFile Error", OS_Format("data \"%s\" in file \"%s\" is %d, more than the %u it may be", _key,
+                                            FileNameOf(m_file), value, _limit));
+    *_value = value;
+    return 1;
+}
+
+u32 DES_Section::GetCount(const char* _key, u32 _limit, s32* _value)
+{
+    s32 value = 0;
+    GetCapacity(_key, _limit, &value);
+    const u32 bound = NodeBound(m_file);
+    if ((u32)value > bound)
+        OS_Fatal("DesFile Error",
+                 OS_Format("data \"%s\" in file \"%s\" is %d, more items than the file can hold (at most %u)", _key,
+                           FileNameOf(m_file), value, bound));
+    *_value = value;
+    return 1;
+}
+
+u32 DES_Section::GetCountOfSections(const char* _key, const char* _stem, u32 _limit, s32* _value)
+{
+    s32 value = 0;
+    GetCount(_key, _limit, &value);
+    const u32 held = CountSectionsIndexed(_stem, (u32)value);
+    if (held < (u32)value) {
+        char what[KEY_BYTES + 32];
+        OS_SNPrintf(what, sizeof(what), "sections from \"%s0\" on (no \"%s%u\")", _stem, _stem, held);
+        DES_FatalCountNotHeld(_key, value, FileNameOf(m_file), held, what);
+    }
+    *_value = value;
+    return 1;
+}
+
+u32 DES_Section::GetCountOfEntries(const char* _key, const char* _stem, u32 _limit, s32* _value)
+{
+    s32 value = 0;
+    GetCount(_key, _limit, &value);
+    const u32 held = CountEntriesIndexed(_stem, (u32)value);
+    if (held < (u32)value) {
+        char what[KEY_BYTES + 32];
+        OS_SNPrintf(what, sizeof(what), "entries from \"%s0\" on (no \"%s%u\")", _stem, _stem, held);
+        DES_FatalCountNotHeld(_key, value, FileNameOf(m_file), held, what);
+    }
+    *_value = value;
+    return 1;
+}
+
+u32 DES_Section::CountSectionsIndexed(const char* _stem, u32 _max)
+{
+    // A scratch cursor: this one's search start moves as FindSection would move it.
+    DES_Section found;
+    u32 held = 0;
+    while (held < _max && FindSectionIndexed(&found, _stem, held))
+        ++held;
+    return held;
+}
+
+u32 DES_Section::CountEntriesIndexed(const char* _stem, u32 _max)
+{
+    char key[KEY_BYTES];
+    u32 held = 0;
+    for (; held < _max; ++held) {
+        JoinKey(key, _stem, held);
+        if (!HasEntry(key))
+            break;
+    }
+    return held;
+}

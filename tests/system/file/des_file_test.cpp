@@ -245,6 +245,80 @@ TEST_F(DesFileTest, MissingKeyAndWrongTypeStopWithExactTexts)
         EXPECT_FATAL(test.call(), "DesFile Error", test.message);
 }
 
+// Counts are checked before a reader allocates for them: against the caller's limit, against
+// the nodes the parsed file has, and against the indexed items the file really holds.
+TEST_F(DesFileTest, CountsAreBoundedByTheirLimitAndByWhatTheFileHolds)
+{
+    m_dir.Write("ini/count.des", R"([Mesh]
+{
+    NumOfP = 3
+    NumOfV = 2
+    NumOfE = 3
+    Huge = 10000000
+    Negative = -1
+    Capacity = 65536
+    Float = 1.5
+    V0 = 1
+    V1 = 2
+    [P0] { a = 1 }
+    [P1] { a = 1 }
+    [P2] { a = 1 }
+}
+)");
+    ASSERT_EQ(1u, m_file.Open(&m_root, "ini\\count.des"));
+    DES_Section mesh = Section("Mesh");
+
+    s32 value = -7;
+    EXPECT_EQ(1u, mesh.GetCountOfSections("NumOfP", "P", 100, &value));
+    EXPECT_EQ(3, value);
+    EXPECT_EQ(1u, mesh.GetCountOfEntries("NumOfV", "V", 100, &value));
+    EXPECT_EQ(2, value);
+    EXPECT_EQ(1u, mesh.GetCapacity("Capacity", 65536, &value));
+    EXPECT_EQ(65536, value);
+    EXPECT_EQ(1u, mesh.GetCapacity("Huge", 10000000, &value));
+    EXPECT_EQ(10000000, value);
+    EXPECT_EQ(3u, mesh.CountSectionsIndexed("P", 1000000000));
+    EXPECT_EQ(2u, mesh.CountSectionsIndexed("P", 2));
+    EXPECT_EQ(0u, mesh.CountEntriesIndexed("P", 10));
+
+    const char* const file = "in file \"ini\\count.des\"";
+    struct Case
+    {
+        std::function<void()> call;
+        std::string message;
+    };
+    const Case cases[] = {
+        {[&] { mesh.GetCapacity("Capacity", 65535, &value); },
+         std::string("data \"Capacity\" ") + file + " is 65536, more than the 65535 it may be"},
+        {[&] { mesh.GetCapacity("Negative", 10, &value); },
+         std::string("data \"Negative\" ") + file + " is -1, below 0"},
+        {[&] { mesh.GetCount("Negative", 10, &value); }, std::string("data \"Negative\" ") + file + " is -1, below 0"},
+        {[&] { mesh.GetCount("Huge", 100, &value); },
+         std::string("data \"Huge\" ") + file + " is 10000000, more than the 100 it may be"},
+        // The limit allows it, the file cannot: a few hundred bytes describe no ten million items.
+        {[&] { mesh.GetCount("Huge", 0x7FFFFFFF, &value); },
+         std::string("data \"Huge\" ") + file + " is 10000000, more items than the file can hold (at most "},
+        {[&] { mesh.GetCountOfSections("NumOfE", "E", 100, &value); },
+         std::string("data \"NumOfE\" ") + file + " is 3, but the file holds 0 sections from \"E0\" on (no \"E0\")"},
+        {[&] { mesh.GetCountOfEntries("NumOfP", "V", 100, &value); },
+         std::string("data \"NumOfP\" ") + file + " is 3, but the file holds 2 entries from \"V0\" on (no \"V2\")"},
+        {[&] { mesh.GetCount("Float", 100, &value); }, std::string("data \"Float\" ") + file + " has wrong type"},
+        {[&] { mesh.GetCapacity("Missing", 100, &value); }, std::string("data \"Missing\" not found ") + file},
+    };
+    for (const Case& test : cases) {
+        value = -7;
+        try {
+            test.call();
+            ADD_FAILURE() << "no fatal for: " << test.message;
+        } catch (const OS_FatalError& error) {
+            EXPECT_STREQ("DesFile Error", error.Caption());
+            EXPECT_EQ(0u, std::string(error.Message()).rfind(test.message, 0)) << error.Message();
+        }
+        // A refused count never reaches the caller's variable.
+        EXPECT_EQ(-7, value) << test.message;
+    }
+}
+
 // Stem and index are joined into one bounded key: the longest key a file can hold (254
 // characters) is still found through its stem, and a longer stem is cut to 255 characters
 // instead of being written past the key.
