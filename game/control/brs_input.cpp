@@ -118,11 +118,12 @@ void BRS_Input::CollectKeyboard()
     INP_Keyboard* keyboard = SITO_KEYBOARD;
     if (keyboard == nullptr)
         return;
-    // The modifiers are taken once, from the key map of the start of the frame.
+    // The modifiers are taken once, from the keys held at the start of the frame: a modifier
+    // tapped and let go before a key's press does not change what that key does.
     u32 down[KEY_SLOTS] = {};
     u32 noModifier = 1;
     for (s32 slot = 1; slot < KEY_SLOTS; ++slot) {
-        down[slot] = keyboard->IsKeyDown(MODIFIER_KEYS[slot]) != 0 ? 1 : 0;
+        down[slot] = keyboard->IsKeyHeld(MODIFIER_KEYS[slot]) != 0 ? 1 : 0;
         if (down[slot])
             noModifier = 0;
     }

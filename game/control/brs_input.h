@@ -100,7 +100,7 @@ public:
     u32 GetKeyBinding(u32 _keyCode, s32 _slot) const;
 
     // Drain one device into the ring; the controller calls them in this order every step.
-    // The keyboard's modifier keys are read from the key map of the frame's UpdateKeymap.
+    // The keyboard's modifier keys are those held at the frame's UpdateKeymap (IsKeyHeld).
     void CollectKeyboard();
     void CollectJoystick();
     void CollectMouse();

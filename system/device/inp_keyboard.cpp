@@ -113,9 +113,17 @@ void INP_Keyboard::UpdateKeymap()
     PlayScript();
 #endif
     ReadState(m_keyMap, "INP_Keyboard::UpdateKeymap() - GetDeviceState()");
+    // The first read took the presses it showed, and no key arrives between two reads: the
+    // second shows the keys down now alone. A key counts as held only when the key map has it
+    // (a lost keyboard holds none, even when acquiring it again lets the second read through).
+    ReadState(m_heldMap, "INP_Keyboard::UpdateKeymap() - GetDeviceState()");
+    for (u32 i = 0; i < sizeof(m_heldMap); ++i)
+        m_heldMap[i] &= m_keyMap[i];
 }
 
 u32 INP_Keyboard::IsKeyDown(INP_KeyCode _keyCode) const { return m_keyMap[TranslateKCtoDIK(_keyCode)] & 0x80; }
+
+u32 INP_Keyboard::IsKeyHeld(INP_KeyCode _keyCode) const { return m_heldMap[TranslateKCtoDIK(_keyCode)] & 0x80; }
 
 void INP_Keyboard::OnAcquired() { DropKeys(); }
 

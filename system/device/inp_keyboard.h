@@ -9,7 +9,9 @@
 // One object exists, SITO_KEYBOARD, created and destroyed by UTL_QuickIntegrator.
 // The key map shows a key down when it is down at UpdateKeymap or went down since the previous
 // UpdateKeymap, so a press shorter than the time between two updates is seen once all the same;
-// the key events are not touched by it.
+// the key events are not touched by it. Beside it the held map shows only the keys down at the
+// update itself: what a key press is combined with (a modifier) is a key held, not one that was
+// tapped and let go before the press.
 // Test builds (QV_KEY_SCRIPT) also play the key script the environment names (inp_keyscript.h)
 // through the device: UpdateKeymap hands the due keys to it before it reads the state, as real
 // keys arrive between two turns of the program; FlushKeys takes a flush step.
@@ -50,6 +52,9 @@ public:
     // Nonzero when the key was down at the last UpdateKeymap or went down since the one before;
     // fatal for codes outside 0..119.
     u32 IsKeyDown(INP_KeyCode _keyCode) const;
+    // Nonzero when the key was down at the last UpdateKeymap itself: a key pressed and released
+    // before it is not held. Fatal for codes outside 0..119.
+    u32 IsKeyHeld(INP_KeyCode _keyCode) const;
 
     // Scan code to key code (INP_KC_NONE outside the table) and back (fatal outside 0..119).
     static INP_KeyCode TranslateDIKtoKC(u32 _scanCode);
@@ -66,6 +71,7 @@ private:
     void ReadState(u8* _state, const char* _call);
 
     u8 m_keyMap[256] = {};
+    u8 m_heldMap[256] = {};  // the keys of m_keyMap that were down at its read
 #ifdef QV_KEY_SCRIPT
     // Hands the keys due now to the device; a key no keyboard could record waits.
     void PlayScript();

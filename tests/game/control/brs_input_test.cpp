@@ -101,6 +101,62 @@ TEST_F(BrsInputTest, ModifierSlotsFireInTheirOrder)
         Drain(input));
 }
 
+// What a key press combines with is the modifiers held at the frame's key map read: a modifier
+// tapped and let go before the key, all between two reads, leaves the key's plain action, once;
+// one still held at the read gives its own slot's action instead.
+TEST_F(BrsInputTest, AModifierLetGoBeforeTheKeyLeavesThePlainActionOnce)
+{
+    const struct
+    {
+        SDL_Scancode scanCode;
+        u32 keyCode;
+        s32 slot;
+    } modifiers[] = {
+        {SDL_SCANCODE_LALT, 55, 1},   {SDL_SCANCODE_RALT, 106, 2},  {SDL_SCANCODE_LCTRL, 28, 3},
+        {SDL_SCANCODE_RCTRL, 102, 4}, {SDL_SCANCODE_LSHIFT, 41, 5}, {SDL_SCANCODE_RSHIFT, 53, 6},
+    };
+    for (const auto& modifier : modifiers) {
+        SCOPED_TRACE(modifier.keyCode);
+        BRS_Input input;
+        input.SetKeyBinding(1, 0, 300);
+        input.SetKeyBinding(1, modifier.slot, 100 + (u32)modifier.slot);
+        const u32 slotAction = 100 + (u32)modifier.slot;
+
+        PushKey(modifier.scanCode, true);
+        PushKey(modifier.scanCode, false);
+        PushKey(SDL_SCANCODE_1, true);
+        PushKey(SDL_SCANCODE_1, false);
+        Pump();
+        m_keyboard->UpdateKeymap();
+        ASSERT_NE(0u, m_keyboard->IsKeyDown(modifier.keyCode));  // the tap shows in the key map
+        input.CollectKeyboard();
+        EXPECT_EQ(Entries({{998, modifier.keyCode | DOWN, 0},
+                           {998, modifier.keyCode, 0},
+                           {998, 1 | DOWN, 0},
+                           {300, 1, 0},
+                           {998, 1, 0},
+                           {300, 0, 0}}),
+                  Drain(input));
+
+        // Held at the read: the modifier's slot, not the plain action.
+        PushKey(modifier.scanCode, true);
+        PushKey(SDL_SCANCODE_1, true);
+        PushKey(SDL_SCANCODE_1, false);
+        Pump();
+        m_keyboard->UpdateKeymap();
+        input.CollectKeyboard();
+        EXPECT_EQ(Entries({{998, modifier.keyCode | DOWN, 0},
+                           {998, 1 | DOWN, 0},
+                           {slotAction, 1, 0},
+                           {998, 1, 0},
+                           {slotAction, 0, 0}}),
+                  Drain(input));
+        PushKey(modifier.scanCode, false);
+        Pump();
+        m_keyboard->FlushKeys();
+    }
+}
+
 TEST_F(BrsInputTest, AFullRingDropsNewEntriesNeverOldOnes)
 {
     const struct

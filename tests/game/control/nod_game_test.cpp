@@ -109,6 +109,34 @@ public:
     }
 };
 
+// A display over the recording fake, open at 640x480, as SITO_DISPLAY while it lives: what
+// screenshots are taken of.
+class TST_ScreenshotDisplay
+{
+public:
+    TST_ScreenshotDisplay()
+    {
+        u32 ok = 0;
+        m_display = new DSP_Display(&ok, nullptr, nullptr, 1);
+        EXPECT_EQ(1u, ok);
+        DSP_BoardInfo board;
+        m_display->OpenBoard(&board);
+        EXPECT_EQ(0, m_display->OpenResolution(640, 480, 32, 0));
+        SITO_DISPLAY = m_display;
+    }
+    ~TST_ScreenshotDisplay()
+    {
+        SITO_DISPLAY = nullptr;
+        delete m_display;
+    }
+    TST_ScreenshotDisplay(const TST_ScreenshotDisplay&) = delete;
+    TST_ScreenshotDisplay& operator=(const TST_ScreenshotDisplay&) = delete;
+
+private:
+    TST_FakeGraphics m_fake;
+    DSP_Display* m_display = nullptr;
+};
+
 class NodGameTest : public INP_TestBase
 {
 protected:
@@ -425,6 +453,49 @@ TEST_F(NodGameTest, HudActionsToggleTheDisplayAndTheTextPanel)
     EXPECT_EQ(panel, hud->IsTextPanelVisible());
 }
 
+// A modifier pressed and let go, then a bound key pressed and let go, all within one frame: the
+// key's plain action happens once (the modifier was not held when the frame read the keys).
+TEST_F(NodGameTest, AModifierTappedBeforeABoundKeyInOneFrameLeavesItsPlainAction)
+{
+    TST_ScreenshotDisplay display;
+    UseKeyboard();
+    AddPlayer();  // the display's step reads "/player1"
+    NOD_Hud* hud = Add(static_cast<NOD_Hud*>(NOD_Node::CreateNode("nod_hud", "hud")), "hud");
+    ASSERT_NE(nullptr, NOD_Hud::DynamicCast(hud));
+
+    // What the three bound keys change: the plankton switch, the text panel, the screenshots.
+    using Seen = std::vector<u32>;
+    const auto seen = [&] {
+        return Seen{Brisel_Renderer::GetPlanktonSwitch(), hud->IsTextPanelVisible(), m_game->GetScreenshotCounter()};
+    };
+    const struct
+    {
+        const char* name;
+        SDL_Scancode modifier;
+        SDL_Scancode key;
+        Seen change;  // 1 where the key's action changes that: each switch flips, one more picture
+    } cases[] = {
+        {"left Shift, then 1: the plankton", SDL_SCANCODE_LSHIFT, SDL_SCANCODE_1, {1, 0, 0}},
+        {"right Shift, then 1", SDL_SCANCODE_RSHIFT, SDL_SCANCODE_1, {1, 0, 0}},
+        {"left Ctrl, then S: the statistics", SDL_SCANCODE_LCTRL, SDL_SCANCODE_S, {0, 1, 0}},
+        {"right Alt, then S", SDL_SCANCODE_RALT, SDL_SCANCODE_S, {0, 1, 0}},
+        {"left Alt, then Scroll Lock: a screenshot", SDL_SCANCODE_LALT, SDL_SCANCODE_SCROLLLOCK, {0, 0, 1}},
+        {"right Ctrl, then Scroll Lock", SDL_SCANCODE_RCTRL, SDL_SCANCODE_SCROLLLOCK, {0, 0, 1}},
+    };
+    for (const auto& each : cases) {
+        SCOPED_TRACE(each.name);
+        const Seen before = seen();
+        PushKey(each.modifier, true);
+        PushKey(each.modifier, false);
+        PushKey(each.key, true);
+        PushKey(each.key, false);
+        Pump();
+        m_keyboard->UpdateKeymap();
+        m_game->HeartBeat();
+        EXPECT_EQ((Seen{before[0] ^ each.change[0], before[1] ^ each.change[1], before[2] + each.change[2]}), seen());
+    }
+}
+
 TEST_F(NodGameTest, EnterAndLeaveGoToEverySonReReadingTheCount)
 {
     Add(new TST_Spawner(), "first");
@@ -530,19 +601,12 @@ TEST_F(NodGameTest, StartTimeSetsTheClockBackOnlyAfterAStop)
 
 TEST_F(NodGameTest, ScreenshotsAreNumberedFromZero)
 {
-    TST_FakeGraphics fake;
-    u32 ok = 0;
-    DSP_Display* display = new DSP_Display(&ok, nullptr, nullptr, 1);
-    ASSERT_EQ(1u, ok);
-    DSP_BoardInfo board;
-    display->OpenBoard(&board);
-    ASSERT_EQ(0, display->OpenResolution(640, 480, 32, 0));
-    SITO_DISPLAY = display;
-    Act(700, 0);  // release: nothing
-    for (s32 i = 0; i < 3; ++i)
-        Act(700, 1);
-    SITO_DISPLAY = nullptr;
-    delete display;
+    {
+        TST_ScreenshotDisplay display;
+        Act(700, 0);  // release: nothing
+        for (s32 i = 0; i < 3; ++i)
+            Act(700, 1);
+    }
     EXPECT_EQ(3u, m_game->GetScreenshotCounter());
     EXPECT_TRUE(m_dir.Exists("vurizezaza00000.tga"));
     EXPECT_TRUE(m_dir.Exists("vurizezaza00001.tga"));

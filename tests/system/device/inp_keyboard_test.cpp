@@ -135,24 +135,38 @@ TEST_F(KeyboardTest, KeyMapHoldsTheKeysDownAtTheLastUpdate)
     EXPECT_EQ(0u, m_keyboard->IsKeyDown(41));  // not updated yet
     m_keyboard->UpdateKeymap();
     EXPECT_NE(0u, m_keyboard->IsKeyDown(41));
+    EXPECT_NE(0u, m_keyboard->IsKeyHeld(41));
     EXPECT_NE(0u, m_keyboard->IsKeyDown(106));  // went down since the last update
+    EXPECT_EQ(0u, m_keyboard->IsKeyHeld(106));  // but was up again at it
     EXPECT_EQ(0u, m_keyboard->IsKeyDown(INP_KC_ESCAPE));
     m_keyboard->UpdateKeymap();
     EXPECT_NE(0u, m_keyboard->IsKeyDown(41));
+    EXPECT_NE(0u, m_keyboard->IsKeyHeld(41));
     EXPECT_EQ(0u, m_keyboard->IsKeyDown(106));
 
-    // A lost keyboard holds no keys.
+    // A read that finds the keyboard lost holds no keys, even when acquiring it again lets the
+    // next read through.
+    PLT_DIFailNext(PLT_DICALL_GETDEVICESTATE, PLT_DIERR_INPUTLOST);
+    m_keyboard->UpdateKeymap();
+    EXPECT_EQ(0u, m_keyboard->IsKeyDown(41));
+    EXPECT_EQ(0u, m_keyboard->IsKeyHeld(41));
+    m_keyboard->UpdateKeymap();
+    EXPECT_NE(0u, m_keyboard->IsKeyHeld(41));
     PushFocus(false);
     Pump();
     m_keyboard->UpdateKeymap();
     EXPECT_EQ(0u, m_keyboard->IsKeyDown(41));
+    EXPECT_EQ(0u, m_keyboard->IsKeyHeld(41));
 
-    EXPECT_FATAL(m_keyboard->IsKeyDown(120), "INP_Keyboard::TranslateKCtoDIK()", "illegal kc key code");
-    EXPECT_FATAL(m_keyboard->IsKeyDown(INP_KC_NONE), "INP_Keyboard::TranslateKCtoDIK()", "illegal kc key code");
+    for (INP_KeyCode code : {120u, (u32)INP_KC_NONE}) {
+        EXPECT_FATAL(m_keyboard->IsKeyDown(code), "INP_Keyboard::TranslateKCtoDIK()", "illegal kc key code");
+        EXPECT_FATAL(m_keyboard->IsKeyHeld(code), "INP_Keyboard::TranslateKCtoDIK()", "illegal kc key code");
+    }
 }
 
 // The run asks once a frame whether Escape is down; a tap shorter than a frame must still count,
-// and the key events the menu and the game read stay exactly what they were.
+// and the key events the menu and the game read stay exactly what they were. Held is only what
+// is down at the update itself.
 TEST_F(KeyboardTest, EveryPressShowsInTheKeyMapOnceAndTheEventsStayAsTheyWere)
 {
     const struct
@@ -163,14 +177,17 @@ TEST_F(KeyboardTest, EveryPressShowsInTheKeyMapOnceAndTheEventsStayAsTheyWere)
         bool first;                 // down at the first update
         bool second;
         bool readEventsBetween;  // GetKey takes the events before the second update
+        bool firstHeld;          // held at the first update
+        bool secondHeld;
     } cases[] = {
-        {"tapped between two updates", {true, false}, {}, true, false, false},
-        {"tapped, its events read before the next update", {true, false}, {}, true, false, true},
-        {"held", {true}, {}, true, true, false},
-        {"released after the first update", {true}, {false}, true, false, true},
-        {"tapped twice", {true, false, true, false}, {}, true, false, false},
-        {"tapped after the first update", {}, {true, false}, false, true, true},
-        {"never pressed", {}, {}, false, false, false},
+        {"tapped between two updates", {true, false}, {}, true, false, false, false, false},
+        {"tapped, its events read before the next update", {true, false}, {}, true, false, true, false, false},
+        {"held", {true}, {}, true, true, false, true, true},
+        {"released after the first update", {true}, {false}, true, false, true, true, false},
+        {"tapped twice", {true, false, true, false}, {}, true, false, false, false, false},
+        {"tapped, then down again", {true, false, true}, {}, true, true, false, true, true},
+        {"tapped after the first update", {}, {true, false}, false, true, true, false, false},
+        {"never pressed", {}, {}, false, false, false, false, false},
     };
     for (const auto& each : cases) {
         SCOPED_TRACE(each.name);
@@ -186,11 +203,13 @@ TEST_F(KeyboardTest, EveryPressShowsInTheKeyMapOnceAndTheEventsStayAsTheyWere)
         push(each.before);
         m_keyboard->UpdateKeymap();
         EXPECT_EQ(each.first, m_keyboard->IsKeyDown(INP_KC_ESCAPE) != 0);
+        EXPECT_EQ(each.firstHeld, m_keyboard->IsKeyHeld(INP_KC_ESCAPE) != 0);
         if (each.readEventsBetween)
             events = Drain();
         push(each.between);
         m_keyboard->UpdateKeymap();
         EXPECT_EQ(each.second, m_keyboard->IsKeyDown(INP_KC_ESCAPE) != 0);
+        EXPECT_EQ(each.secondHeld, m_keyboard->IsKeyHeld(INP_KC_ESCAPE) != 0);
         const std::vector<u32> rest = Drain();
         events.insert(events.end(), rest.begin(), rest.end());
         EXPECT_EQ(expected, events);
