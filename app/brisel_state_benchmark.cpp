@@ -1,6 +1,8 @@
 // The benchmark-run state: creation and teardown of the run objects and the frame loop.
 #include "brisel_state_benchmark.h"
 
+#include <cstdlib>
+
 #include "app.h"
 #include "brisel_cache.h"
 #include "brisel_renderer.h"
@@ -17,6 +19,7 @@
 #include "nod_node.h"
 #include "nod_simulationworld.h"
 #include "os_clock.h"
+#include "os_fatal.h"
 #include "os_string.h"
 #include "sim_clock.h"
 #include "snd_sounddevice.h"
@@ -45,6 +48,25 @@ void ShowLoadingPicture(Brisel_Renderer* _renderer)
     SITO_DISPLAY->Flip();
 }
 
+#ifdef QV_KEY_SCRIPT
+const char* const FRAME_LIMIT_VARIABLE = "QV_FRAME_LIMIT";
+const long MAX_FRAME_LIMIT = 10000000;
+
+// The frames a run may draw without ending, from the environment: 0 when it names none.
+s32 FrameLimitFromEnvironment()
+{
+    const char* text = getenv(FRAME_LIMIT_VARIABLE);
+    if (text == nullptr || text[0] == '\0')
+        return 0;
+    char* end = nullptr;
+    const long limit = strtol(text, &end, 10);
+    if (*end != '\0' || limit < 1 || limit > MAX_FRAME_LIMIT)
+        OS_Fatal("Brisel_State_Benchmark::Enter()",
+                 OS_Format("%s \"%s\" is no frame count from 1 to %ld", FRAME_LIMIT_VARIABLE, text, MAX_FRAME_LIMIT));
+    return (s32)limit;
+}
+#endif
+
 }  // namespace
 
 Brisel_State_Benchmark::Brisel_State_Benchmark(const char* _script)
@@ -67,9 +89,13 @@ Brisel_State_Benchmark::~Brisel_State_Benchmark()
 
 void Brisel_State_Benchmark::Enter()
 {
+#ifdef QV_KEY_SCRIPT
+    m_frameLimit = FrameLimitFromEnvironment();
+#endif
     Create(m_scriptPath);
     m_runClock = 0.0;
     m_userBreak = 0;
+    m_drawnFrames = 0;
 }
 
 void Brisel_State_Benchmark::Create(const char* _script)
@@ -186,12 +212,16 @@ Brisel_State* Brisel_State_Benchmark::HeartBeat()
         m_userBreak = 0;
         return new Brisel_State_Menu();
     }
+    if (m_frameLimit > 0 && m_drawnFrames >= m_frameLimit)
+        OS_Fatal("Brisel_State_Benchmark::HeartBeat()",
+                 OS_Format("the run has not ended after %d frames (QV_FRAME_LIMIT)", m_drawnFrames));
 
     CatchUp();
     UpdateHud();
     Brisel_Renderer::Get()->Render();
     Brisel_TheSoundSystem->Update();
     m_runClock += FRAME_STEP;
+    ++m_drawnFrames;
     return this;
 }
 

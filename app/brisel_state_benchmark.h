@@ -12,6 +12,10 @@
 // too when Leave did not run, and they are destroyed once either way. A fatal error during
 // creation leaves a half-built run: Leave and the teardown skip what does not exist. One
 // thread.
+// Test builds (QV_KEY_SCRIPT) stop a run that does not end: with the environment variable
+// QV_FRAME_LIMIT set to a frame count, a run that has drawn that many frames and is not over
+// is a fatal error, "the run has not ended after <n> frames (QV_FRAME_LIMIT)"; a value that is
+// no whole number from 1 to 10000000 is fatal at Enter. PlayUndrawn counts no frames.
 #pragma once
 
 #include "app_state.h"
@@ -72,6 +76,8 @@ private:
     f64 m_runClock = 0.0;
     f32 m_lastHudUpdate = 0.0f;
     u32 m_userBreak = 0;
+    s32 m_drawnFrames = 0;  // the frames HeartBeat drew in this run
+    s32 m_frameLimit = 0;   // test builds: 0, or the frames a run may draw without ending
 };
 
 // The renderer's statistics, all zero while no renderer exists.

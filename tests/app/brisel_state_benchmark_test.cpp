@@ -628,6 +628,48 @@ TEST_F(BenchmarkRunTest, AFatalErrorDuringTheRunLeavesItWithTheFatalErrorWarning
     EXPECT_EQ("0", Value(lines, "NUM FRAMES : "));
 }
 
+#ifdef QV_KEY_SCRIPT
+// The frame limit of the test builds: a run that has drawn that many frames and is not over
+// stops with a fatal error that names them; the end of the game on the frame at the limit still
+// ends the run as usual, and every run counts its own frames.
+TEST_F(BenchmarkRunTest, ATestBuildStopsARunThatHasNotEndedAtItsFrameLimit)
+{
+    struct Unset
+    {
+        ~Unset() { unsetenv("QV_FRAME_LIMIT"); }
+    } unset;
+    setenv("QV_FRAME_LIMIT", "3", 1);
+    for (bool endOnTheLimit : {true, false}) {
+        SCOPED_TRACE(endOnTheLimit);
+        Start();
+        for (s32 i = 0; i < 3; ++i)
+            ASSERT_FALSE(Frame());
+        if (endOnTheLimit) {
+            EndGame();
+            EXPECT_TRUE(Frame());
+            EXPECT_EQ(0u, m_state->IsUserBreak());
+        } else {
+            EXPECT_FATAL(Frame(), "Brisel_State_Benchmark::HeartBeat()",
+                         "the run has not ended after 3 frames (QV_FRAME_LIMIT)");
+        }
+        EXPECT_EQ(3u, Brisel_Renderer::Get()->GetStatistics().numFrames);
+        m_state.reset();
+    }
+
+    const char* const refused[] = {"0", "-2", "three", "3 ", "10000001"};
+    for (const char* value : refused) {
+        SCOPED_TRACE(value);
+        setenv("QV_FRAME_LIMIT", value, 1);
+        m_state.reset(new Brisel_State_Benchmark(SCRIPT));
+        const std::string message =
+            std::string("QV_FRAME_LIMIT \"") + value + "\" is no frame count from 1 to 10000000";
+        EXPECT_FATAL(m_state->Enter(), "Brisel_State_Benchmark::Enter()", message.c_str());
+        ExpectNoRun();
+        m_state.reset();
+    }
+}
+#endif
+
 TEST_F(BenchmarkRunTest, AHalfBuiltRunIsLeftWithWhatExists)
 {
     // No display: the renderer exists, its display set-up stops the run; the clean-up leaves

@@ -143,17 +143,26 @@ protected:
 
     void SetUp() override { Generate(SHORT); }
 
-    // Runs the program with the key script; a program that is still running after _seconds
-    // is stopped and reads as exit code -1000. Only a hung program takes that long: a start
-    // takes half a minute, many minutes on a busy machine, and the test's own timeout is longer.
+    // Runs the program with the key script. A run that has not ended one second of frames past
+    // the scene's frames is stopped by the program (its frame limit) and fails the test with the
+    // frames it reached. A program that is still running after _seconds is stopped and reads as
+    // exit code -1000: only a program hung outside a run takes that long, as a start takes half
+    // a minute, many minutes on a busy machine, and the test's own timeout is longer.
     int RunProgram(const std::string& _keys, int _seconds = 1400)
     {
         m_dir.Write("keys.txt", _keys);
+        const s32 sceneFrames = m_figures->FrameCount();
         const std::string command = "QV_KEY_SCRIPT='" + m_dir.Path() +
-                                    "/keys.txt' SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy timeout -s KILL " +
+                                    "/keys.txt' QV_FRAME_LIMIT=" + std::to_string(TST_FrameLimit(sceneFrames)) +
+                                    " SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy timeout -s KILL " +
                                     std::to_string(_seconds) + " '" + QV_PROGRAM +
                                     "' -window > stdout.txt 2> stderr.txt";
         const int status = std::system(command.c_str());
+        const std::string errors = m_dir.Read("stderr.txt");
+        const std::string stopped = "the run has not ended after ";
+        const size_t at = errors.find(stopped);
+        if (at != std::string::npos)
+            ADD_FAILURE() << TST_NotEnded(std::atoi(errors.c_str() + at + stopped.size()), sceneFrames);
         if (status == -1 || !WIFEXITED(status) || WEXITSTATUS(status) == 137)
             return -1000;
         return WEXITSTATUS(status);

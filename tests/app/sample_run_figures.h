@@ -5,10 +5,12 @@
 // draws or how its fight goes changes them: pin them again from a real run of the program then.
 #pragma once
 
+#include <cmath>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "brisel_state_benchmark.h"
 #include "os_types.h"
 
 // The figures every machine writes for a run of the sample scene with the end-to-end test's
@@ -41,6 +43,18 @@ struct TST_RunFigures
         return std::stoi(line.substr(line.find(':') + 1));
     }
 };
+
+// A run that never ends is stopped one second of frames past the frames its scene has: the
+// frames it may play, and what a whole-scene test that stopped it says.
+inline s32 TST_FrameLimit(s32 _sceneFrames)
+{
+    return _sceneFrames + (s32)std::lround(1.0 / Brisel_State_Benchmark::FRAME_STEP);
+}
+inline std::string TST_NotEnded(s32 _frames, s32 _sceneFrames)
+{
+    return "the run has not ended after " + std::to_string(_frames) + " frames (the scene has " +
+           std::to_string(_sceneFrames) + ")";
+}
 
 // How the log's lines start that the figures hold: the probes' and the story's, and the shots'.
 inline const std::vector<std::string> TST_PROBE_PREFIXES = {

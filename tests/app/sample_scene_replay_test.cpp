@@ -322,14 +322,10 @@ public:
         return true;
     }
     s32 Frames() const { return m_frames; }
-    void Report() const
-    {
-        EXPECT_TRUE(m_ended) << "the run has not ended after " << m_frames << " frames (the scene has " << m_sceneFrames
-                             << ")";
-    }
+    void Report() const { EXPECT_TRUE(m_ended) << TST_NotEnded(m_frames, m_sceneFrames); }
 
 private:
-    s32 Limit() const { return m_sceneFrames + (s32)std::lround(1.0 / Brisel_State_Benchmark::FRAME_STEP); }
+    s32 Limit() const { return TST_FrameLimit(m_sceneFrames); }
 
     s32 m_sceneFrames;
     s32 m_frames = 0;
