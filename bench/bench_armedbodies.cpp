@@ -1,7 +1,7 @@
 // Armed bodies in a run: 50 vessels (gun, torpedo and buzzer launchers, a turret with a turret
 // gun) and 20 vehicles (turret "Turm1", four wheels) over a flat terrain, on the tests' run
-// objects (TST_ArmedWorld: recording display, cache, spawner, driver), headless. Their
-// behaviours are still inert, so the bench does their work: before every step each vessel and
+// objects (TST_ArmedWorld: recording display, cache, spawner, driver), headless. No script
+// orders their behaviours, so the bench does their work: before every step each vessel and
 // vehicle is steered through its motion model towards a goal that moves round a circle, every
 // turret is given new angles every two seconds, and every NPC gun (vessels' and turrets') fires
 // from the start. Shields are strong enough that nothing dies during the run.

@@ -13,7 +13,7 @@
 // allocates per step but the notifications.
 #pragma once
 
-#include "bhv_inert.h"
+#include "bhv_operations.h"
 #include "os_types.h"
 #include "rti_pointer.h"
 #include "sim_name.h"

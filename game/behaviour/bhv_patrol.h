@@ -14,7 +14,7 @@
 #pragma once
 
 #include "bhv_behaviour.h"
-#include "bhv_inert.h"
+#include "bhv_operations.h"
 #include "mat_vector.h"
 #include "os_types.h"
 

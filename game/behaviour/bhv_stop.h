@@ -9,7 +9,7 @@
 // description whose contacts of the step end the sink).
 #pragma once
 
-#include "bhv_inert.h"
+#include "bhv_operations.h"
 #include "os_types.h"
 
 // Vessel_Stop, Vessel_StopWithHeading, Vessel_StopWithSinking; the sinking form stays

@@ -14,7 +14,7 @@
 // cool-down add up in f32 steps.
 #pragma once
 
-#include "bhv_inert.h"
+#include "bhv_operations.h"
 #include "mat_matrix.h"
 #include "mat_vector.h"
 #include "os_types.h"

@@ -18,7 +18,7 @@
 // step; stopping or interrupting it leaves the missing gun alone.
 #pragma once
 
-#include "bhv_inert.h"
+#include "bhv_operations.h"
 #include "bhv_targeting.h"
 #include "os_types.h"
 #include "rti_pointer.h"

@@ -22,7 +22,7 @@
 // Draws come from the simulation driver's generator, only in the castrated goals.
 #pragma once
 
-#include "bhv_inert.h"
+#include "bhv_operations.h"
 #include "bhv_targeting.h"
 #include "mat_vector.h"
 #include "os_types.h"

@@ -16,7 +16,7 @@
 // interval at the start and after each launch.
 #pragma once
 
-#include "bhv_inert.h"
+#include "bhv_operations.h"
 #include "bhv_targeting.h"
 #include "mat_vector.h"
 #include "os_types.h"

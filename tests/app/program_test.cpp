@@ -1,7 +1,10 @@
 // The real program, run headless in a fresh directory.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -44,13 +47,13 @@ std::string LastLine(std::string _text)
     return start == std::string::npos ? _text : _text.substr(start + 1);
 }
 
-// The sample data of a one-second scene as the generator writes it, and the key script _keys.
+// The sample data of a scene of _seconds as the generator writes it, and the key script _keys.
 // Answers false without the key script source, which only the test build has.
-bool WriteDataAndKeys(TST_TempDir& _dir, const std::string& _keys)
+bool WriteDataAndKeys(TST_TempDir& _dir, const std::string& _keys, int _seconds = 1)
 {
 #ifdef QV_KEY_SCRIPT
-    const std::string generate =
-        std::string("'") + QV_DATAGEN + "' '" + _dir.Path() + "' --scene-seconds 1 > datagen.txt 2>&1";
+    const std::string generate = std::string("'") + QV_DATAGEN + "' '" + _dir.Path() + "' --scene-seconds " +
+                                 std::to_string(_seconds) + " > datagen.txt 2>&1";
     if (std::system(generate.c_str()) != 0)
         return false;
     _dir.Write("keys.txt", _keys);
@@ -59,6 +62,7 @@ bool WriteDataAndKeys(TST_TempDir& _dir, const std::string& _keys)
 #else
     (void)_dir;
     (void)_keys;
+    (void)_seconds;
     return false;
 #endif
 }
@@ -214,6 +218,40 @@ TEST(ProgramTest, AnEscapeTapShorterThanAFrameBreaksTheRun)
     const std::string results = ResultsWarningAndFrames(dir);
     EXPECT_EQ(0u, results.find(">>>> WARNING - RESULTS ARE INVALID DUE TO USER BREAK <<<<|NUM FRAMES : ")) << results;
     EXPECT_EQ(std::string::npos, results.find("|NUM FRAMES : 32")) << results;
+}
+
+// A close request during a run ends the program as from the menu, and the run writes no
+// results: the previous results file stays as it was. SIGTERM is taken as a close request; it
+// is sent once the run has logged its first camera line, hundreds of frames before its
+// 20-second scene ends.
+TEST(ProgramTest, ARunEndedByACloseRequestLeavesThePreviousResultsFile)
+{
+    TST_TempDir dir;
+    if (!WriteDataAndKeys(dir, std::string(TST_KEYS_INTRO) + "0.2 return\n", 20))
+        GTEST_SKIP() << "the program waits for keys in its menu: only the key-script build drives it";
+    const std::string previous = "the previous run's results\n";
+    dir.Write("quorvex.txt", previous);
+    const std::string command = std::string("exec env SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy '") + QV_PROGRAM +
+                                "' -window > stdout.txt 2> stderr.txt";
+    const char* const argv[] = {"sh", "-c", command.c_str(), nullptr};
+    pid_t program = 0;
+    ASSERT_EQ(0, posix_spawn(&program, "/bin/sh", nullptr, nullptr, const_cast<char* const*>(argv), environ));
+    unsetenv("QV_KEY_SCRIPT");
+    // Only a hang takes this long: the guard of the other tests of the program.
+    bool inRun = false;
+    int status = 0;
+    for (int poll = 0; poll < 14000 && !inRun; ++poll) {
+        ASSERT_EQ(0, waitpid(program, &status, WNOHANG)) << "ended before its run: " << dir.Read("stderr.txt");
+        inRun = dir.Exists("log.txt") && dir.Read("log.txt").find("[LOG] camera:") != std::string::npos;
+        if (!inRun)
+            usleep(100000);
+    }
+    ASSERT_EQ(0, kill(program, inRun ? SIGTERM : SIGKILL));
+    ASSERT_EQ(program, waitpid(program, &status, 0));
+    ASSERT_TRUE(inRun) << "no run started";
+    ASSERT_TRUE(WIFEXITED(status)) << status;
+    EXPECT_EQ(0, WEXITSTATUS(status)) << dir.Read("stderr.txt");
+    EXPECT_EQ(previous, dir.Read("quorvex.txt"));
 }
 
 // The scene's nodes never come when its script does not load, and the run stops on the first

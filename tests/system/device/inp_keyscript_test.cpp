@@ -112,6 +112,22 @@ TEST_F(KeyScriptTest, BadLinesAreLoggedAndSkipped)
     EXPECT_EQ(0u, m_script.Remaining());
 }
 
+// Only LF ends a line; a CR is blank like a space or a tab. A file whose lines end by CR alone
+// is one line: with one step it plays that step, with more it is one bad line.
+TEST_F(KeyScriptTest, ACarriageReturnEndsNoLine)
+{
+    m_script.Load("0.5 return\r", "one", 0.0);
+    EXPECT_EQ(Keys(), Due(0.49));
+    EXPECT_EQ(Keys{INP_KC_RETURN}, Due(0.5));
+    EXPECT_EQ(std::vector<std::string>(), LogLines());
+
+    m_script.Load("0.5 return\r0.5 up\r", "two", 0.0);
+    EXPECT_EQ(0u, m_script.Remaining());
+    const std::vector<std::string> expected = {
+        "key script two line 1: expected \"<seconds> <key>\" or \"flush\": 0.5 return\r0.5 up"};
+    EXPECT_EQ(expected, LogLines());
+}
+
 TEST_F(KeyScriptTest, AtMostTheStepsItHolds)
 {
     std::string text;
@@ -250,6 +266,7 @@ TEST_F(KeyboardScriptTest, AScriptThatCannotBePlayedIsFatalWithTheReason)
     m_dir.Write("empty.txt", "");
     m_dir.Write("comments.txt", "# only a comment\n\n   \n");
     m_dir.Write("cr.txt", "flush\rflush\r0.2 down\r0.2 return\r0.2 escape\r");
+    m_dir.Write("cr_one.txt", "0.2 return\r");
     m_dir.Write("cr_long.txt", std::string(200, '#') + "\r0.2 down\r0.2 return\r0.2 escape\r" + std::string(40, ' '));
     m_dir.Write("bad.txt", "# keys\n0.2 enter\n0.2\n");
     m_dir.Write("flush.txt", "flush\nflush\n");
@@ -278,7 +295,7 @@ TEST_F(KeyboardScriptTest, AScriptThatCannotBePlayedIsFatalWithTheReason)
           Case{"folder.txt", "cannot be read: Is a directory", false},
           Case{"pipe.txt", "cannot be read: not a regular file", false}, Case{"long.txt", notText, false},
           Case{"binary.txt", notText, false}, Case{"fits.txt", "", false}, Case{"empty.txt", noKey, false},
-          Case{"comments.txt", noKey, false},
+          Case{"comments.txt", noKey, false}, Case{"cr_one.txt", "", false},
           Case{"cr.txt", noKey + " (line 1: expected \"<seconds> <key>\" or \"flush\")", true},
           Case{"cr_long.txt", noKey + " (line 1: line too long)", true},
           Case{"bad.txt", noKey + " (line 2: unknown key)", true}, Case{"flush.txt", noKey, false},
