@@ -402,6 +402,28 @@ u32 ScriptFrame(lua_State* _state, s32 _level, lua_Debug* _debug)
     return 1;
 }
 
+// Pushes the error line of _message as it happened at _level ("file:line [kind function:
+// name]: why") and logs it. Pushes nothing when there is no frame at _level.
+s32 PushErrorLine(lua_State* _state, s32 _level, const char* _message)
+{
+    lua_Debug debug;
+    if (!ScriptFrame(_state, _level, &debug))
+        return 0;
+    // Lua's own message mostly starts with the same position ("file:line: why"): once is enough.
+    char position[LUA_IDSIZE + 16];
+    snprintf(position, sizeof(position), "%s:%d:", debug.short_src, debug.currentline);
+    const size_t length = strlen(position);
+    if (strncmp(_message, position, length) == 0)
+        _message += _message[length] == ' ' ? length + 1 : length;
+    // As the error function of a protected call, the text becomes the error object: whoever
+    // reports the failed call can say where it failed.
+    lua_pushfstring(_state, "%s:%d [%s function: %s]: %s", debug.short_src, debug.currentline, NameOrNull(debug.what),
+                    NameOrNull(debug.name), _message);
+    OS_Log(OS_Format("[SCRIPTERROR] %s", lua_tostring(_state, -1)));
+    return 1;
+}
+
+// Script_Error(text[, level]): a number last is the level, and the text when it stands alone.
 s32 ErrorMessageBody(lua_State* _state)
 {
     // Before the text is read: reading it turns a number into a string in place.
@@ -410,21 +432,44 @@ s32 ErrorMessageBody(lua_State* _state)
     const char* message = TextArgument(_state, ERROR_WHERE);
     if (message == nullptr)
         return 0;
-    lua_Debug debug;
-    if (!ScriptFrame(_state, level, &debug))
+    return PushErrorLine(_state, level, message);
+}
+
+// The error function of the engine's protected calls: its one argument is whatever error()
+// was given. A value that is no text is named by its type (and shown when it is a number or a
+// boolean), so that the error line still says where it was raised.
+s32 ErrorHandlerBody(lua_State* _state)
+{
+    char described[96];
+    const char* message = described;
+    switch (lua_type(_state, 1)) {
+    case LUA_TSTRING:
+        message = lua_tostring(_state, 1);
+        break;
+    case LUA_TNUMBER:
+        snprintf(described, sizeof(described), "(error object is a number value: " LUA_NUMBER_FMT ")",
+                 lua_tonumber(_state, 1));
+        break;
+    case LUA_TBOOLEAN:
+        snprintf(described, sizeof(described), "(error object is a boolean value: %s)",
+                 lua_toboolean(_state, 1) ? "true" : "false");
+        break;
+    default:
+        snprintf(described, sizeof(described), "(error object is a %s value)",
+                 lua_typename(_state, lua_type(_state, 1)));
+        break;
+    }
+    return PushErrorLine(_state, 1, message);
+}
+
+// Error functions run while a fatal error is on its way out: that error is no script error,
+// so no line for it.
+template <s32 (*BODY)(lua_State*)>
+int ErrorFunction(lua_State* _state)
+{
+    if (LUA_IsFatalPending())
         return 0;
-    // Lua's own message mostly starts with the same position ("file:line: why"): once is enough.
-    char position[LUA_IDSIZE + 16];
-    snprintf(position, sizeof(position), "%s:%d:", debug.short_src, debug.currentline);
-    const size_t length = strlen(position);
-    if (strncmp(message, position, length) == 0)
-        message += message[length] == ' ' ? length + 1 : length;
-    // As the error function of a protected call, the text becomes the error object: whoever
-    // reports the failed call can say where it failed.
-    lua_pushfstring(_state, "%s:%d [%s function: %s]: %s", debug.short_src, debug.currentline, NameOrNull(debug.what),
-                    NameOrNull(debug.name), message);
-    OS_Log(OS_Format("[SCRIPTERROR] %s", lua_tostring(_state, -1)));
-    return 1;
+    return LUA_Guarded<BODY>(_state);
 }
 
 s32 AssertFileBody(lua_State* _state)
@@ -674,7 +719,7 @@ s32 NOD_RegisterLuaSide(lua_State* _state, void* _block)
     SetGlobal(_state, "Script_GetFunctionName", &NOD_Script::LUAF_GetFunctionName);
     SetGlobal(_state, "Script_GetTime", &NOD_Script::LUAF_GetTime);
     SetGlobal(_state, "Script_IsNodeRefValid", &NOD_Script::LUAF_IsNodeRefValid);
-    SetGlobal(_state, "_ERRORMESSAGE", &NOD_Script::LUAF_ErrorMessage);
+    SetGlobal(_state, "_ERRORMESSAGE", &ErrorFunction<ErrorHandlerBody>);
     SetGlobal(_state, "Script_Error", &NOD_Script::LUAF_ErrorMessage);
     SetGlobal(_state, "Script_AssertFile", &NOD_Script::LUAF_AssertFile);
 
@@ -936,10 +981,4 @@ int NOD_Script::LUAF_AssertFile(lua_State* _state) { return LUA_Guarded<AssertFi
 int NOD_Script::LUA_Vector3_Create(lua_State* _state) { return LUA_Guarded<VectorCreateBody>(_state); }
 int NOD_Script::LUA_NodeReferenceCreate(lua_State* _state) { return LUA_Guarded<NodeRefCreateBody>(_state); }
 
-int NOD_Script::LUAF_ErrorMessage(lua_State* _state)
-{
-    // The error of a fatal error on its way out is no script error: no line for it.
-    if (LUA_IsFatalPending())
-        return 0;
-    return LUA_Guarded<ErrorMessageBody>(_state);
-}
+int NOD_Script::LUAF_ErrorMessage(lua_State* _state) { return ErrorFunction<ErrorMessageBody>(_state); }

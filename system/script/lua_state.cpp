@@ -20,11 +20,76 @@ struct LUA_AllocRecord
     u64 limit = 0;  // 0: no limit
 };
 
+// The caption of the fatal error of a pool that has no free segment left.
+const char* const POOL_EXHAUSTED = "SE_AllocateSegment()";
+
 // MEM_Realloc takes a u32; no Lua block gets anywhere near this.
 constexpr size_t MAX_BLOCK = 0x7FFFFFFFu;
 
 u32 s_fatalPending = 0;
 lua_State* s_callState = nullptr;
+lua_State* s_runState = nullptr;       // the state of the innermost protected run
+const char* s_loadingChunk = nullptr;  // the chunk name while lua_load reads it
+
+// A pool that failed the Lua allocator: what the state held and where its script was.
+// Kept when the fatal error becomes pending, reported once where it is thrown again.
+struct LUA_MemoryFailure
+{
+    u32 failed = 0;
+    u64 bytes = 0;
+    char position[LUA_IDSIZE + 16] = {};  // "file:line", or empty
+    char loading[LUA_IDSIZE] = {};        // the chunk being read when no function ran, or empty
+};
+LUA_MemoryFailure s_memoryFailure;
+
+// The innermost script position of _state: "file:line" of the first frame that has a line.
+// Safe from inside the allocator with Lua 5.1: lua_getstack and lua_getinfo("Sl") allocate
+// nothing and only read the call-info chain, and every Lua 5.1 path that grows the stack or
+// the chain moves its pointers only after the allocation succeeded, so a failing one leaves
+// the chain whole. The line is the last one the running function saved, which for a table
+// constructor can be the line of the instruction before it.
+void ScriptPosition(lua_State* _state, char* _position, size_t _bytes)
+{
+    _position[0] = '\0';
+    lua_Debug debug;
+    for (s32 level = 0; lua_getstack(_state, level, &debug); ++level) {
+        if (!lua_getinfo(_state, "Sl", &debug))
+            return;
+        if (debug.currentline > 0) {
+            snprintf(_position, _bytes, "%s:%d", debug.short_src, debug.currentline);
+            return;
+        }
+    }
+}
+
+void KeepMemoryFailure(const LUA_AllocRecord* _record)
+{
+    LUA_MemoryFailure& failure = s_memoryFailure;
+    failure = LUA_MemoryFailure();
+    failure.failed = 1;
+    failure.bytes = _record->bytes;
+    // A chunk being read has run no line yet: its name says more than its caller's line.
+    if (s_loadingChunk != nullptr) {
+        const char* chunk = s_loadingChunk[0] == '@' || s_loadingChunk[0] == '=' ? s_loadingChunk + 1 : s_loadingChunk;
+        snprintf(failure.loading, sizeof(failure.loading), "%s", chunk);
+    } else if (s_runState != nullptr) {
+        ScriptPosition(s_runState, failure.position, sizeof(failure.position));
+    }
+}
+
+// Standard error and the log say that the script ran out of memory, and where, ahead of the
+// texts of the pool's fatal error that stopped it.
+void ReportMemoryFailure()
+{
+    LUA_MemoryFailure& failure = s_memoryFailure;
+    if (!failure.failed)
+        return;
+    failure.failed = 0;
+    const char* where = failure.position[0] != '\0' ? " at " : failure.loading[0] != '\0' ? " while loading " : "";
+    const char* what = failure.position[0] != '\0' ? failure.position : failure.loading;
+    OS_LogError(OS_Format("[SCRIPTERROR] a script ran out of memory%s%s with %llu bytes in its Lua state", where, what,
+                          (unsigned long long)failure.bytes));
+}
 
 // The allocator must never throw into Lua's C frames: a fatal error of the pools (a corrupt
 // guard, an exhausted pool) becomes pending and the request fails, which Lua reports as a
@@ -49,11 +114,19 @@ void* Allocate(void* _record, void* _block, size_t _oldSize, size_t _newSize)
     if (record->limit != 0 && record->bytes - oldSize + _newSize > record->limit)
         return nullptr;
     void* result = nullptr;
+    u32 failed = 0;
     try {
         result = MEM_Realloc(_block, (u32)_newSize);
     } catch (const OS_FatalError&) {
-        s_fatalPending = 1;
+        failed = 1;
         result = nullptr;
+    }
+    // The first fatal error on its way out is the one reported; a broken guard is no shortage
+    // of memory.
+    if (failed) {
+        if (!s_fatalPending && strcmp(OS_GetFatalCaption(), POOL_EXHAUSTED) == 0)
+            KeepMemoryFailure(record);
+        s_fatalPending = 1;
     }
     if (result != nullptr)
         record->bytes = record->bytes - oldSize + _newSize;
@@ -76,6 +149,7 @@ int RaisePending(lua_State* _state)
 
 [[noreturn]] void ThrowPending()
 {
+    ReportMemoryFailure();
     s_fatalPending = 0;
     throw OS_FatalError();
 }
@@ -230,6 +304,7 @@ void LUA_CloseState(lua_State* _state)
     // Called from destructors, which must not throw: a pool error while closing has already
     // left its "[TERMINATION]" line in the log.
     s_fatalPending = 0;
+    s_memoryFailure = LUA_MemoryFailure();
 }
 
 u64 LUA_GetStateBytes(lua_State* _state)
@@ -253,8 +328,11 @@ s32 LUA_ProtectedRun(lua_State* _state, LUA_Body _body, void* _context)
     run.body = _body;
     run.context = _context;
     lua_State* previousCall = s_callState;
+    lua_State* previousRun = s_runState;
+    s_runState = _state;
     const s32 status = lua_cpcall(_state, &Trampoline, &run);
     s_callState = previousCall;
+    s_runState = previousRun;
     lua_settop(_state, top);
     if (s_fatalPending)
         ThrowPending();
@@ -313,7 +391,11 @@ s32 LUA_LoadBuffer(lua_State* _state, const u8* _data, u32 _size, const char* _c
     LUA_ChunkReader reader;
     reader.data = (const char*)_data;
     reader.size = _size;
-    return lua_load(_state, &ReadChunk, &reader, _chunkName);
+    const char* previous = s_loadingChunk;
+    s_loadingChunk = _chunkName;
+    const s32 status = lua_load(_state, &ReadChunk, &reader, _chunkName);
+    s_loadingChunk = previous;
+    return status;
 }
 
 s32 LUA_LoadFile(lua_State* _state, const char* _name)

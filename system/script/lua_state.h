@@ -38,7 +38,11 @@ void LUA_OpenLibraries(lua_State* _state);
 
 // Runs _body in protected mode (lua_cpcall) under the guard and restores the stack to its
 // level before the call. Answers the Lua status of the run (0 when the body returned).
-// A fatal error raised anywhere inside is thrown again here as OS_FatalError.
+// A fatal error raised anywhere inside is thrown again here as OS_FatalError. When it was a
+// pool running out under a state's allocator, the line "[SCRIPTERROR] a script ran out of
+// memory at <file>:<line> with <n> bytes in its Lua state" goes to standard error and the log
+// first, once ("while loading <chunk>" while a chunk was being read; no position when no
+// script line is known).
 s32 LUA_ProtectedRun(lua_State* _state, LUA_Body _body, void* _context);
 
 // Calls the function below the _argCount arguments on top of the stack with the current

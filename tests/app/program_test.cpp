@@ -313,6 +313,32 @@ TEST(ProgramTest, AnErrorInTheScenarioStartUpIsNamedWithItsLineBeforeTheFatalErr
     EXPECT_NE(std::string::npos, errors.find("player1 not found", line.size())) << errors;
 }
 
+// A start-up that keeps tables until a pool is empty stops with the pool's fatal error, as it
+// did; standard error first says that the script ran out of memory, and on which line.
+TEST(ProgramTest, AScenarioOutOfMemoryIsNamedWithItsLineBeforeThePoolsFatalError)
+{
+    TST_TempDir dir;
+    if (!WriteDataAndKeys(dir, std::string(TST_KEYS_INTRO) + TST_KEYS_RUN + TST_KEYS_CONTINUE + TST_KEYS_EXIT))
+        GTEST_SKIP() << "the program waits for keys in its menu: only the key-script build drives it";
+    const size_t before = AppendToScenario(dir, "function __StartUp()\n"
+                                                "    local kept = {}\n"
+                                                "    while true do\n"
+                                                "        kept[#kept + 1] = { 1 }\n"
+                                                "    end\n"
+                                                "end\n");
+    const int status = RunProgram("-window", GUARD);
+    unsetenv("QV_KEY_SCRIPT");
+    EXPECT_NE(0, status);
+    EXPECT_NE(137, status) << "the program did not stop by itself";
+    const std::string line = std::string("[SCRIPTERROR] a script ran out of memory at ") + SCENARIO + ":" +
+                             std::to_string(before + 4) + " with ";
+    const std::string errors = dir.Read("stderr.txt");
+    EXPECT_EQ(0u, errors.find(line)) << errors;
+    EXPECT_NE(std::string::npos, errors.find("SE_AllocateSegment()", line.size())) << errors;
+    EXPECT_NE(std::string::npos, errors.find("out of segments [", line.size())) << errors;
+    EXPECT_EQ(std::string::npos, errors.find(line, 1)) << "once";
+}
+
 // A handler that fails during the run ends its own call only: the run goes on to its end and
 // its results, and standard error names the line.
 TEST(ProgramTest, AnErrorInAScriptTimerIsNamedWithItsLineAndTheRunGoesOn)

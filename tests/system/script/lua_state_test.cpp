@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include "crt_rand.h"
 #include "lua_state.h"
@@ -127,6 +128,57 @@ TEST(LuaStateBasicsTest, EveryAllocationGoesThroughThePoolsAndComesBack)
     EXPECT_EQ((u64)MEM_GetBytesInUse() - before, LUA_GetStateBytes(state) + 16u);
     LUA_CloseState(state);
     EXPECT_EQ(before, MEM_GetBytesInUse());
+}
+
+// Takes every segment of the 64-byte pool, then reads the chunk: the parser's next short
+// string is refused.
+struct ExhaustedLoad
+{
+    std::string code;
+    std::vector<void*> taken;
+    std::string full;
+};
+
+s32 ExhaustedLoadBody(lua_State* _state, void* _context)
+{
+    ExhaustedLoad* load = (ExhaustedLoad*)_context;
+    while (load->full.empty()) {
+        try {
+            load->taken.push_back(MEM_Alloc(40));
+        } catch (const OS_FatalError& error) {
+            load->full = error.Message();
+        }
+    }
+    LUA_LoadBuffer(_state, (const u8*)load->code.data(), (u32)load->code.size(), "=chunk");
+    return 0;
+}
+
+// A pool that runs out while a chunk is being read: no line of it has run, so the line that
+// goes ahead of the pool's fatal error names the chunk.
+TEST_F(LuaStateTest, APoolThatRunsOutWhileAChunkIsReadNamesTheChunk)
+{
+    ExhaustedLoad load;
+    load.code = "names = {";
+    for (s32 i = 0; i < 2000; ++i)
+        load.code += "'name" + std::to_string(i) + "', ";
+    load.code += "}";
+    testing::internal::CaptureStderr();
+    std::string caption;
+    try {
+        LUA_ProtectedRun(m_state, &ExhaustedLoadBody, &load);
+    } catch (const OS_FatalError& error) {
+        caption = error.Caption();
+    }
+    const std::string errors = testing::internal::GetCapturedStderr();
+    for (void* block : load.taken)
+        MEM_Free(block);
+    EXPECT_EQ("out of segments [64]", load.full);
+    EXPECT_EQ("SE_AllocateSegment()", caption);
+    EXPECT_EQ(0u, errors.rfind("[SCRIPTERROR] a script ran out of memory while loading chunk with ", 0)) << errors;
+    EXPECT_EQ(errors.size() - 1, errors.find('\n')) << errors;
+    // The state goes on once there is memory again.
+    EXPECT_EQ(0, Run("after = 1"));
+    EXPECT_EQ(1, Number("after"));
 }
 
 TEST_F(LuaStateTest, AByteLimitMakesAMemoryErrorNotACrash)

@@ -271,6 +271,37 @@ TEST_F(NodScriptTest, ScriptErrorsReachStandardErrorOnceWithTheirLine)
          "Scene = {}\nfunction __GetStateFunction(id, name)\n  error('no state for ' .. name)\nend\n" + bind, EVENT,
          "script \"runner\" returned \"LUA_ERRRUN\" in __GetStateFunction: missions\\mission.sco:3 "
          "[Lua function: (null)]: no state for Vessel_GotoArrived"},
+        // error() with a value that is no text: where it was raised, and what the value was.
+        {"error() in __StartUp", "function __StartUp()\n  local x = 1\n  error()\nend\n", LOAD,
+         "script \"missions\\mission.sco\" error in __StartUp() function: missions\\mission.sco:3 "
+         "[Lua function: (null)]: (error object is a nil value)"},
+        {"error(nil) while loading", "a = 1\nerror(nil)\n", LOAD,
+         "script \"missions\\mission.sco\" returned \"LUA_ERRRUN\" after loading: missions\\mission.sco:2 "
+         "[main function: (null)]: (error object is a nil value)"},
+        {"error({}) in __StartUp", "function __StartUp()\n  error({ code = 1 })\nend\n", LOAD,
+         "script \"missions\\mission.sco\" error in __StartUp() function: missions\\mission.sco:2 "
+         "[Lua function: (null)]: (error object is a table value)"},
+        {"error(number) in __StartUp", "function __StartUp()\n\n  error(42)\nend\n", LOAD,
+         "script \"missions\\mission.sco\" error in __StartUp() function: missions\\mission.sco:3 "
+         "[Lua function: (null)]: 42"},
+        {"error(number, 0) in a timer", "Scene = { Timer = function(thread)\n  error(7.5, 0)\nend }\n" + bind, BEAT,
+         "script \"runner\" a thread returned error in 'Time' function: missions\\mission.sco:2 "
+         "[Lua function: handler]: (error object is a number value: 7.5)"},
+        {"error() in BeginPlay", "Scene = {}\nfunction Scene.BeginPlay(thread)\n  error()\nend\n" + bind, BEAT,
+         "script \"runner\" a thread returned error in 'BeginPlay' function: missions\\mission.sco:3 "
+         "[Lua function: handler]: (error object is a nil value)"},
+        {"error(table) in a state function",
+         "Scene = {}\nfunction Scene.Vessel_GotoArrived(thread, name)\n  error({})\nend\n" + bind, EVENT,
+         "script \"runner\" returned \"LUA_ERRRUN\" in function \"Vessel_GotoArrived\": missions\\mission.sco:3 "
+         "[Lua function: (null)]: (error object is a table value)"},
+        {"error(boolean) in __GetStateFunction",
+         "Scene = {}\nfunction __GetStateFunction(id, name)\n  error(false)\nend\n" + bind, EVENT,
+         "script \"runner\" returned \"LUA_ERRRUN\" in __GetStateFunction: missions\\mission.sco:3 "
+         "[Lua function: (null)]: (error object is a boolean value: false)"},
+        {"error(text) in a state function",
+         "Scene = {}\nfunction Scene.Vessel_GotoArrived(thread, name)\n  error('no ' .. name)\nend\n" + bind, EVENT,
+         "script \"runner\" returned \"LUA_ERRRUN\" in function \"Vessel_GotoArrived\": missions\\mission.sco:3 "
+         "[Lua function: (null)]: no p"},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.what);
@@ -294,8 +325,64 @@ TEST_F(NodScriptTest, ScriptErrorsReachStandardErrorOnceWithTheirLine)
             EXPECT_EQ(std::string::npos, errors.find("missions\\mission.sco:", position + 1));
         const std::vector<std::string> log = LogLines();
         EXPECT_NE(log.end(), std::find(log.begin(), log.end(), line));
+        for (const std::string& entry : log)
+            EXPECT_EQ(std::string::npos, entry.find("[C")) << entry;
         delete script;
         delete a;
+        ClearLog();
+    }
+}
+
+// A script that keeps tables until a pool is empty stops with the pool's fatal error, and the
+// line ahead of it says that the script ran out of memory, and where.
+TEST_F(NodScriptTest, AScriptOutOfMemoryIsNamedWithItsLineAheadOfThePoolsFatalError)
+{
+    const std::string keep = "  kept = {}\n  while true do\n    kept[#kept + 1] = { 1 }\n  end\n";
+    const struct
+    {
+        const char* what;
+        std::string script;
+        u32 beat;
+        const char* position;
+    } rows[] = {
+        {"while loading", "a = 1\n" + keep, 0, "missions\\mission.sco:4"},
+        {"in __StartUp", "function __StartUp()\n" + keep + "end\n", 0, "missions\\mission.sco:4"},
+        {"in a timer",
+         "Scene = { Timer = function(thread)\n" + keep +
+             "end }\nfunction __StartUp()\n  Thread_SetTimer(Thread_Bind(Node_Find(nil, '/a'), Scene), 0.05)\nend\n",
+         1, "missions\\mission.sco:4"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        m_dir.Write("missions/mission.sco", row.script);
+        Step(0.0f);
+        NOD_Node* a = NewNode("a");
+        NOD_Script* script = NewScript("runner");
+        const u32 before = MEM_GetBytesInUse();
+        testing::internal::CaptureStderr();
+        std::string caption;
+        std::string message;
+        try {
+            SetScript("missions\\mission", script);
+            if (row.beat)
+                Beat(0.05f, script);
+        } catch (const OS_FatalError& error) {
+            caption = error.Caption();
+            message = error.Message();
+        }
+        const std::string errors = testing::internal::GetCapturedStderr();
+        // The pool's fatal error stays as it is.
+        EXPECT_EQ("SE_AllocateSegment()", caption);
+        EXPECT_EQ(0u, message.rfind("out of segments [", 0)) << message;
+        const std::string line = std::string("[SCRIPTERROR] a script ran out of memory at ") + row.position + " with ";
+        EXPECT_EQ(0u, errors.rfind(line, 0)) << errors;
+        EXPECT_EQ(errors.size() - 1, errors.find('\n')) << errors;  // once, and nothing else
+        EXPECT_NE(std::string::npos, errors.find(" bytes in its Lua state\n")) << errors;
+        const std::vector<std::string> log = LogLines();
+        EXPECT_NE(log.end(), std::find(log.begin(), log.end(), errors.substr(0, errors.size() - 1)));
+        delete script;
+        delete a;
+        EXPECT_GT(before, MEM_GetBytesInUse());  // the kept tables went with the state
         ClearLog();
     }
 }
