@@ -10,15 +10,15 @@ namespace
 
 const u32 MAX_RATE = 1000000;
 
+// _frames (at least one) whole frames of the data chunk.
 u32 DecodePcm(const PLT_WavInfo& _info, u32 _frames, PLT_AudioPcm* _pcm)
 {
     const u32 sampleBytes = _info.bits / 8u;
-    const u32 frames = _frames;
-    s16* out = PLT_AudioAllocFrames(frames, _info.channels);
+    s16* out = PLT_AudioAllocFrames(_frames, _info.channels);
     if (out == nullptr)
         return 0;
     const u8* in = _info.data;
-    const u32 count = frames * _info.channels;
+    const u32 count = _frames * _info.channels;
     for (u32 i = 0; i < count; ++i) {
         if (sampleBytes == 1)
             out[i] = (s16)(((s32)in[i] - 128) * 256);
@@ -26,12 +26,13 @@ u32 DecodePcm(const PLT_WavInfo& _info, u32 _frames, PLT_AudioPcm* _pcm)
             out[i] = (s16)OS_ReadU16LE(in + 2 * i);
     }
     _pcm->frames = out;
-    _pcm->frameCount = frames;
+    _pcm->frameCount = _frames;
     return 1;
 }
 
 // A block: per channel a 4-byte header (s16 first sample, u8 step index, u8 reserved), then
 // groups of 4 bytes per channel in turn, 8 samples each, low nibble first.
+// _frames (at least one) of blocks of _perBlock frames each.
 u32 DecodeImaAdpcm(const PLT_WavInfo& _info, u32 _frames, u32 _perBlock, PLT_AudioPcm* _pcm)
 {
     const u32 channels = _info.channels;
