@@ -25,6 +25,8 @@
 // the callback is never kept waiting for a decoder.
 #include <SDL.h>
 
+#include <cstdarg>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -47,6 +49,7 @@ const u64 RING_MASK = RING_FRAMES - 1;
 const u32 PRIME_FRAMES = 2048;
 
 u64 s_decodedFrames = 0;
+char s_lastError[256] = {};
 
 // A file image a voice streams from: a block of the library's own file reads, shared by
 // counting, or a copy of memory the caller keeps.
@@ -489,12 +492,16 @@ u32 SetFile(PLT_AudioSample* _sample, const void* _image, u32 _size, u32 _mp3)
     const u8* image = (const u8*)_image;
     ImageBlock* held = nullptr;
     PLT_AudioStream* stream = nullptr;
-    if (image != nullptr && _size != 0) {
+    if (image == nullptr || _size == 0) {
+        PLT_AudioSetLastError("it is empty");
+    } else {
         held = HoldImage(image, _size);
         if (held != nullptr) {
             // A copy starts at its block's data; a shared block holds the image where it is.
             const u8* data = image >= held->Data() && image <= held->Data() + held->size ? image : held->Data();
             stream = _mp3 ? PLT_AudioOpenMp3Stream(data, _size) : PLT_AudioOpenWavStream(data, _size);
+        } else {
+            PLT_AudioSetLastError("no memory for a copy of its %u bytes", _size);
         }
     }
     return HandOver(_sample, stream, held);
@@ -503,6 +510,16 @@ u32 SetFile(PLT_AudioSample* _sample, const void* _image, u32 _size, u32 _mp3)
 }  // namespace
 
 void PLT_AudioCountDecoded(u32 _frames) { s_decodedFrames += _frames; }
+
+void PLT_AudioSetLastError(const char* _format, ...)
+{
+    va_list args;
+    va_start(args, _format);
+    vsnprintf(s_lastError, sizeof(s_lastError), _format, args);
+    va_end(args);
+}
+
+const char* PLT_AudioLastError() { return s_lastError; }
 
 u64 PLT_AudioDecodedFrames() { return s_decodedFrames; }
 
@@ -715,6 +732,17 @@ u32 PLT_AudioSetSampleFile(PLT_AudioSample* _sample, const void* _image, u32 _si
         return SetFile(_sample, _image, _size, 0);
     if (type == PLT_AUDIO_FILE_MP3)
         return SetFile(_sample, _image, _size, 1);
+    // Why the type test refused it: parsing and checking a WAV image set the reason.
+    const u8* image = (const u8*)_image;
+    PLT_WavInfo info;
+    u32 frames = 0;
+    u32 perBlock = 0;
+    if (image == nullptr || _size == 0)
+        PLT_AudioSetLastError("it is empty");
+    else if (_size < 12 || memcmp(image, "RIFF", 4) != 0 || memcmp(image + 8, "WAVE", 4) != 0)
+        PLT_AudioSetLastError("it is neither a RIFF WAVE file nor an MPEG audio layer III file");
+    else if (PLT_WavParse(image, _size, &info))
+        PLT_WavPlayable(info, &frames, &perBlock);
     return HandOver(_sample, nullptr, nullptr);
 }
 

@@ -128,7 +128,8 @@ void PLT_AudioReleaseSampleHandle(PLT_AudioSample* _sample);
 void PLT_AudioInitSample(PLT_AudioSample* _sample);
 // Hands a file image (WAV or MP3, by its contents) to the sample; its rate becomes the
 // file's. Only headers are read (for MP3 the first frame), however long the file. 1 on
-// success, 0 when it cannot be decoded (the sample then has no data and does not start).
+// success, 0 when it cannot be decoded (the sample then has no data and does not start;
+// PLT_AudioLastError tells why).
 u32 PLT_AudioSetSampleFile(PLT_AudioSample* _sample, const void* _image, u32 _size);
 // As above, the decoder chosen by the name's extension (".mp3", else by the contents).
 u32 PLT_AudioSetNamedSampleFile(PLT_AudioSample* _sample, const char* _name, const void* _image, u32 _size);
@@ -167,6 +168,10 @@ void* PLT_AudioFileRead(const char* _name);
 void PLT_AudioMemFreeLock(void* _block);
 // The file type of an image, from its first bytes and (for WAV) its format chunk.
 s32 PLT_AudioFileType(const void* _image, u32 _size);
+// Why the library last refused a file image (handed to a sample or a decoder): what is wrong
+// with it, with its numbers, as "no MPEG audio layer III frame decodes from its 300 bytes".
+// Every refusal sets it and it stays until the next; "" before the first. Program's thread only.
+const char* PLT_AudioLastError();
 
 // Frames the voices' decoders have produced since the program started (all voices, all
 // channels counted once per frame): how much decoding starting and playing cost.
@@ -180,9 +185,9 @@ struct PLT_AudioPcm
     u32 channels = 0;  // 1 or 2
     u32 rate = 0;      // Hz
 };
-// Decoders of whole file images; 1 on success, 0 (and *_pcm empty) for anything they do not
-// understand. Every size and count is checked against the bytes given; a header promising
-// more than the data holds yields the frames that exist.
+// Decoders of whole file images; 1 on success, 0 (and *_pcm empty, PLT_AudioLastError set) for
+// anything they do not understand. Every size and count is checked against the bytes given; a
+// header promising more than the data holds yields the frames that exist.
 u32 PLT_AudioDecodeWav(const u8* _image, u32 _size, PLT_AudioPcm* _pcm);
 u32 PLT_AudioDecodeMp3(const u8* _image, u32 _size, PLT_AudioPcm* _pcm);
 void PLT_AudioFreePcm(PLT_AudioPcm* _pcm);

@@ -16,7 +16,8 @@ struct PLT_WavInfo
     u32 factFrames = 0;
     u32 hasFact = 0;
     const u8* data = nullptr;
-    u32 dataSize = 0;
+    u32 dataSize = 0;     // the bytes the image holds
+    u32 dataClaimed = 0;  // the bytes the chunk's header gives
 };
 
 enum : u16
@@ -25,12 +26,21 @@ enum : u16
     PLT_WAV_TAG_IMA_ADPCM = 0x11
 };
 
-// 1 when the image is RIFF/WAVE with a format chunk (at least 16 bytes) and a data chunk.
+// 1 when the image is RIFF/WAVE with a format chunk (at least 16 bytes) and a data chunk;
+// else 0 with the reason as the library's last error.
 u32 PLT_WavParse(const u8* _image, u32 _size, PLT_WavInfo* _info);
+// What the decoders play of a parsed image: 1 with the frames its data chunk holds and, for
+// IMA ADPCM, the frames per block. 0, with the reason as the library's last error, for a
+// format, channel count or rate they do not play, a data chunk without one frame, or more
+// frames than 2 GB hold decoded. Both decoders of WAV images ask it, so they refuse alike.
+u32 PLT_WavPlayable(const PLT_WavInfo& _info, u32* _frames, u32* _perBlock);
 // The frames an IMA ADPCM data chunk holds (whole blocks, then what a last partial block yields,
 // no more than the fact chunk tells) and the frames per block; 0 when the blocks are too small
-// to hold one group of samples or the count passes 2^31 - 1.
+// to hold one group of samples.
 u64 PLT_WavImaFrames(const PLT_WavInfo& _info, u32* _perBlock);
+
+// Sets the text PLT_AudioLastError answers (cut to 255 characters).
+void PLT_AudioSetLastError(const char* _format, ...) __attribute__((format(printf, 1, 2)));
 
 // 1 when the bytes start like MPEG audio layer III (an ID3v2 tag or a layer III frame header).
 u32 PLT_Mp3Detect(const u8* _image, u32 _size);

@@ -120,12 +120,22 @@ public:
     Mp3Stream(const Mp3Stream&) = delete;
     Mp3Stream& operator=(const Mp3Stream&) = delete;
 
-    // Decodes up to the first frames: 1 when there are some, at a rate and channel count.
+    // Decodes up to the first frames: 1 when there are some, at a rate and channel count;
+    // else 0 with the reason as the library's last error.
     u32 Open()
     {
-        if (m_handle == nullptr || !Rewind())
+        if (m_handle == nullptr || !Rewind()) {
+            PLT_AudioSetLastError("libmpg123 gave no decoder");
             return 0;
-        return m_channels != 0 && m_pendingCount > 0;
+        }
+        if (m_channels != 0 && m_pendingCount > 0)
+            return 1;
+        if (m_refusedChannels != 0)
+            PLT_AudioSetLastError("it decodes to %d channels at %ld Hz; 1 or 2 channels at 1 to %u Hz can be played",
+                                  m_refusedChannels, m_refusedRate, MAX_RATE);
+        else
+            PLT_AudioSetLastError("no MPEG audio layer III frame decodes from its %u bytes", m_size);
+        return 0;
     }
 
     u32 Read(s16* _out, u32 _frames) override
@@ -218,6 +228,8 @@ private:
             m_channels = (u32)_channels;
             m_formatSeen = 1;
         } else {
+            m_refusedRate = _rate;
+            m_refusedChannels = _channels;
             m_ended = 1;
         }
     }
@@ -229,6 +241,8 @@ private:
     u32 m_fed = 0;
     u32 m_ended = 0;
     u32 m_formatSeen = 0;
+    long m_refusedRate = 0;  // a format the mixer cannot take, for the refusal's reason
+    int m_refusedChannels = 0;
     u64 m_decodedBytes = 0;
     u32 m_pendingAt = 0;
     u32 m_pendingCount = 0;
@@ -242,33 +256,30 @@ private:
 PLT_AudioStream* PLT_AudioOpenWavStream(const u8* _image, u32 _size)
 {
     PLT_WavInfo info;
-    if (!PLT_WavParse(_image, _size, &info))
+    u32 frames = 0;
+    u32 perBlock = 0;
+    if (!PLT_WavParse(_image, _size, &info) || !PLT_WavPlayable(info, &frames, &perBlock))
         return nullptr;
-    if ((info.channels != 1 && info.channels != 2) || info.rate == 0 || info.rate > MAX_RATE)
-        return nullptr;
-    if (info.formatTag == PLT_WAV_TAG_PCM && (info.bits == 8 || info.bits == 16)) {
-        const u32 frames = info.dataSize / (info.bits / 8u * info.channels);
-        const u64 bytes = (u64)frames * info.channels * sizeof(s16);
-        if (frames == 0 || bytes > 0x7FFFFFFFu)
-            return nullptr;
-        return new (std::nothrow) PcmStream(info, frames);
-    }
-    if (info.formatTag == PLT_WAV_TAG_IMA_ADPCM && info.bits == 4) {
-        u32 perBlock = 0;
-        const u64 frames = PLT_WavImaFrames(info, &perBlock);
-        if (frames == 0 || frames * info.channels * sizeof(s16) > 0x7FFFFFFFu)
-            return nullptr;
-        return new (std::nothrow) ImaStream(info, perBlock, (u32)frames);
-    }
-    return nullptr;
+    PLT_AudioStream* stream = nullptr;
+    if (info.formatTag == PLT_WAV_TAG_PCM)
+        stream = new (std::nothrow) PcmStream(info, frames);
+    else
+        stream = new (std::nothrow) ImaStream(info, perBlock, frames);
+    if (stream == nullptr)
+        PLT_AudioSetLastError("no memory for its decoder");
+    return stream;
 }
 
 PLT_AudioStream* PLT_AudioOpenMp3Stream(const u8* _image, u32 _size)
 {
-    if (_image == nullptr || _size == 0)
+    if (_image == nullptr || _size == 0) {
+        PLT_AudioSetLastError("it is empty");
         return nullptr;
+    }
     Mp3Stream* stream = new (std::nothrow) Mp3Stream(_image, _size);
-    if (stream != nullptr && !stream->Open()) {
+    if (stream == nullptr)
+        PLT_AudioSetLastError("no memory for its decoder");
+    else if (!stream->Open()) {
         delete stream;
         return nullptr;
     }

@@ -67,12 +67,11 @@ public:
 
     u32 Decode(const u8* _image, u32 _size, PLT_AudioPcm* _pcm)
     {
-        if (m_handle == nullptr)
+        if (m_handle == nullptr || mpg123_open_feed(m_handle) != MPG123_OK ||
+            mpg123_feed(m_handle, _image, _size) != MPG123_OK) {
+            PLT_AudioSetLastError("libmpg123 gave no decoder");
             return 0;
-        if (mpg123_open_feed(m_handle) != MPG123_OK)
-            return 0;
-        if (mpg123_feed(m_handle, _image, _size) != MPG123_OK)
-            return 0;
+        }
 
         long rate = 0;
         int channels = 0;
@@ -98,15 +97,17 @@ public:
             if (result != MPG123_OK)
                 break;  // the data is used up (or broken beyond resynchronising)
         }
-        if ((channels != 1 && channels != 2) || rate <= 0)
-            return 0;
         const u32 frameBytes = 2u * (u32)channels;
-        const u32 frames = m_used / frameBytes;
-        if (frames == 0)
+        const u32 frames = channels > 0 ? m_used / frameBytes : 0;
+        if ((channels != 1 && channels != 2) || rate <= 0 || frames == 0) {
+            PLT_AudioSetLastError("no MPEG audio layer III frame decodes from its %u bytes", _size);
             return 0;
+        }
         s16* out = PLT_AudioAllocFrames(frames, (u32)channels);
-        if (out == nullptr)
+        if (out == nullptr) {
+            PLT_AudioSetLastError("no memory for its %u frames", frames);
             return 0;
+        }
         memcpy(out, m_bytes, (size_t)frames * frameBytes);  // the decoder writes native order
         _pcm->frames = out;
         _pcm->frameCount = frames;
@@ -234,8 +235,10 @@ u32 PLT_Mp3Detect(const u8* _image, u32 _size)
 u32 PLT_AudioDecodeMp3(const u8* _image, u32 _size, PLT_AudioPcm* _pcm)
 {
     *_pcm = PLT_AudioPcm();
-    if (_image == nullptr || _size == 0)
+    if (_image == nullptr || _size == 0) {
+        PLT_AudioSetLastError("it is empty");
         return 0;
+    }
     Mp3Decoder decoder;
     return decoder.Decode(_image, _size, _pcm);
 }

@@ -10,16 +10,15 @@ namespace
 
 const u32 MAX_RATE = 1000000;
 
-u32 DecodePcm(const PLT_WavInfo& _info, PLT_AudioPcm* _pcm)
+// _frames (at least one) whole frames of the data chunk.
+u32 DecodePcm(const PLT_WavInfo& _info, u32 _frames, PLT_AudioPcm* _pcm)
 {
     const u32 sampleBytes = _info.bits / 8u;
-    const u32 frameBytes = sampleBytes * _info.channels;
-    const u32 frames = _info.dataSize / frameBytes;
-    s16* out = PLT_AudioAllocFrames(frames, _info.channels);
+    s16* out = PLT_AudioAllocFrames(_frames, _info.channels);
     if (out == nullptr)
         return 0;
     const u8* in = _info.data;
-    const u32 count = frames * _info.channels;
+    const u32 count = _frames * _info.channels;
     for (u32 i = 0; i < count; ++i) {
         if (sampleBytes == 1)
             out[i] = (s16)(((s32)in[i] - 128) * 256);
@@ -27,22 +26,21 @@ u32 DecodePcm(const PLT_WavInfo& _info, PLT_AudioPcm* _pcm)
             out[i] = (s16)OS_ReadU16LE(in + 2 * i);
     }
     _pcm->frames = out;
-    _pcm->frameCount = frames;
+    _pcm->frameCount = _frames;
     return 1;
 }
 
 // A block: per channel a 4-byte header (s16 first sample, u8 step index, u8 reserved), then
 // groups of 4 bytes per channel in turn, 8 samples each, low nibble first.
-u32 DecodeImaAdpcm(const PLT_WavInfo& _info, PLT_AudioPcm* _pcm)
+// _frames (at least one) of blocks of _perBlock frames each.
+u32 DecodeImaAdpcm(const PLT_WavInfo& _info, u32 _frames, u32 _perBlock, PLT_AudioPcm* _pcm)
 {
     const u32 channels = _info.channels;
     const u32 headerBytes = 4 * channels;
     const u32 groupBytes = 4 * channels;
-    u32 perBlock = 0;
-    const u64 frames = PLT_WavImaFrames(_info, &perBlock);
-    if (frames == 0)
-        return 0;
-    s16* out = PLT_AudioAllocFrames((u32)frames, channels);
+    const u32 perBlock = _perBlock;
+    const u32 frames = _frames;
+    s16* out = PLT_AudioAllocFrames(frames, channels);
     if (out == nullptr)
         return 0;
 
@@ -63,7 +61,7 @@ u32 DecodeImaAdpcm(const PLT_WavInfo& _info, PLT_AudioPcm* _pcm)
             if (groupStart + groupBytes > available)
                 break;
             const u32 count = perBlock - inBlock < 8 ? perBlock - inBlock : 8;
-            const u32 take = frames - written < count ? (u32)(frames - written) : count;
+            const u32 take = frames - written < count ? frames - written : count;
             for (u32 c = 0; c < channels; ++c) {
                 const u8* bytes = block + groupStart + 4 * c;
                 for (u32 k = 0; k < take; ++k) {
@@ -102,14 +100,80 @@ u64 PLT_WavImaFrames(const PLT_WavInfo& _info, u32* _perBlock)
     if (_info.hasFact && _info.factFrames < frames)
         frames = _info.factFrames;
     *_perBlock = perBlock;
-    return frames > 0x7FFFFFFFu ? 0 : frames;
+    return frames;
+}
+
+namespace
+{
+const char* Plural(u32 _count) { return _count == 1 ? "" : "s"; }
+
+// The data chunk holds less than the smallest piece that decodes to a frame.
+u32 RefuseShortData(const PLT_WavInfo& _info, const char* _piece, u32 _bytes)
+{
+    if (_info.dataClaimed != _info.dataSize)
+        PLT_AudioSetLastError("its \"data\" chunk holds %u of the %u bytes it claims, less than %s of %u byte%s",
+                              _info.dataSize, _info.dataClaimed, _piece, _bytes, Plural(_bytes));
+    else
+        PLT_AudioSetLastError("its \"data\" chunk holds %u byte%s, less than %s of %u byte%s", _info.dataSize,
+                              Plural(_info.dataSize), _piece, _bytes, Plural(_bytes));
+    return 0;
+}
+}  // namespace
+
+u32 PLT_WavPlayable(const PLT_WavInfo& _info, u32* _frames, u32* _perBlock)
+{
+    *_frames = 0;
+    *_perBlock = 0;
+    if (_info.channels != 1 && _info.channels != 2) {
+        PLT_AudioSetLastError("it has %u channels; 1 or 2 can be played", _info.channels);
+        return 0;
+    }
+    if (_info.rate == 0 || _info.rate > MAX_RATE) {
+        PLT_AudioSetLastError("its rate is %u Hz; 1 to %u can be played", _info.rate, MAX_RATE);
+        return 0;
+    }
+    u64 frames = 0;
+    if (_info.formatTag == PLT_WAV_TAG_PCM && (_info.bits == 8 || _info.bits == 16)) {
+        const u32 frameBytes = _info.bits / 8u * _info.channels;
+        frames = _info.dataSize / frameBytes;
+        if (frames == 0)
+            return RefuseShortData(_info, "one frame", frameBytes);
+    } else if (_info.formatTag == PLT_WAV_TAG_IMA_ADPCM && _info.bits == 4) {
+        const u32 smallest = 8 * _info.channels;  // a header and a group of samples per channel
+        if (_info.blockAlign < smallest) {
+            PLT_AudioSetLastError("its IMA ADPCM blocks are %u bytes, less than the %u of one header and one group of "
+                                  "samples for %u channel%s",
+                                  _info.blockAlign, smallest, _info.channels, Plural(_info.channels));
+            return 0;
+        }
+        frames = PLT_WavImaFrames(_info, _perBlock);
+        if (frames == 0 && _info.hasFact && _info.factFrames == 0) {
+            PLT_AudioSetLastError("its \"fact\" chunk gives 0 frames");
+            return 0;
+        }
+        if (frames == 0)
+            return RefuseShortData(_info, "one block header", 4 * _info.channels);
+    } else {
+        PLT_AudioSetLastError("its format is %u with %u bits a sample; PCM of 8 or 16 bits and IMA ADPCM (%u) of 4 "
+                              "can be played",
+                              _info.formatTag, _info.bits, PLT_WAV_TAG_IMA_ADPCM);
+        return 0;
+    }
+    if (frames * _info.channels * sizeof(s16) > 0x7FFFFFFFu) {
+        PLT_AudioSetLastError("its %llu frames take more than 2 GB decoded", (unsigned long long)frames);
+        return 0;
+    }
+    *_frames = (u32)frames;
+    return 1;
 }
 
 u32 PLT_WavParse(const u8* _image, u32 _size, PLT_WavInfo* _info)
 {
     *_info = PLT_WavInfo();
-    if (_image == nullptr || _size < 12 || memcmp(_image, "RIFF", 4) != 0 || memcmp(_image + 8, "WAVE", 4) != 0)
+    if (_image == nullptr || _size < 12 || memcmp(_image, "RIFF", 4) != 0 || memcmp(_image + 8, "WAVE", 4) != 0) {
+        PLT_AudioSetLastError("it is not a RIFF WAVE file");
         return 0;
+    }
     u32 haveFormat = 0;
     u32 haveData = 0;
     u64 position = 12;
@@ -120,8 +184,14 @@ u32 PLT_WavParse(const u8* _image, u32 _size, PLT_WavInfo* _info)
         const u32 available = length < _size - body ? length : _size - body;
         const u8* data = _image + body;
         if (memcmp(header, "fmt ", 4) == 0 && !haveFormat) {
-            if (available < 16)
+            if (available < 16) {
+                if (available != length)
+                    PLT_AudioSetLastError("its \"fmt \" chunk holds %u of the %u bytes it claims, fewer than 16",
+                                          available, length);
+                else
+                    PLT_AudioSetLastError("its \"fmt \" chunk holds %u bytes, fewer than 16", available);
                 return 0;
+            }
             _info->formatTag = OS_ReadU16LE(data);
             _info->channels = OS_ReadU16LE(data + 2);
             _info->rate = OS_ReadU32LE(data + 4);
@@ -136,27 +206,31 @@ u32 PLT_WavParse(const u8* _image, u32 _size, PLT_WavInfo* _info)
         } else if (memcmp(header, "data", 4) == 0 && !haveData) {
             _info->data = data;
             _info->dataSize = available;
+            _info->dataClaimed = length;
             haveData = 1;
         }
         position = (u64)body + length + (length & 1);  // chunks are padded to even lengths
     }
-    return haveFormat && haveData;
+    if (!haveFormat || !haveData) {
+        // A length that runs past the end hides every chunk after it.
+        PLT_AudioSetLastError("it has no \"%s\" chunk in its %u bytes", haveFormat ? "data" : "fmt ", _size);
+        return 0;
+    }
+    return 1;
 }
 
 u32 PLT_AudioDecodeWav(const u8* _image, u32 _size, PLT_AudioPcm* _pcm)
 {
     *_pcm = PLT_AudioPcm();
     PLT_WavInfo info;
-    if (!PLT_WavParse(_image, _size, &info))
+    u32 frames = 0;
+    u32 perBlock = 0;
+    if (!PLT_WavParse(_image, _size, &info) || !PLT_WavPlayable(info, &frames, &perBlock))
         return 0;
-    if ((info.channels != 1 && info.channels != 2) || info.rate == 0 || info.rate > MAX_RATE)
-        return 0;
-    u32 decoded = 0;
-    if (info.formatTag == PLT_WAV_TAG_PCM && (info.bits == 8 || info.bits == 16))
-        decoded = DecodePcm(info, _pcm);
-    else if (info.formatTag == PLT_WAV_TAG_IMA_ADPCM && info.bits == 4)
-        decoded = DecodeImaAdpcm(info, _pcm);
+    const u32 decoded = info.formatTag == PLT_WAV_TAG_PCM ? DecodePcm(info, frames, _pcm)
+                                                          : DecodeImaAdpcm(info, frames, perBlock, _pcm);
     if (!decoded || _pcm->frameCount == 0) {
+        PLT_AudioSetLastError("no memory for its %u frames", frames);
         PLT_AudioFreePcm(_pcm);
         return 0;
     }

@@ -17,17 +17,27 @@ const char* const INIT = "SND_SoundDevice2D::Init";
 
 void ShutdownAtExit() { PLT_AudioShutdown(); }
 
-// The refusal of a sample no voice can play names the sample and where it was read: a sound
-// cut short by a truncated archive is the usual cause.
+// Where the sample's file was read: "disk", or the archive and how it is cut. A sound cut short
+// by a truncated archive is the usual cause of one that no voice can play.
+struct Source
+{
+    explicit Source(const SND_Sample& _sample)
+    {
+        OS_File file;
+        if (file.Open(_sample.GetName()))
+            file.DescribeSource(text, sizeof(text));
+        if (text[0] == 0)
+            OS_StrCopyBounded(text, "disk", sizeof(text));
+    }
+    char text[160] = {};
+};
+
+// The refusal of a sample no voice can play names the sample and where it was read.
 const char* IllegalFileType(const SND_Sample& _sample)
 {
     if (_sample.GetName()[0] == 0)
         return "illegal sample filetype";
-    char source[160] = {};
-    OS_File file;
-    if (file.Open(_sample.GetName()))
-        file.DescribeSource(source, sizeof(source));
-    return OS_Format("illegal sample filetype: \"%s\" from %s", _sample.GetName(), source[0] != 0 ? source : "disk");
+    return OS_Format("illegal sample filetype: \"%s\" from %s", _sample.GetName(), Source(_sample).text);
 }
 }  // namespace
 
@@ -189,24 +199,36 @@ s32 SND_SoundDevice2D::Play(const SND_PlayParams& _params)
 
     PLT_AudioSample* voice = m_voices[index];
     PLT_AudioInitSample(voice);
+    u32 decodes = 0;
     switch (sample->GetType()) {
     case PLT_AUDIO_FILE_PCM_WAV:
     case PLT_AUDIO_FILE_ADPCM_WAV:
     case PLT_AUDIO_FILE_VOC:
-        PLT_AudioSetSampleFile(voice, sample->GetData(), sample->GetSize());
+        decodes = PLT_AudioSetSampleFile(voice, sample->GetData(), sample->GetSize());
         break;
     case PLT_AUDIO_FILE_MP3:
-        PLT_AudioSetNamedSampleFile(voice, ".mp3", sample->GetData(), sample->GetSize());
+        decodes = PLT_AudioSetNamedSampleFile(voice, ".mp3", sample->GetData(), sample->GetSize());
         break;
     default:
         OS_Fatal("SND_SoundDevice2D::Play()", IllegalFileType(*sample));
     }
+    // The voice is started all the same: without data it stays silent and is done at once.
+    if (!decodes)
+        NameUndecodable(*sample);
     PLT_AudioSetSamplePlaybackRate(voice, _params.rate);
     PLT_AudioSetSampleVolume(voice, (s32)(_params.volume * 127.0f));
     PLT_AudioSetSamplePan(voice, (s32)(_params.pan * 64.0f + 63.9999f));
     PLT_AudioSetSampleLoopCount(voice, _params.loopCount);
     PLT_AudioStartSample(voice);
     return index;
+}
+
+void SND_SoundDevice2D::NameUndecodable(const SND_Sample& _sample)
+{
+    const char* name = _sample.GetName();
+    if (m_undecodable.Add(name, "SND_SoundDevice2D::Play()"))
+        OS_Log(OS_Format("%s%s\" from %s: %s; played as silence", SND_UNDECODABLE_SOUND, name, Source(_sample).text,
+                         PLT_AudioLastError()));
 }
 
 void SND_SoundDevice2D::Stop(s32 _voice)

@@ -8,7 +8,13 @@
 #pragma once
 
 #include "mem_alloc.h"
+#include "os_nameset.h"
 #include "os_types.h"
+
+// How the log line starts that names a sound file no voice can decode; the file's name and a
+// closing quote follow, then where it was read from, why it cannot be decoded, and "; played as
+// silence".
+inline constexpr const char* SND_UNDECODABLE_SOUND = "SND_SoundDevice2D::Play(): cannot decode sound \"";
 
 class SND_Sample;
 struct PLT_AudioDriver;
@@ -49,6 +55,9 @@ public:
     virtual void Update() {}
 };
 
+// A sound of a known file type that the library cannot decode (a cut or garbled MP3, an IMA
+// ADPCM file whose blocks are too small, a WAV whose data chunk holds no frame) plays as
+// silence, and the log names its file once in the device's life, which is the program's.
 class SND_SoundDevice2D : public SND_SoundDevice
 {
 public:
@@ -83,9 +92,12 @@ public:
 private:
     void Init(const char* _settings);
     PLT_AudioSample* Voice(s32 _voice) const;  // null outside the obtained voices
+    // Logs that the library refused the sample's file, unless the log named the file already.
+    void NameUndecodable(const SND_Sample& _sample);
 
     PLT_AudioDriver* m_driver = nullptr;
     PLT_AudioSample* m_voices[MAX_VOICES] = {};
     s32 m_voiceCount = 0;
     char m_silence[320] = {};
+    OS_NameSet m_undecodable;  // the files NameUndecodable logged
 };

@@ -30,6 +30,7 @@
 #include "program_keys.h"
 #include "rti_class.h"
 #include "sample_run_figures.h"
+#include "snd_sounddevice.h"
 #include "test_dir.h"
 #include "tools_spawner.h"
 
@@ -241,9 +242,10 @@ protected:
     }
 
     // A run that ended normally leaves neither script errors nor a fatal error in the log
-    // (which a program that logs nothing does not write at all), and every texture the scene
-    // names has a file: the texture cache names each one without a usable file there, and the
-    // run draws what uses it without it.
+    // (which a program that logs nothing does not write at all), every texture the scene
+    // names has a file, and every sound it plays decodes: the texture cache names each texture
+    // without a usable file there, and the sound device each sound it cannot decode, and the
+    // run goes on without them.
     void ExpectCleanLog() const
     {
         const std::string log = m_dir.Read("log.txt");
@@ -255,6 +257,12 @@ protected:
             const size_t end = line.find('"', missing.size());
             ADD_FAILURE() << "texture " << line.substr(missing.size(), end - missing.size())
                           << " has no usable file: " << line;
+        }
+        const std::string undecodable = SND_UNDECODABLE_SOUND;
+        for (const std::string& line : TST_LinesStarting(log, {undecodable})) {
+            const size_t end = line.find('"', undecodable.size());
+            ADD_FAILURE() << "sound " << line.substr(undecodable.size(), end - undecodable.size())
+                          << " cannot be decoded: " << line;
         }
     }
 

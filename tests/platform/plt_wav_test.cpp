@@ -117,33 +117,52 @@ TEST(PltWavTest, DecodesPcmAndSkipsOtherChunks)
     EXPECT_EQ((std::vector<s16>{7, 8}), Decode(cut));
 }
 
-TEST(PltWavTest, RefusesMalformedFiles)
+// Each refusal says why, with the numbers that make it one.
+TEST(PltWavTest, RefusesMalformedFilesAndSaysWhy)
 {
     const std::string data = Chunk("data", TOOL_U16String(1) + TOOL_U16String(2));
     const struct
     {
         const char* what;
         std::string file;
+        const char* why;
     } cases[] = {
-        {"empty", ""},
-        {"short header", "RIFF"},
-        {"not WAVE", "RIFF" + TOOL_U32String(4) + "AVI " + Fmt(1, 1, 22050, 2, 16) + data},
-        {"no format", Riff(data)},
-        {"no data", Riff(Fmt(1, 1, 22050, 2, 16))},
-        {"format chunk too short", Riff(Chunk("fmt ", std::string(14, '\1')) + data)},
-        {"three channels", Riff(Fmt(1, 3, 22050, 6, 16) + data)},
-        {"rate 0", Riff(Fmt(1, 1, 0, 2, 16) + data)},
-        {"24-bit PCM", Riff(Fmt(1, 1, 22050, 3, 24) + Chunk("data", std::string(6, '\0')))},
-        {"less than one frame", Riff(Fmt(1, 2, 22050, 4, 16) + Chunk("data", "ab"))},
-        {"ADPCM block without room for a group", Riff(Fmt(0x11, 1, 22050, 4, 4) + data)},
-        {"ADPCM data shorter than a header", Riff(Fmt(0x11, 1, 22050, 8, 4) + Chunk("data", "abc"))},
-        {"huge chunk length", Riff("JUNK" + TOOL_U32String(0xFFFFFFF0u) + Fmt(1, 1, 22050, 2, 16) + data)},
+        {"empty", "", "it is not a RIFF WAVE file"},
+        {"short header", "RIFF", "it is not a RIFF WAVE file"},
+        {"not WAVE", "RIFF" + TOOL_U32String(4) + "AVI " + Fmt(1, 1, 22050, 2, 16) + data,
+         "it is not a RIFF WAVE file"},
+        {"no format", Riff(data), "it has no \"fmt \" chunk in its 24 bytes"},
+        {"no data", Riff(Fmt(1, 1, 22050, 2, 16)), "it has no \"data\" chunk in its 36 bytes"},
+        {"format chunk too short", Riff(Chunk("fmt ", std::string(14, '\1')) + data),
+         "its \"fmt \" chunk holds 14 bytes, fewer than 16"},
+        {"format chunk cut", Riff(Chunk("fmt ", std::string(16, '\1'))).substr(0, 30),
+         "its \"fmt \" chunk holds 10 of the 16 bytes it claims, fewer than 16"},
+        {"three channels", Riff(Fmt(1, 3, 22050, 6, 16) + data), "it has 3 channels; 1 or 2 can be played"},
+        {"rate 0", Riff(Fmt(1, 1, 0, 2, 16) + data), "its rate is 0 Hz; 1 to 1000000 can be played"},
+        {"24-bit PCM", Riff(Fmt(1, 1, 22050, 3, 24) + Chunk("data", std::string(6, '\0'))),
+         "its format is 1 with 24 bits a sample; PCM of 8 or 16 bits and IMA ADPCM (17) of 4 can be played"},
+        {"less than one frame", Riff(Fmt(1, 2, 22050, 4, 16) + Chunk("data", "ab")),
+         "its \"data\" chunk holds 2 bytes, less than one frame of 4 bytes"},
+        {"data chunk claims more than there is", Riff(Fmt(1, 2, 22050, 4, 16) + "data" + TOOL_U32String(4000) + "ab"),
+         "its \"data\" chunk holds 2 of the 4000 bytes it claims, less than one frame of 4 bytes"},
+        {"ADPCM block without room for a group", Riff(Fmt(0x11, 1, 22050, 4, 4) + data),
+         "its IMA ADPCM blocks are 4 bytes, less than the 8 of one header and one group of samples for 1 channel"},
+        {"stereo ADPCM block without room for a group", Riff(Fmt(0x11, 2, 22050, 12, 4) + data),
+         "its IMA ADPCM blocks are 12 bytes, less than the 16 of one header and one group of samples for 2 channels"},
+        {"ADPCM data shorter than a header", Riff(Fmt(0x11, 1, 22050, 8, 4) + Chunk("data", "abc")),
+         "its \"data\" chunk holds 3 bytes, less than one block header of 4 bytes"},
+        {"ADPCM fact of no frames",
+         Riff(Fmt(0x11, 1, 22050, 8, 4) + Chunk("fact", TOOL_U32String(0)) + Chunk("data", std::string(8, '\0'))),
+         "its \"fact\" chunk gives 0 frames"},
+        {"huge chunk length", Riff("JUNK" + TOOL_U32String(0xFFFFFFF0u) + Fmt(1, 1, 22050, 2, 16) + data),
+         "it has no \"fmt \" chunk in its 56 bytes"},
     };
     for (const auto& c : cases) {
         PLT_AudioPcm pcm;
         EXPECT_EQ(0u, PLT_AudioDecodeWav((const u8*)c.file.data(), (u32)c.file.size(), &pcm)) << c.what;
         EXPECT_EQ(nullptr, pcm.frames) << c.what;
         EXPECT_EQ(0u, pcm.frameCount) << c.what;
+        EXPECT_STREQ(c.why, PLT_AudioLastError()) << c.what;
     }
 }
 
@@ -205,6 +224,9 @@ TEST(PltWavTest, DecodesMp3AndRefusesGarbage)
     const std::string garbage(5000, 'x');
     EXPECT_EQ(0u, PLT_AudioDecodeMp3((const u8*)garbage.data(), (u32)garbage.size(), &pcm));
     EXPECT_EQ(nullptr, pcm.frames);
+    EXPECT_STREQ("no MPEG audio layer III frame decodes from its 5000 bytes", PLT_AudioLastError());
+    EXPECT_EQ(0u, PLT_AudioDecodeMp3((const u8*)mp3.data(), 300, &pcm));
+    EXPECT_STREQ("no MPEG audio layer III frame decodes from its 300 bytes", PLT_AudioLastError());
 }
 
 }  // namespace

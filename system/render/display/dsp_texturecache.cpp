@@ -14,13 +14,7 @@ DSP_TextureCache::DSP_TextureCache(s32 _count)
     }
 }
 
-DSP_TextureCache::~DSP_TextureCache()
-{
-    delete[] m_textures;
-    for (u32 i = 0; i < m_missingCount; ++i)
-        OS_StrFree(m_missing[i]);
-    MEM_Free(m_missing);
-}
+DSP_TextureCache::~DSP_TextureCache() { delete[] m_textures; }
 
 void DSP_TextureCache::AllowFormat(s32 _type, s32 _allowed)
 {
@@ -110,19 +104,8 @@ bool DSP_TextureCache::GetTextureLevel(s32 _id, DSP_Texture** _texture)
 
 void DSP_TextureCache::NameMissing(const char* _name)
 {
-    // Names are resolved without regard to case: one file, one line.
-    for (u32 i = 0; i < m_missingCount; ++i)
-        if (OS_StrICmp(m_missing[i], _name) == 0)
-            return;
     // Not an error: whatever uses the texture is drawn without it.
-    OS_Log(OS_Format("%s%s\" (\"%s.dds\" or \"%s_l<level>.tga\") can be used: drawn without it", DSP_NO_TEXTURE_FILE,
-                     _name, _name, _name));
-    if (m_missingCount == m_missingCapacity) {
-        m_missingCapacity = m_missingCapacity == 0 ? 16 : m_missingCapacity * 2;
-        char** grown = (char**)MEM_Realloc(m_missing, m_missingCapacity * (u32)sizeof(char*));
-        if (grown == nullptr)
-            OS_Fatal("DSP_TextureCache::ChooseLevels()", "out of memory");
-        m_missing = grown;
-    }
-    m_missing[m_missingCount++] = OS_StrDup(_name);
+    if (m_missing.Add(_name, "DSP_TextureCache::ChooseLevels()"))
+        OS_Log(OS_Format("%s%s\" (\"%s.dds\" or \"%s_l<level>.tga\") can be used: drawn without it",
+                         DSP_NO_TEXTURE_FILE, _name, _name, _name));
 }

@@ -10,6 +10,7 @@
 
 #include "dsp_texture.h"
 #include "mem_alloc.h"
+#include "os_nameset.h"
 #include "os_types.h"
 
 // How the log line starts that names a texture without any usable file; the texture's name and
@@ -50,7 +51,5 @@ private:
     s32 m_formatAllowed[DSP_TEXTURE_NUM_FORMATS] = {};
     s32 m_levelAllowed[DSP_TEXTURE_NUM_LEVELS] = {};
     // The names NameMissing logged: the same name may come under another id at the next load.
-    char** m_missing = nullptr;
-    u32 m_missingCount = 0;
-    u32 m_missingCapacity = 0;
+    OS_NameSet m_missing;
 };

@@ -13,6 +13,8 @@
 #include "snd_fixture.h"
 #include "snd_sample.h"
 #include "tools_archive.h"
+#include "tools_bytes.h"
+#include "tools_mp3.h"
 #include "tools_wav.h"
 
 namespace
@@ -298,6 +300,10 @@ TEST_F(SndSoundDeviceTest, RefusesAnUnknownFileTypeAndPlaysMp3)
     EXPECT_EQ(0, junk->GetType());
     EXPECT_FATAL(m_device->Play(Params(junk)), "SND_SoundDevice2D::Play()",
                  "illegal sample filetype: \"junk.bin\" from disk");
+    SND_Sample* empty = Load("empty.wav", "");
+    EXPECT_EQ(0, empty->GetType());
+    EXPECT_FATAL(m_device->Play(Params(empty)), "SND_SoundDevice2D::Play()",
+                 "illegal sample filetype: \"empty.wav\" from disk");
 
     std::string mp3;
     for (int i = 0; i < 4; ++i) {
@@ -374,6 +380,86 @@ TEST_F(SndSoundDeviceTest, NamesTheSampleAndBlamesTheArchiveOnlyWhenItIsCut)
         else
             EXPECT_NE(std::string::npos, log.find("OS_Archive::Open() " + k.logged)) << log;
     }
+}
+
+// _bytes with _value written over the little-endian field at _offset.
+std::string Patched(std::string _bytes, size_t _offset, const std::string& _value)
+{
+    return _bytes.replace(_offset, _value.size(), _value);
+}
+
+// The offset of a chunk's length field (the chunk's id is searched for).
+size_t ChunkLength(const std::string& _wav, const char* _id) { return _wav.find(_id, 12) + 4; }
+
+// A sound of a type the device hands the library, but which the library cannot decode, plays as
+// silence and is named once in the log with why, however often it is played or loaded again.
+TEST_F(SndSoundDeviceTest, NamesEachSoundThatCannotBeDecodedOnceWithWhy)
+{
+    Create();
+    const std::string pcm = TOOL_WavPcmBytes(1, 22050, 16, {1000, 2000, 3000, 4000});
+    const std::string stereo = TOOL_WavPcmBytes(2, 22050, 16, {1000, 2000, 3000, 4000});
+    const std::string ima = TOOL_WavAdpcmBytes(1, 22050, 256, TOOL_WavTone(1, 22050, 1000, 440.0, 8000));
+    const std::string mp3 = TOOL_Mp3Bytes(2, 3, 7);
+    const std::string tag = std::string("ID3\3\0\0\0\0\0\0", 10);
+    // Offsets in the writers' files: "fmt " first, its body at 20.
+    const size_t CHANNELS = 22, RATE = 24, BLOCK_ALIGN = 32;
+    struct Case
+    {
+        const char* name;
+        std::string bytes;
+        s32 type;
+        std::string why;
+    };
+    const std::vector<Case> cases = {
+        {"garbage.mp3", tag + std::string(3000, 'x'), 13, "no MPEG audio layer III frame decodes from its 3010 bytes"},
+        {"cut.mp3", mp3.substr(0, 300), 13, "no MPEG audio layer III frame decodes from its 300 bytes"},
+        {"tag.mp3", tag, 13, "no MPEG audio layer III frame decodes from its 10 bytes"},
+        {"blocks.wav", Patched(ima, BLOCK_ALIGN, TOOL_U16String(4)), 2,
+         "its IMA ADPCM blocks are 4 bytes, less than the 8 of one header and one group of samples for 1 channel"},
+        {"nothing.wav", Patched(ima, ima.find("fact") + 8, TOOL_U32String(0)), 2, "its \"fact\" chunk gives 0 frames"},
+        {"short.wav", Patched(pcm, ChunkLength(pcm, "data"), TOOL_U32String(1)), 1,
+         "its \"data\" chunk holds 1 byte, less than one frame of 2 bytes"},
+        {"lying.wav",
+         Patched(stereo, ChunkLength(stereo, "data"), TOOL_U32String(100000))
+             .substr(0, ChunkLength(stereo, "data") + 6),
+         1, "its \"data\" chunk holds 2 of the 100000 bytes it claims, less than one frame of 4 bytes"},
+        {"silent.wav", TOOL_WavPcmBytes(1, 22050, 8, {}), 1,
+         "its \"data\" chunk holds 0 bytes, less than one frame of 1 byte"},
+        {"three.wav", Patched(pcm, CHANNELS, TOOL_U16String(3)), 1, "it has 3 channels; 1 or 2 can be played"},
+        {"still.wav", Patched(pcm, RATE, TOOL_U32String(0)), 1, "its rate is 0 Hz; 1 to 1000000 can be played"},
+    };
+    SND_Sample* good = Constant(500, 8);
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        SND_Sample* sample = Load(k.name, k.bytes);
+        ASSERT_EQ(k.type, sample->GetType());
+        const size_t logged = Log().size();
+        for (int play = 0; play < 2; ++play) {
+            const s32 voice = m_device->Play(Params(sample));
+            ASSERT_GE(voice, 0);
+            EXPECT_EQ(0, m_device->IsPlaying(voice));
+            EXPECT_EQ(std::vector<s32>(8, 0), m_output.Render16(4));
+        }
+        // Loaded again (as a cache does once every user let go), it is still the same file.
+        SND_Sample* again = Load(k.name, k.bytes);
+        m_device->Play(Params(again));
+        EXPECT_EQ(std::string(SND_UNDECODABLE_SOUND) + k.name + "\" from disk: " + k.why + "; played as silence\n",
+                  Log().substr(logged));
+        // The program goes on: a good sound plays after it.
+        const s32 voice = m_device->Play(Params(good));
+        EXPECT_EQ(1, m_device->IsPlaying(voice));
+        EXPECT_EQ(std::vector<s32>(4, 500), m_output.Render16(2));
+        m_device->Stop(voice);
+    }
+    // Sounds that decode are not named.
+    for (const auto& [name, bytes] : {std::pair("ok.mp3", mp3), std::pair("ok.wav", stereo), std::pair("ima.wav", ima)})
+        m_device->Stop(m_device->Play(Params(Load(name, bytes))));
+    const std::string log = Log();
+    size_t named = 0;
+    for (size_t at = log.find(SND_UNDECODABLE_SOUND); at != std::string::npos;
+         at = log.find(SND_UNDECODABLE_SOUND, at + 1))
+        ++named;
+    EXPECT_EQ(cases.size(), named) << log;
 }
 
 TEST(SndSoundDeviceSdlTest, OpensTheDummyDeviceAndRunsSilentWithoutOne)
