@@ -72,24 +72,7 @@ void NOD_CharacterSet::GetBoundingBox(NOD_Body& _body, f32* _box, f32 _time)
     MAT_AABox unit;
     unit.m_min = MAT_Vector3(-0.5f, -0.5f, -0.5f);
     unit.m_max = MAT_Vector3(0.5f, 0.5f, 0.5f);
-    MAT_Vector3 corners[8];
-    unit.Transform(*_body.GetWorldTransform(_time), corners);
-    MAT_AABox world;
-    world.m_min = world.m_max = corners[0];
-    for (const MAT_Vector3& corner : corners) {
-        world.m_min = MAT_Vector3(corner.x < world.m_min.x ? corner.x : world.m_min.x,
-                                  corner.y < world.m_min.y ? corner.y : world.m_min.y,
-                                  corner.z < world.m_min.z ? corner.z : world.m_min.z);
-        world.m_max = MAT_Vector3(corner.x > world.m_max.x ? corner.x : world.m_max.x,
-                                  corner.y > world.m_max.y ? corner.y : world.m_max.y,
-                                  corner.z > world.m_max.z ? corner.z : world.m_max.z);
-    }
-    _box[0] = world.m_min.x;
-    _box[1] = world.m_min.y;
-    _box[2] = world.m_min.z;
-    _box[3] = world.m_max.x;
-    _box[4] = world.m_max.y;
-    _box[5] = world.m_max.z;
+    unit.Placed(*_body.GetWorldTransform(_time)).GetFloats(_box);
 }
 
 void NOD_CharacterSet::Animate(f32 _time)

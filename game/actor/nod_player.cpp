@@ -11,6 +11,7 @@
 #include "cod_sensor.h"
 #include "des_file.h"
 #include "des_weapons.h"
+#include "mat_geometry.h"
 #include "mot_smoother.h"
 #include "nod_actorreplicators.h"
 #include "nod_bodylink.h"
@@ -485,8 +486,8 @@ void NOD_Player::GetBoundingBox(f32* _box, f32 _time)
         m_mesh.GetBoundingBox(*this, _box, _time);
         return;
     }
-    const f32 unit[6] = {-0.5f, -0.5f, -0.5f, 0.5f, 0.5f, 0.5f};
-    NOD_WorldBox(*this, unit, _box, _time);
+    const MAT_AABox unit = {{-0.5f, -0.5f, -0.5f}, {0.5f, 0.5f, 0.5f}};
+    unit.PlacedCornerByCorner(*GetWorldTransform(_time)).GetFloats(_box);
 }
 
 MAT_Vector3* NOD_Player::GetVelocity(MAT_Vector3* _velocity)

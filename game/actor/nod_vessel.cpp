@@ -42,21 +42,11 @@ constexpr f32 FIRING_RANGE_SHARE = 1.1f;
 // The motion state's flag word once set up: x, y, z integrated, rotation mode 4.
 constexpr u32 SETUP_STATE_FLAGS = 39;
 
-void BoxOf(const MAT_Vector3& _min, const MAT_Vector3& _max, f32 _box[6])
-{
-    _box[0] = _min.x;
-    _box[1] = _min.y;
-    _box[2] = _min.z;
-    _box[3] = _max.x;
-    _box[4] = _max.y;
-    _box[5] = _max.z;
-}
-
 bool MeshBox(const VEC_Mesh* _mesh, f32 _box[6])
 {
     if (_mesh == nullptr)
         return false;
-    BoxOf(_mesh->boxMin, _mesh->boxMax, _box);
+    MAT_AABox{_mesh->boxMin, _mesh->boxMax}.GetFloats(_box);
     return true;
 }
 }  // namespace
@@ -101,7 +91,7 @@ bool NOD_VesselVisual::GetLocalBox(f32 _box[6]) const
     }
     if (const Brisel_Mesh* visual = GetVisual(); visual != nullptr && MeshBox(visual->GetMesh(), _box))
         return true;
-    BoxOf(MAT_Vector3(), MAT_Vector3(), _box);
+    MAT_AABox().GetFloats(_box);
     return false;
 }
 
@@ -132,14 +122,7 @@ void NOD_VesselVisual::GetBoundingBox(NOD_Body& _body, f32* _box, f32 _time) con
     }
     f32 local[6];
     GetLocalBox(local);
-    MAT_AABox box;
-    box.m_min = MAT_Vector3(local[0], local[1], local[2]);
-    box.m_max = MAT_Vector3(local[3], local[4], local[5]);
-    MAT_Vector3 corners[8];
-    box.Transform(*_body.GetWorldTransform(_time), corners);
-    MAT_AABox world;
-    world.SetFromPoints(corners, 8);
-    BoxOf(world.m_min, world.m_max, _box);
+    MAT_AABox::FromFloats(local).Placed(*_body.GetWorldTransform(_time)).GetFloats(_box);
 }
 
 // ---- the shared simulation entry and exit, and messages ------------------------------------

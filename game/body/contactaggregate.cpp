@@ -39,23 +39,6 @@ COH_HandlerBase* Handler(u32 _type)
     return s_world->handlers[_type];
 }
 
-// The eight corners of a local box placed by the frame, and their axis-aligned bounds.
-void TransformBox(const MAT_Matrix34& _frame, const MAT_Vector3& _min, const MAT_Vector3& _max, f32 _box[6])
-{
-    for (s32 corner = 0; corner < 8; ++corner) {
-        const MAT_Vector3 local((corner & 1) != 0 ? _max.x : _min.x, (corner & 2) != 0 ? _max.y : _min.y,
-                                (corner & 4) != 0 ? _max.z : _min.z);
-        const MAT_Vector3 p = _frame.TransformPoint(local);
-        const f32 xyz[3] = {p.x, p.y, p.z};
-        for (s32 axis = 0; axis < 3; ++axis) {
-            if (corner == 0 || xyz[axis] < _box[axis])
-                _box[axis] = xyz[axis];
-            if (corner == 0 || xyz[axis] > _box[axis + 3])
-                _box[axis + 3] = xyz[axis];
-        }
-    }
-}
-
 void PointBox(const MAT_Vector3& _p, f32 _box[6])
 {
     _box[0] = _box[3] = _p.x;
@@ -360,21 +343,17 @@ void ContactAggregate::ComputePhysicalBox()
     case NOD_CONTACT_CAMERA: {
         COD_Physical_Camera* camera = static_cast<COD_Physical_Camera*>(physical);
         camera->m_transform = &m_matrix;
-        TransformBox(m_matrix, camera->m_sphere->box.m_min, camera->m_sphere->box.m_max, m_physicalBox);
+        camera->m_sphere->box.PlacedCornerByCorner(m_matrix).GetFloats(m_physicalBox);
         return;
     }
     case NOD_CONTACT_BULLET: {
         const MAT_Vector3 p = m_matrix.t;
         const MAT_Vector3 e = p + m_velocity * STEP_LENGTH;
         static_cast<COD_Physical_Bullet*>(physical)->SetSegment(p, e);
-        PointBox(p, m_physicalBox);
-        const f32 xyz[3] = {e.x, e.y, e.z};
-        for (s32 axis = 0; axis < 3; ++axis) {
-            if (xyz[axis] < m_physicalBox[axis])
-                m_physicalBox[axis] = xyz[axis];
-            if (xyz[axis] > m_physicalBox[axis + 3])
-                m_physicalBox[axis + 3] = xyz[axis];
-        }
+        const MAT_Vector3 ends[2] = {p, e};
+        MAT_AABox swept;
+        swept.SetFromPoints(ends, 2);
+        swept.GetFloats(m_physicalBox);
         return;
     }
     case NOD_CONTACT_TORPEDO: {
@@ -386,7 +365,7 @@ void ContactAggregate::ComputePhysicalBox()
         if (torpedo->m_tree == nullptr) {
             PointBox(p, m_physicalBox);
         } else {
-            TransformBox(m_matrix, torpedo->m_tree->box.m_min, torpedo->m_tree->box.m_max, m_physicalBox);
+            torpedo->m_tree->box.PlacedCornerByCorner(m_matrix).GetFloats(m_physicalBox);
         }
         // Swept over the step: joined with the box at the end of the step.
         MAT_Matrix34 moved = m_matrix;
@@ -395,7 +374,7 @@ void ContactAggregate::ComputePhysicalBox()
         if (torpedo->m_tree == nullptr)
             PointBox(e, end);
         else
-            TransformBox(moved, torpedo->m_tree->box.m_min, torpedo->m_tree->box.m_max, end);
+            torpedo->m_tree->box.PlacedCornerByCorner(moved).GetFloats(end);
         for (s32 axis = 0; axis < 3; ++axis) {
             if (end[axis] < m_physicalBox[axis])
                 m_physicalBox[axis] = end[axis];
@@ -411,14 +390,13 @@ void ContactAggregate::ComputePhysicalBox()
     if (tree == nullptr)
         PointBox(m_matrix.t, m_physicalBox);
     else
-        TransformBox(m_matrix, tree->box.m_min, tree->box.m_max, m_physicalBox);
+        tree->box.PlacedCornerByCorner(m_matrix).GetFloats(m_physicalBox);
 }
 
 void ContactAggregate::BodyBox(f32 _box[6]) const
 {
     if (m_visible != nullptr) {
-        TransformBox(m_matrix, MAT_Vector3(m_box[0], m_box[1], m_box[2]), MAT_Vector3(m_box[3], m_box[4], m_box[5]),
-                     _box);
+        MAT_AABox::FromFloats(m_box).PlacedCornerByCorner(m_matrix).GetFloats(_box);
         return;
     }
     for (s32 i = 0; i < 6; ++i)
@@ -439,7 +417,7 @@ void ContactAggregate::PartBox(s32 _part, f32 _box[6]) const
     case NOD_PART_AVOIDER: {
         MAT_AABox local;
         m_avoider->GetBox(local);
-        TransformBox(m_matrix, local.m_min, local.m_max, _box);
+        local.PlacedCornerByCorner(m_matrix).GetFloats(_box);
         break;
     }
     case NOD_PART_SHADOW_CASTER:

@@ -8,6 +8,7 @@
 #include "brisel_simulation.h"
 #include "cod_physical.h"
 #include "cod_viewer.h"
+#include "mat_geometry.h"
 #include "mot_jerksegment.h"
 #include "mot_motionstate.h"
 #include "mot_smoother.h"
@@ -176,16 +177,7 @@ s32 NOD_Camera::GetModeAndTargets(NOD_Body** _first, NOD_Body** _second) const
     return m_mode;
 }
 
-void NOD_Camera::GetViewBox(f32 _box[6]) const
-{
-    const MAT_AABox& box = m_camera.GetWorldFrustumBox();
-    _box[0] = box.m_min.x;
-    _box[1] = box.m_min.y;
-    _box[2] = box.m_min.z;
-    _box[3] = box.m_max.x;
-    _box[4] = box.m_max.y;
-    _box[5] = box.m_max.z;
-}
+void NOD_Camera::GetViewBox(f32 _box[6]) const { m_camera.GetWorldFrustumBox().GetFloats(_box); }
 
 void NOD_Camera::GetViewBoxOf(NOD_Node* _camera, f32 _box[6])
 {

@@ -140,19 +140,7 @@ void NOD_Hud::GetSensorBox(f32 _box[6]) const
 {
     f32 range[6];
     m_sensor->GetRangeBox(range);
-    MAT_AABox local;
-    local.m_min = MAT_Vector3(range[0], range[1], range[2]);
-    local.m_max = MAT_Vector3(range[3], range[4], range[5]);
-    MAT_Vector3 corners[8];
-    local.Transform(m_playerMatrix, corners);
-    MAT_AABox world;
-    world.SetFromPoints(corners, 8);
-    _box[0] = world.m_min.x;
-    _box[1] = world.m_min.y;
-    _box[2] = world.m_min.z;
-    _box[3] = world.m_max.x;
-    _box[4] = world.m_max.y;
-    _box[5] = world.m_max.z;
+    MAT_AABox::FromFloats(range).Placed(m_playerMatrix).GetFloats(_box);
 }
 
 COH_Sensor* NOD_Hud::GetLiveHandler() const

@@ -183,16 +183,7 @@ void NOD_Bullet::GetBoundingBox(f32* _box, f32 _time)
         NOD_Body::GetBoundingBox(_box, _time);
         return;
     }
-    MAT_AABox local;
-    local.m_min = mesh->boxMin;
-    local.m_max = mesh->boxMax;
-    MAT_Vector3 corners[8];
-    local.Transform(*GetWorldTransform(_time), corners);
-    MAT_AABox world;
-    world.SetFromPoints(corners, 8);
-    const f32 box[6] = {world.m_min.x, world.m_min.y, world.m_min.z, world.m_max.x, world.m_max.y, world.m_max.z};
-    for (s32 i = 0; i < 6; ++i)
-        _box[i] = box[i];
+    MAT_AABox{mesh->boxMin, mesh->boxMax}.Placed(*GetWorldTransform(_time)).GetFloats(_box);
 }
 
 NOD_Node* NOD_Bullet::GetShooter() { return static_cast<NOD_Node*>(m_shooter.Get()); }

@@ -216,4 +216,7 @@ void NOD_Debris::ReleaseDue(f32 _time)
     }
 }
 
-void NOD_Debris::GetBoundingBox(f32* _box, f32 _time) { NOD_WorldBox(NOD_UnitCube(), *GetWorldTransform(_time), _box); }
+void NOD_Debris::GetBoundingBox(f32* _box, f32 _time)
+{
+    NOD_UnitCube().Placed(*GetWorldTransform(_time)).GetFloats(_box);
+}

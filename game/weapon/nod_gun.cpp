@@ -365,16 +365,7 @@ void NOD_Gun::GetBoundingBox(f32* _box, f32 _time)
         local.m_min = mesh->boxMin;
         local.m_max = mesh->boxMax;
     }
-    MAT_Vector3 corners[8];
-    local.Transform(*GetWorldTransform(_time), corners);
-    MAT_AABox world;
-    world.SetFromPoints(corners, 8);
-    _box[0] = world.m_min.x;
-    _box[1] = world.m_min.y;
-    _box[2] = world.m_min.z;
-    _box[3] = world.m_max.x;
-    _box[4] = world.m_max.y;
-    _box[5] = world.m_max.z;
+    local.Placed(*GetWorldTransform(_time)).GetFloats(_box);
 }
 
 // ---- what the classes share ----

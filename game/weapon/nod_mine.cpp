@@ -10,6 +10,7 @@
 #include "cod_sensor.h"
 #include "crt_rand.h"
 #include "des_file.h"
+#include "mat_geometry.h"
 #include "nod_bodylink.h"
 #include "nod_freeflight.h"
 #include "nod_message.h"
@@ -314,7 +315,7 @@ void NOD_Mine::GetBoundingBox(f32* _box, f32 _time)
     f32 local[6] = {-0.5f, -0.5f, -0.5f, 0.5f, 0.5f, 0.5f};
     if (m_mesh.GetHandle() != 0)
         m_mesh.GetLocalBox(local);
-    NOD_WorldBox(*this, local, _box, _time);
+    MAT_AABox::FromFloats(local).PlacedCornerByCorner(*GetWorldTransform(_time)).GetFloats(_box);
 }
 
 MAT_Vector3* NOD_Mine::GetVelocity(MAT_Vector3* _velocity)

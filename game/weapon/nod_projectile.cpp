@@ -5,6 +5,7 @@
 #include "brisel_renderer.h"
 #include "brisel_spawn.h"
 #include "con_cache.h"
+#include "mat_geometry.h"
 #include "mot_motionstate.h"
 #include "nod_body.h"
 #include "nod_bodylink.h"
@@ -19,12 +20,6 @@ namespace
 CON_Cache<REB_Mesh>* MeshCache()
 {
     return Brisel_TheCache != nullptr ? Brisel_TheCache->GetRenderMeshCache() : nullptr;
-}
-
-void Corner(const f32 _box[6], s32 _corner, MAT_Vector3& _out)
-{
-    _out.Set((_corner & 1) != 0 ? _box[3] : _box[0], (_corner & 2) != 0 ? _box[4] : _box[1],
-             (_corner & 4) != 0 ? _box[5] : _box[2]);
 }
 }  // namespace
 
@@ -73,12 +68,7 @@ void NOD_ProjectileMesh::GetLocalBox(f32 _box[6]) const
     const REB_Mesh* mesh = Get();
     const MAT_Vector3 low = mesh != nullptr ? mesh->boxMin : MAT_Vector3();
     const MAT_Vector3 high = mesh != nullptr ? mesh->boxMax : MAT_Vector3();
-    _box[0] = low.x;
-    _box[1] = low.y;
-    _box[2] = low.z;
-    _box[3] = high.x;
-    _box[4] = high.y;
-    _box[5] = high.z;
+    MAT_AABox{low, high}.GetFloats(_box);
 }
 
 void NOD_ProjectileMesh::Render(NOD_Body& _body) const
@@ -94,24 +84,7 @@ void NOD_ProjectileMesh::GetBoundingBox(NOD_Body& _body, f32* _box, f32 _time) c
 {
     f32 local[6];
     GetLocalBox(local);
-    NOD_WorldBox(_body, local, _box, _time);
-}
-
-void NOD_WorldBox(NOD_Body& _body, const f32 _local[6], f32* _box, f32 _time)
-{
-    const MAT_Matrix34& world = *_body.GetWorldTransform(_time);
-    for (s32 corner = 0; corner < 8; ++corner) {
-        MAT_Vector3 point;
-        Corner(_local, corner, point);
-        point = world.TransformPoint(point);
-        const f32 xyz[3] = {point.x, point.y, point.z};
-        for (s32 axis = 0; axis < 3; ++axis) {
-            if (corner == 0 || xyz[axis] < _box[axis])
-                _box[axis] = xyz[axis];
-            if (corner == 0 || xyz[axis] > _box[axis + 3])
-                _box[axis + 3] = xyz[axis];
-        }
-    }
+    MAT_AABox::FromFloats(local).PlacedCornerByCorner(*_body.GetWorldTransform(_time)).GetFloats(_box);
 }
 
 MAT_Vector3 NOD_ProjectileMesh::GetCentre(NOD_Body& _body, f32 _time) const

@@ -193,4 +193,7 @@ void NOD_Shrapnel::Render()
     renderer->RenderMesh(visual->GetShrapnelMesh(m_piece), *GetWorldTransform(SIM_GetFrameClock().time));
 }
 
-void NOD_Shrapnel::GetBoundingBox(f32* _box, f32 _time) { NOD_WorldBox(GetBodyBox(), *GetWorldTransform(_time), _box); }
+void NOD_Shrapnel::GetBoundingBox(f32* _box, f32 _time)
+{
+    GetBodyBox().Placed(*GetWorldTransform(_time)).GetFloats(_box);
+}

@@ -126,22 +126,6 @@ void MAT_AABox::SetFromCorners(const MAT_Vector3& _a, const MAT_Vector3& _b)
     MAT_MinMax(_a.z, _b.z, m_min.z, m_max.z);
 }
 
-void MAT_AABox::Extend(const MAT_Vector3& _p)
-{
-    if (_p.x < m_min.x)
-        m_min.x = _p.x;
-    else if (_p.x > m_max.x)
-        m_max.x = _p.x;
-    if (_p.y < m_min.y)
-        m_min.y = _p.y;
-    else if (_p.y > m_max.y)
-        m_max.y = _p.y;
-    if (_p.z < m_min.z)
-        m_min.z = _p.z;
-    else if (_p.z > m_max.z)
-        m_max.z = _p.z;
-}
-
 void MAT_AABox::GetBoundingSphere(MAT_Sphere& _sphere) const
 {
     _sphere.m_centre = (m_min + m_max) * 0.5f;
@@ -174,6 +158,43 @@ void MAT_AABox::Transform(const MAT_Matrix34& _frame, MAT_Vector3 _corners[8]) c
     _corners[3] = _corners[0] + ex;
     for (s32 i = 0; i < 4; ++i)
         _corners[i + 4] = _corners[i] + ez;
+}
+
+MAT_AABox MAT_AABox::Placed(const MAT_Matrix34& _frame) const
+{
+    MAT_Vector3 corners[8];
+    Transform(_frame, corners);
+    MAT_AABox box;
+    box.SetFromPoints(corners, 8);
+    return box;
+}
+
+MAT_AABox MAT_AABox::PlacedCornerByCorner(const MAT_Matrix34& _frame) const
+{
+    MAT_Vector3 corners[8];
+    for (s32 k = 0; k < 8; ++k)
+        corners[k] = _frame.TransformPoint(GetCorner(k & 1, k & 2, k & 4));
+    MAT_AABox box;
+    box.SetFromPoints(corners, 8);
+    return box;
+}
+
+void MAT_AABox::GetFloats(f32 _box[6]) const
+{
+    _box[0] = m_min.x;
+    _box[1] = m_min.y;
+    _box[2] = m_min.z;
+    _box[3] = m_max.x;
+    _box[4] = m_max.y;
+    _box[5] = m_max.z;
+}
+
+MAT_AABox MAT_AABox::FromFloats(const f32 _box[6])
+{
+    MAT_AABox box;
+    box.m_min = {_box[0], _box[1], _box[2]};
+    box.m_max = {_box[3], _box[4], _box[5]};
+    return box;
 }
 
 MAT_Vector3 MAT_AABox::GetCorner(s32 _maxX, s32 _maxY, s32 _maxZ) const

@@ -55,8 +55,23 @@ struct MAT_AABox
 
     // Per axis: a <= b gives min a, max b; otherwise the other way round.
     void SetFromCorners(const MAT_Vector3& _a, const MAT_Vector3& _b);
-    // Per axis: below min lowers min, otherwise above max raises max.
-    void Extend(const MAT_Vector3& _p);
+    // Per axis: below min lowers min, otherwise above max raises max. Inline: the visibility
+    // test of every mesh draw runs it once per corner.
+    void Extend(const MAT_Vector3& _p)
+    {
+        if (_p.x < m_min.x)
+            m_min.x = _p.x;
+        else if (_p.x > m_max.x)
+            m_max.x = _p.x;
+        if (_p.y < m_min.y)
+            m_min.y = _p.y;
+        else if (_p.y > m_max.y)
+            m_max.y = _p.y;
+        if (_p.z < m_min.z)
+            m_min.z = _p.z;
+        else if (_p.z > m_max.z)
+            m_max.z = _p.z;
+    }
     // The box of _count >= 1 points, each anything with floats x, y and z (a MAT_Vector3, a
     // vertex): min = max = the first point, then Extend by each further one in order.
     template <typename POINT>
@@ -73,6 +88,16 @@ struct MAT_AABox
     void GetCorners(MAT_Vector3 _corners[8]) const;
     // The eight corners placed by the frame, in the order of GetCorners.
     void Transform(const MAT_Matrix34& _frame, MAT_Vector3 _corners[8]) const;
+    // The box of the eight corners of Transform, taken in that order by SetFromPoints.
+    MAT_AABox Placed(const MAT_Matrix34& _frame) const;
+    // The box of the eight corners each placed on its own by the frame's TransformPoint, corner
+    // k taking max on x, y, z where bit 0, 1, 2 of k is set, taken in the order k = 0 .. 7.
+    // Placed adds axis multiples to one placed corner instead, so the two can differ in the
+    // last bit; each caller keeps the one its figures were made with.
+    MAT_AABox PlacedCornerByCorner(const MAT_Matrix34& _frame) const;
+    // Min x, y, z then max x, y, z: the six floats that nodes and contact parts hand around.
+    void GetFloats(f32 _box[6]) const;
+    static MAT_AABox FromFloats(const f32 _box[6]);
     // Per axis max when the flag is set, else min.
     MAT_Vector3 GetCorner(s32 _maxX, s32 _maxY, s32 _maxZ) const;
     // 1 when min <= p <= max on every axis (a NaN coordinate gives 0).

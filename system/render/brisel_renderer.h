@@ -216,8 +216,6 @@ public:
     // The installed particle system's live particles (Render does this once per frame).
     void RenderParticles();
     void RenderParticle(const Brisel_ParticleState& _particle, f32 _time, f32 _fraction);
-    // The box of _count >= 1 points.
-    static void BoundingBoxOfPoints(MAT_AABox& _box, const MAT_Vector3* _points, s32 _count);
 
     // ---- terrain ----
     // Index 0-2 the material layers, 3 the detail texture.

@@ -58,21 +58,9 @@ MAT_Matrix34 Identity()
 
 }  // namespace
 
-void Brisel_Renderer::BoundingBoxOfPoints(MAT_AABox& _box, const MAT_Vector3* _points, s32 _count)
-{
-    _box.SetFromPoints(_points, _count);
-}
-
 u32 Brisel_Renderer::IsOutside(const REB_Mesh* _mesh, const MAT_Matrix34& _world) const
 {
-    MAT_AABox local;
-    local.m_min = _mesh->boxMin;
-    local.m_max = _mesh->boxMax;
-    MAT_Vector3 corners[8];
-    local.Transform(_world, corners);
-    MAT_AABox box;
-    box.SetFromPoints(corners, 8);
-    return m_camera.TestBox(box) == 1 ? 1 : 0;
+    return m_camera.TestBox(MAT_AABox{_mesh->boxMin, _mesh->boxMax}.Placed(_world)) == 1 ? 1 : 0;
 }
 
 // The default object light: a directional light straight down from the object's position,

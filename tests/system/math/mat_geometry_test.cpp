@@ -131,6 +131,88 @@ TEST(MatAABoxTest, CornersSphereAndPlacedCorners)
     EXPECT_FLOAT_EQ(1.0f / std::sqrt(3.5f), sphere.m_invRadius);
 }
 
+// The box of a local box placed by a frame, both ways of placing the corners, against boxes
+// worked out by hand. Boxes go in and come out as six floats (min xyz, max xyz). A quarter turn
+// takes each world end from a different local axis, a half turn makes the local max the world
+// min, and an eighth turn puts the world ends at corners that are neither the local min nor
+// the local max (placing only those two would give a flat box).
+TEST(MatAABoxTest, PlacedBoxesAgainstBoxesWorkedOutByHand)
+{
+    const f32 c = 0.70710677f;  // cosine and sine of an eighth turn
+    MAT_Matrix34 eighth = TST_TranslationFrame(0, 0, 0);
+    eighth.r.SetAxis(0, {c, c, 0});
+    eighth.r.SetAxis(1, {-c, c, 0});
+    MAT_Matrix34 half = TST_TranslationFrame(0, 0, 0);
+    half.r.SetAxis(1, {0, -1, 0});
+    half.r.SetAxis(2, {0, 0, -1});
+    MAT_Matrix34 eighthMoved = eighth;
+    eighthMoved.t = {-4, 8, 0.25f};
+    const struct
+    {
+        const char* what;
+        MAT_Matrix34 frame;
+        f32 local[6];
+        f32 world[6];
+    } cases[] = {
+        {"unmoved", TST_TranslationFrame(0, 0, 0), {-1, -2, -3, 4, 5, 6}, {-1, -2, -3, 4, 5, 6}},
+        {"a translation moves both ends",
+         TST_TranslationFrame(10, 20, 30),
+         {0, 0, 0, 1, 2, 3},
+         {10, 20, 30, 11, 22, 33}},
+        // world x = 10 - local y, world y = 20 + local x
+        {"a quarter turn about z and a translation",
+         TST_QuarterTurnFrame(),
+         {0, 0, 0, 1, 2, 3},
+         {8, 20, 30, 10, 21, 33}},
+        {"a half turn about x", half, {1, 2, 3, 4, 5, 6}, {1, -5, -6, 4, -2, -3}},
+        {"an eighth turn about z", eighth, {-0.5f, -0.5f, -0.5f, 0.5f, 0.5f, 0.5f}, {-c, -c, -0.5f, c, c, 0.5f}},
+        {"an eighth turn of a box off the axis, and a translation",
+         eighthMoved,
+         {0, 0, 0, 1, 1, 2},
+         {-4 - c, 8, 0.25f, -4 + c, 8 + 2 * c, 2.25f}},
+    };
+    for (const auto& c : cases) {
+        const MAT_AABox local = MAT_AABox::FromFloats(c.local);
+        const MAT_AABox byTransform = local.Placed(c.frame);
+        const MAT_AABox byPoint = local.PlacedCornerByCorner(c.frame);
+        for (const MAT_AABox* placed : {&byTransform, &byPoint}) {
+            f32 world[6];
+            placed->GetFloats(world);
+            for (s32 i = 0; i < 6; ++i)
+                EXPECT_FLOAT_EQ(c.world[i], world[i])
+                    << c.what << (placed == &byPoint ? ", corner by corner" : "") << ", float " << i;
+        }
+    }
+}
+
+// Each placed box is the box of its own corners in its own order, to the bit, where the two
+// ways round differently: the figures of a run rest on which one a caller takes.
+TEST(MatAABoxTest, PlacedBoxesKeepTheirOwnCornersToTheBit)
+{
+    const MAT_AABox local = {{-1.3f, 0.2f, -7.1f}, {2.9f, 3.3f, 0.4f}};
+    s32 differing = 0;
+    for (s32 step = 0; step < 16; ++step) {
+        MAT_Matrix34 frame;
+        frame.SetPositionAngles({123.4f + (f32)step, -56.7f, 8.9f}, MAT_Angle(0.3f * (f32)step),
+                                MAT_Angle(0.2f - 0.05f * (f32)step), MAT_Angle(0.1f * (f32)step));
+        MAT_Vector3 corners[8];
+        local.Transform(frame, corners);
+        MAT_AABox expected;
+        expected.SetFromPoints(corners, 8);
+        const MAT_AABox placed = local.Placed(frame);
+        EXPECT_EQ(0, std::memcmp(&expected, &placed, sizeof(placed))) << "step " << step;
+
+        for (s32 k = 0; k < 8; ++k)
+            corners[k] = frame.TransformPoint(local.GetCorner(k & 1, k & 2, k & 4));
+        MAT_AABox expectedByPoint;
+        expectedByPoint.SetFromPoints(corners, 8);
+        const MAT_AABox byPoint = local.PlacedCornerByCorner(frame);
+        EXPECT_EQ(0, std::memcmp(&expectedByPoint, &byPoint, sizeof(byPoint))) << "step " << step;
+        differing += std::memcmp(&placed, &byPoint, sizeof(byPoint)) != 0 ? 1 : 0;
+    }
+    EXPECT_GT(differing, 0) << "no frame here tells the two ways apart";
+}
+
 TEST(MatAABoxTest, OutcodeIsOneOnlyWithinTheClosedBox)
 {
     const MAT_AABox box = {{0, 0, 0}, {1, 1, 1}};

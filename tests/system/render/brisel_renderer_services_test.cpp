@@ -39,20 +39,6 @@ protected:
     std::vector<std::unique_ptr<REB_Mesh>> m_meshes;
 };
 
-TEST(RendererBoxTest, TheBoxOfPointsTakesEachAxisOnItsOwn)
-{
-    const MAT_Vector3 one[1] = {{1.0f, -2.0f, 3.0f}};
-    MAT_AABox box;
-    Brisel_Renderer::BoundingBoxOfPoints(box, one, 1);
-    EXPECT_EQ(one[0], box.m_min);
-    EXPECT_EQ(one[0], box.m_max);
-
-    const MAT_Vector3 points[4] = {{1.0f, 1.0f, 1.0f}, {-2.0f, 5.0f, 0.5f}, {3.0f, -4.0f, 2.0f}, {0.0f, 0.0f, -7.0f}};
-    Brisel_Renderer::BoundingBoxOfPoints(box, points, 4);
-    EXPECT_EQ(MAT_Vector3(-2.0f, -4.0f, -7.0f), box.m_min);
-    EXPECT_EQ(MAT_Vector3(3.0f, 5.0f, 2.0f), box.m_max);
-}
-
 TEST_F(ServicesTest, AMeshOutsideTheViewDrawsNothingAndLeavesTheLightsAlone)
 {
     REB_Mesh* quad = Quad();
