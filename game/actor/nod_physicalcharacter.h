@@ -6,8 +6,8 @@
 //
 // Configured once from its description ("Animation", "Control", "Sensor", "PhysicalAnimation",
 // the sons, the optional "ChildTransformation", whose records must all be in the file before
-// any is made); steps only while in the simulation. Its
-// render bucket keeps it out of the renderer's draw calls. One thread.
+// any is made); steps only while in the simulation. Its render bucket keeps it out of the
+// renderer's draw calls. One thread.
 #pragma once
 
 #include "bhv_behaviourlist.h"
