@@ -4,8 +4,9 @@
 // load would have). A physical character that reads it senses a player and a plain body, enters
 // the simulation and runs four seconds of steps while the input's last bytes switch its
 // segments on and off, start looks, animations and a walk; the plain character plays an
-// animation for a second. Fatal refusals are expected; once the nodes, the set and the caches
-// are gone no engine memory is left behind.
+// animation for a second. Fatal refusals are expected. Reading a description costs memory by
+// what the file holds, never by a count it states; once the nodes, the set and the caches are
+// gone no engine memory is left behind.
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -131,7 +132,11 @@ void Plain(NOD_Node* _root)
     delete node->ProcessMessage(NOD_Node_LeaveSimulation::Create());
 }
 
-void Run(const u8* _tail, size_t _tailSize)
+// Room for what reading any description takes besides its own nodes: the character's parts,
+// its sons' meshes and the log lines; far below what a count of records by its value would ask.
+constexpr u32 READ_ROOM = 0x100000;
+
+void Run(const u8* _tail, size_t _tailSize, size_t _size)
 {
     Brisel_Cache* cache = new Brisel_Cache();
     Brisel_TheCache = cache;
@@ -147,8 +152,17 @@ void Run(const u8* _tail, size_t _tailSize)
     try {
         NOD_Node* node = NOD_Node::CreateNode("NOD_PhysicalCharacter", "walker");
         root->AddSon(node);
-        node->ParseIniFile_File("chr\\in.des");
-        Walk(root, static_cast<NOD_PhysicalCharacter*>(node), _tail, _tailSize);
+        const u32 before = MEM_GetBytesInUse();
+        MEM_ResetPeakBytesInUse();
+        bool read = false;
+        try {
+            node->ParseIniFile_File("chr\\in.des");
+            read = true;
+        } catch (const OS_FatalError&) {
+        }
+        Check(MEM_GetPeakBytesInUse() - before <= READ_ROOM + 64 * (u32)_size);
+        if (read)
+            Walk(root, static_cast<NOD_PhysicalCharacter*>(node), _tail, _tailSize);
     } catch (const OS_FatalError&) {
     }
     try {
@@ -190,7 +204,7 @@ extern "C" int LLVMFuzzerTestOneInput(const u8* _data, size_t _size)
     for (u32 pass = 0; pass < 2; ++pass) {
         OS_ResetPathCache();
         before = MEM_GetBytesInUse();
-        Run(tail, tailSize);
+        Run(tail, tailSize, _size);
         OS_ResetPathCache();
     }
     Check(MEM_GetBytesInUse() == before);

@@ -1,8 +1,8 @@
 // Any bytes as a dialog's sentence file: a dialog node loads it through its message and is
 // asked for the count, and for the actor and text of every index from -1 to a little past the
 // count (at most 12). Fatal refusals are expected, each stopping only that question. Whatever
-// the file held, a count is never negative, every answer is a proper name, and every byte taken
-// comes back when the node goes.
+// the file held, a count is never negative, answering it costs no memory by its value, every
+// answer is a proper name, and every byte taken comes back when the node goes.
 #include <cstring>
 
 #include "app_register.h"
@@ -37,7 +37,7 @@ u32 AskName(NOD_Node* _dialog, s32 _index)
     }
 }
 
-void Run()
+void Run(size_t _size)
 {
     NOD_Node* dialog = NOD_Node::CreateNode("NOD_Story_Dialog", "dialog");
     Check(dialog != nullptr);
@@ -48,6 +48,8 @@ void Run()
         return;
     }
     s32 count = 0;
+    const u32 before = MEM_GetBytesInUse();
+    MEM_ResetPeakBytesInUse();
     try {
         NOD_Message* reply = dialog->ProcessMessage(NOD_Story_Dialog_GetNumOfSentences::Create());
         count = std::get<0>(NOD_Story_Dialog_GetNumOfSentences::ReadReply(reply));
@@ -55,6 +57,8 @@ void Run()
         Check(count >= 0);
     } catch (const OS_FatalError&) {
     }
+    // The question and its refusal take a message and a line of text, whatever the count said.
+    Check(MEM_GetPeakBytesInUse() - before <= 0x4000 + (u32)_size);
     const s32 last = count < 10 ? count + 1 : 11;
     for (s32 i = -1; i <= last; ++i) {
         AskName<NOD_Story_Dialog_GetActor>(dialog, i);
@@ -75,7 +79,7 @@ extern "C" int LLVMFuzzerTestOneInput(const u8* _data, size_t _size)
     for (u32 pass = 0; pass < 2; ++pass) {
         OS_ResetPathCache();
         before = MEM_GetBytesInUse();
-        Run();
+        Run(_size);
         OS_ResetPathCache();
     }
     Check(MEM_GetBytesInUse() == before);

@@ -124,6 +124,10 @@ void NOD_PhysicalCharacter::ParseChildTransformations(DES_Section& _data)
     transformations.GetS32("NumOfChild", &count);
     if (count < 0)
         OS_Fatal(PARSE, OS_Format("illegal NumOfChild %d in file \"%s\"", (int)count, file));
+    // Every record is a section of the file: one the file cannot hold is refused with the key
+    // and its value, and a missing one before the records are made.
+    transformations.GetCount("NumOfChild", NOD_COUNT_LIMIT, &count);
+    NOD_RequireSectionsIndexed(transformations, "Child", (u32)count, PARSE);
     ChildTransformation* children = nullptr;
     if (count > 0) {
         children = (ChildTransformation*)MEM_Alloc((u32)count * (u32)sizeof(ChildTransformation));
@@ -136,9 +140,7 @@ void NOD_PhysicalCharacter::ParseChildTransformations(DES_Section& _data)
     const f32 now = SIM_GetSimulationClock().time;
     for (s32 i = 0; i < count; ++i) {
         DES_Section child;
-        if (!transformations.FindSectionIndexed(&child, "Child", (u32)i))
-            OS_Fatal("DES FILE ERROR",
-                     OS_Format("(%s): Get [\"%s%d\"] in file \"%s\" failed", PARSE, "Child", (int)i, file));
+        transformations.FindSectionIndexed(&child, "Child", (u32)i);
         ChildTransformation& record = children[i];
         record.frame.r.SetDiagonal(1.0f);
         child.GetS32("ChildIndex", &record.ChildIndex);

@@ -5,8 +5,9 @@
 // look at a point and play named animations through its action behaviours.
 //
 // Configured once from its description ("Animation", "Control", "Sensor", "PhysicalAnimation",
-// the sons, the optional "ChildTransformation"); steps only while in the simulation. Its
-// render bucket keeps it out of the renderer's draw calls. One thread.
+// the sons, the optional "ChildTransformation", whose records must all be in the file before
+// any is made); steps only while in the simulation. Its render bucket keeps it out of the
+// renderer's draw calls. One thread.
 #pragma once
 
 #include "bhv_behaviourlist.h"

@@ -17,6 +17,7 @@
 #include "mat_geometry.h"
 #include "nod_actor_local.h"
 #include "nod_actorreplicators.h"
+#include "nod_bodylink.h"
 #include "nod_launcher.h"
 #include "nod_message.h"
 #include "nod_replicator.h"
@@ -328,7 +329,7 @@ void NOD_Vessel::ParseIniFile_Des(DES_Section& _data)
         buzzer.GetFloat("BuzzerRadius", &radius);
         buzzer.GetFloat("BuzzerTime", &m_buzzerTime);
         buzzer.GetFloat("BuzzerIntelligence", &intelligence);
-        buzzer.GetS32("NumOfBuzzers", &m_numOfBuzzers);
+        m_numOfBuzzers = NOD_GetBoundedS32(buzzer, "NumOfBuzzers", NOD_COUNT_LIMIT);
         m_buzzerRadiusSq = radius * radius;
         m_buzzerTimer = 0.0f;
         // The chance p per second, as a chance per step.

@@ -114,8 +114,8 @@ public:
     NOD_Replicator* CreateReplicator() override;
 
     // The description (Visual, Control, Shield, Collision, Avoidance, Emitter, the optional
-    // EscapeBehaviour and AttackBehaviour, the sons, BuzzerParam with a buzzer launcher), then
-    // SetUp and the firing cone.
+    // EscapeBehaviour and AttackBehaviour, the sons, BuzzerParam with a buzzer launcher, whose
+    // NumOfBuzzers may be at most 65536), then SetUp and the firing cone.
     void ParseIniFile_Des(DES_Section& _data) override;
     void HeartBeat() override;
     // 5002/5003, 15001-15005, 15041/15042, then the emitter, state list, action slot, body.

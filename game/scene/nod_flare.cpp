@@ -91,14 +91,15 @@ void NOD_Flare::ParseIniFile_Des(DES_Section& _data)
     const u8 planes = (u8)count;
     if (planes == 0)
         return;
+    // Every plane is in the file before the array is made for them.
+    NOD_RequireSectionsIndexed(visual, "Plane", planes, PARSE);
     m_planes = (Plane*)MEM_Alloc((u32)sizeof(Plane) * planes);
     for (u32 i = 0; i < planes; ++i)
         new (&m_planes[i]) Plane();
     m_numOfPlanes = planes;
     for (u32 i = 0; i < planes; ++i) {
         DES_Section section;
-        if (!visual.FindSectionIndexed(&section, "Plane", i))
-            DES_FatalSectionIndexed(PARSE, "Plane", i, NOD_DesFileName(visual));
+        visual.FindSectionIndexed(&section, "Plane", i);
         Plane& plane = m_planes[i];
         section.GetFloat("Distance", &plane.distance);
         char texture[NAME_BYTES] = {};

@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "des_file.h"
+#include "nod_bodylink.h"
 #include "nod_message.h"
 #include "os_fatal.h"
 #include "os_string.h"
@@ -151,7 +152,11 @@ s32 NOD_Story_Dialog::PM_GetNumOfSentences()
         return 0;
     s32 count = 0;
     dialog.GetS32("NumOfSentence", &count);
-    return count < 1 ? 0 : count;
+    if (count < 1)
+        return 0;
+    // A script walks that many sentences: the file must hold each of them.
+    dialog.GetCountOfSections("NumOfSentence", "Sentence", NOD_COUNT_LIMIT, &count);
+    return count;
 }
 
 SIM_ClassName NOD_Story_Dialog::PM_GetSentenceEntry(s32 _index, const char* _key, const char* _where)

@@ -9,9 +9,10 @@
 // Sentence file: a description file opened by the name given (from the working directory):
 // section "Dialog" with "NumOfSentence" and the subsections "Sentence0", "Sentence1", ...,
 // each with "Actor" and "Text". Any index whose section exists is answered, whatever the count.
-// A file that cannot be read, a missing section or key and a text over 62 characters asked for
-// are fatal; a question asked before any file was set answers 0 or the empty name and logs a
-// line. One thread.
+// A file that cannot be read, a missing section or key, a count of 1 or more that the file does
+// not hold as sections (or above 65536) and a text over 62 characters asked for are fatal; a
+// question asked before any file was set answers 0 or the empty name and logs a line. One
+// thread.
 #pragma once
 
 #include "nod_node.h"

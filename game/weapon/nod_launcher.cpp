@@ -7,6 +7,7 @@
 #include "brisel_spawn.h"
 #include "des_file.h"
 #include "mat_random.h"
+#include "nod_bodylink.h"
 #include "nod_buzzer.h"
 #include "nod_message.h"
 #include "nod_torpedo.h"
@@ -159,7 +160,7 @@ void NOD_NPC_Gun::ParseIniFile_Des(DES_Section& _data)
         if (_data.FindSectionIndexed(&phase, "Phase", (u32)i) == 0)
             DES_FatalSectionIndexed(NPC_GUN_PARSE, "Phase", (u32)i,
                                     _data.GetFile() != nullptr ? _data.GetFile()->GetName() : "");
-        phase.GetS32("NumOfShotsToEmit", &m_phases[i].shots);
+        m_phases[i].shots = NOD_GetBoundedS32(phase, "NumOfShotsToEmit", NOD_COUNT_LIMIT);
         phase.GetFloat("DelayTimeBetweenCycles", &m_phases[i].delay);
     }
 }

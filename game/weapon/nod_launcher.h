@@ -100,7 +100,8 @@ public:
     ~NOD_NPC_Gun() override;
 
     // "BulletType", "NumOfFieringPhases" (1 to 5), "SingleShotDelay" and the subsections
-    // "Phase0" .. with "NumOfShotsToEmit" and "DelayTimeBetweenCycles"; idle afterwards.
+    // "Phase0" .. with "NumOfShotsToEmit" (at most 65536; 1 or less never ends a burst) and
+    // "DelayTimeBetweenCycles"; idle afterwards.
     void ParseIniFile_Des(DES_Section& _data) override;
     // Fires while started and in the simulation; neither its track nor its sons are stepped.
     void HeartBeat() override;

@@ -33,8 +33,8 @@ public:
 
     // A new node with the widths, colours, sampling and texture id; nothing else.
     NOD_Node* Clone() override;
-    // Section "Visual": Texture, NumOfSamples, LifeTime, MapsPerSecond, S0..S4, RGBA0..RGBA4;
-    // every key is mandatory. Nothing reaches the trail system here.
+    // Section "Visual": Texture, NumOfSamples (at most 65536), LifeTime, MapsPerSecond, S0..S4,
+    // RGBA0..RGBA4; every key is mandatory. Nothing reaches the trail system here.
     void ParseIniFile_Des(DES_Section& _data) override;
     // Samples and box while held and not released; the countdown once released.
     void HeartBeat() override;

@@ -13,6 +13,7 @@
 #include "cod_sensor.h"
 #include "crt_rand.h"
 #include "mat_angle.h"
+#include "mem_alloc.h"
 #include "nod_path.h"
 #include "nod_player.h"
 #include "nod_position.h"
@@ -191,6 +192,46 @@ TEST_F(NodPhysicalCharacterTest, RefusesBrokenDescriptionsAndKeepsTheSetCountRig
         ADD_FAILURE() << "a missing key was read";
     } catch (const OS_FatalError& _error) {
         EXPECT_NE(std::string::npos, std::string(_error.Message()).find("SensorRange"));
+    }
+}
+
+// The child records are made only once the file is seen to hold them: a count far above any
+// scene, one more than the file could describe and one a section short stop the reader, and
+// none of them costs memory by its value.
+TEST_F(NodPhysicalCharacterTest, ChildCountsStopBeforeAnyRecordIsMade)
+{
+    const std::string file = "vfx\\chr\\bad.des";
+    const std::string key = "data \"NumOfChild\" in file \"" + file + "\" is ";
+    struct Case
+    {
+        s32 count;
+        const char* caption;
+        std::string text;  // the start of the message
+    };
+    const Case cases[] = {
+        {20000000, "DesFile Error", key + "20000000, more than the 65536 it may be"},
+        {60000, "DesFile Error", key + "60000, more items than the file can hold (at most "},
+        {3, "DES FILE ERROR",
+         "(NOD_PhysicalCharacter::ParseIniFile()): Get [\"Child2\"] in file \"" + file + "\" failed"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.count);
+        TOOL_CharacterDescription description;
+        description.hasTransformations = true;
+        description.transformations = {{0, 0}, {0, 1}};
+        description.numOfChild = c.count;
+        const u32 before = MEM_GetBytesInUse();
+        MEM_ResetPeakBytesInUse();
+        try {
+            MakePhysical(description, "bad");
+            ADD_FAILURE() << "the count was taken";
+        } catch (const OS_FatalError& _error) {
+            EXPECT_STREQ(c.caption, _error.Caption());
+            EXPECT_EQ(0u, std::string(_error.Message()).rfind(c.text, 0)) << _error.Message();
+        }
+        // The reading of the whole description, far below what 60000 records would take.
+        EXPECT_LT(MEM_GetPeakBytesInUse() - before, 1u << 20);
+        delete m_root->GetSon(0);
     }
 }
 

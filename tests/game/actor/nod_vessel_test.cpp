@@ -217,6 +217,27 @@ TEST_F(NodVesselTest, MissingSectionsAndKeysAreFatal)
     }
 }
 
+// The buzzers to launch are room with nothing behind them in the file: a count far above any
+// scene stops the reader with the key, its value and the file; 0 or less launches none.
+TEST_F(NodVesselTest, BuzzerCountsAboveTheLimitStopTheReader)
+{
+    for (s32 buzzers : {65537, 20000000}) {
+        SCOPED_TRACE(buzzers);
+        const std::string name = "b" + std::to_string(buzzers);
+        const std::string text = "data \"NumOfBuzzers\" in file \"vfx\\osd/test/" + name + ".osd\" is " +
+                                 std::to_string(buzzers) + ", more than the 65536 it may be";
+        EXPECT_FATAL(Vessel(ArmedVessel(1.0f, 50.0f, 0.52f, buzzers), MAT_Vector3(), name, false), "DesFile Error",
+                     text.c_str());
+    }
+    for (s32 buzzers : {65536, 0, -2}) {
+        SCOPED_TRACE(buzzers);
+        NOD_Vessel* vessel = Vessel(ArmedVessel(1.0f, 50.0f, 0.52f, buzzers), MAT_Vector3(),
+                                    "kept" + std::to_string(buzzers + 2), false);
+        ASSERT_NE(nullptr, vessel);
+        EXPECT_EQ(buzzers, vessel->GetNumOfBuzzers());
+    }
+}
+
 TEST_F(NodVesselTest, BuzzersLaunchOnTheTimerAndCountDown)
 {
     // Chance 1: a launch in the first step, then every ceil(BuzzerTime / 0.05) steps, three in

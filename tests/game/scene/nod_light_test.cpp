@@ -570,15 +570,20 @@ TEST_F(GlowTest, AFlareReadsAsManyPlanesAsTheLowByteOfItsCount)
         EXPECT_EQ(0.2f, flare->GetIntensityClip());
         EXPECT_EQ(BRISEL_BUCKET_FLARES, flare->GetRenderBucket());
     }
-    // A plane short of the count stops the reader.
+    // A plane short of the count stops the reader before any plane is made: the first plane's
+    // texture name is never taken.
     TOOL_FlareDescription description;
     description.numOfPlane = 2;
     description.planes.resize(2);
+    description.planes[0].texture = "vfx\\tex\\fx\\unseen";
     description.omitSection = "Plane1";
     m_dir.Write("vfx/glow.osd", TOOL_FlareDescriptionText(description));
+    const s32 names = m_world->cache->GetTextureNames()->GetCount();
     std::unique_ptr<NOD_Flare> flare(new NOD_Flare());
     EXPECT_FATAL(flare->ParseIniFile_File("glow.osd"), "DES FILE ERROR",
                  "(NOD_Flare::ParseIniFile()): Get [\"Plane1\"] in file \"vfx\\glow.osd\" failed");
+    EXPECT_EQ(names, m_world->cache->GetTextureNames()->GetCount());
+    EXPECT_EQ(0u, flare->GetNumOfPlanes());
 }
 
 TEST_F(GlowTest, FlaresShareOneQuadThatTheLastOneFrees)

@@ -138,6 +138,12 @@ TEST_F(StoryTest, DialogQuestionsAnswerFromTheSentenceFileOrStop)
         {"count 3", [](TOOL_SentenceFile&) {}, count, 3, "", nullptr, ""},
         {"count 0", [](TOOL_SentenceFile& _f) { _f.numOfSentence = 0; }, count, 0, "", nullptr, ""},
         {"count -2", [](TOOL_SentenceFile& _f) { _f.numOfSentence = -2; }, count, 0, "", nullptr, ""},
+        // A count is an answer only when the file holds that many sentences.
+        {"count 20000000", [](TOOL_SentenceFile& _f) { _f.numOfSentence = 20000000; }, count, 0, "", "DesFile Error",
+         "data \"NumOfSentence\" in file \"" + file + "\" is 20000000, more than the 65536 it may be"},
+        {"count 4 of 3", [](TOOL_SentenceFile& _f) { _f.numOfSentence = 4; }, count, 0, "", "DesFile Error",
+         "data \"NumOfSentence\" in file \"" + file +
+             "\" is 4, but the file holds 3 sections from \"Sentence0\" on (no \"Sentence3\")"},
         {"actor 1", [](TOOL_SentenceFile&) {}, actor(1), 0, "Oren", nullptr, ""},
         {"text 2", [](TOOL_SentenceFile&) {}, text(2), 0, "Lights on.", nullptr, ""},
         {"actor 5 of 3",

@@ -164,7 +164,8 @@ TEST_F(LauncherTest, DescriptionsAreReadAsWritten)
     TOOL_NPCGunDescription gun;
     gun.bulletType = 4;
     gun.singleShotDelay = 0.125f;
-    gun.phases = {{3, 2.0f}, {1, 0.5f}, {7, 1.25f}, {2, 0.0f}, {5, 4.5f}};
+    // The longest burst there may be, and one that never ends (1 or less).
+    gun.phases = {{3, 2.0f}, {1, 0.5f}, {65536, 1.25f}, {-4, 0.0f}, {5, 4.5f}};
     std::unique_ptr<NOD_NPC_Gun> npc(Read<NOD_NPC_Gun>("NOD_NPC_Gun", TOOL_NPCGunDescriptionText(gun)));
     EXPECT_EQ(4, npc->GetBulletType());
     EXPECT_EQ(0.125f, npc->GetSingleShotDelay());
@@ -204,6 +205,15 @@ TEST_F(LauncherTest, BrokenDescriptionsStopWithTheirTexts)
         cases.push_back({"NOD_NPC_Gun", gun(count, 5), "NOD_NPC_Gun::ParseIniFile", "wrong number of FieringPhases"});
     cases.push_back({"NOD_NPC_Gun", gun(3, 1), "DES FILE ERROR",
                      "(NOD_NPC_Gun::ParseIniFile): Get [\"Phase1\"] in file " + file + " failed"});
+    // A burst longer than any scene fires is a broken number, not a long burst.
+    for (s32 shots : {65537, 20000000}) {
+        TOOL_NPCGunDescription d;
+        d.phases.assign(2, TOOL_NPCGunPhase());
+        d.phases[1].numOfShotsToEmit = shots;
+        cases.push_back({"NOD_NPC_Gun", TOOL_NPCGunDescriptionText(d), "DesFile Error",
+                         "data \"NumOfShotsToEmit\" in file " + file + " is " + std::to_string(shots) +
+                             ", more than the 65536 it may be"});
+    }
     for (const char* key :
          {"BulletType", "NumOfFieringPhases", "SingleShotDelay", "NumOfShotsToEmit", "DelayTimeBetweenCycles"}) {
         cases.push_back({"NOD_NPC_Gun", gun({}, 2, key), "DesFile Error",

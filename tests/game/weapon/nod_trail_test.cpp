@@ -120,6 +120,8 @@ TEST_F(TrailTest, BrokenDescriptionsStopTheReaderWithTheirTexts)
          "data \"Texture\" not found in file \"vfx\\trail.osd\""},
         {"NumOfSamples a float", [](TOOL_TrailDescription& _d) { _d.mistypedKey = "NumOfSamples"; }, "DesFile Error",
          "data \"NumOfSamples\" in file \"vfx\\trail.osd\" has wrong type"},
+        {"20000000 samples", [](TOOL_TrailDescription& _d) { _d.numOfSamples = 20000000; }, "DesFile Error",
+         "data \"NumOfSamples\" in file \"vfx\\trail.osd\" is 20000000, more than the 65536 it may be"},
         {"no S4", [](TOOL_TrailDescription& _d) { _d.omitKey = "S4"; }, "DesFile Error",
          "data \"S4\" not found in file \"vfx\\trail.osd\""},
         {"RGBA2 a number", [](TOOL_TrailDescription& _d) { _d.mistypedKey = "RGBA2"; }, "DesFile Error",
