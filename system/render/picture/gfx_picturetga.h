@@ -46,6 +46,13 @@ public:
     // the file ends before them or nothing is open). A reader that must not read zeros for
     // missing pixels compares it with GetDataSize before it allocates anything.
     u32 GetDataHeld();
+    // 1 when the file holds every byte of pixel data its header gives (GetDataHeld against
+    // GetDataSize), 0 when a reader would fill the rest with zeros.
+    u32 HoldsData();
+    // Unless HoldsData, stops the program under _caption with "<_what> <file> holds H of the N
+    // bytes of pixel data its header gives (WxH pixels of D bits)". Called before anything is
+    // allocated for the pixels, it keeps what a picture costs bounded by its file.
+    void RequireData(const char* _caption, const char* _what);
 
     // Each converts every pixel into _destination, row r at _destination + r x _pitch. With
     // _bottomUp 0 row 0 is the top row of the picture; with 1 the bottom row (textures). They
