@@ -18,10 +18,11 @@
 namespace
 {
 
-// What a tile type may cost at its peak for each byte of its picture: a file holds at least two
-// bytes a sample (16 bits, refused only when read), a tile type at its peak takes the field (2),
-// the pixel buffer (4) and their row tables, then the d2, index and triangulation maps (5 in
-// all); a few kilobytes of objects and tables come on top.
+// What a tile type may cost at its peak for each byte of its picture. A file that holds its
+// pixels has at least two bytes a sample (16 bits, refused only by the reader), and at most six
+// bytes a sample are held at once: the field (2) and the pixel buffer (4) while loading, then
+// the field, the d2 map (1) and here the index (2) and triangulation (1) maps. The map objects,
+// row tables and delta heights come on top, a few kilobytes for the fields a small input holds.
 const u64 BYTES_PER_INPUT_BYTE = 4;
 const u64 FIXED_BYTES = 16384;
 

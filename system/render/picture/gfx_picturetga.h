@@ -6,7 +6,9 @@
 // hold height rows of pitch bytes (width x 2 or width x 4 bytes used per row). A reader leaves
 // the file where it found it, so one open picture can be read several times in several formats.
 // The image ID and colour map are skipped. A file shorter than its header promises reads as
-// zeros past its end (logged once per read); nothing is read beyond the file.
+// zeros past its end (logged once per read); nothing is read beyond the file. A use that sizes
+// memory from the header checks the size against what it allows, and the file with HoldsData
+// or RequireData, first: a few bytes must not promise a large picture of zeros.
 #pragma once
 
 #include "mem_alloc.h"
