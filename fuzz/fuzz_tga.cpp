@@ -1,8 +1,8 @@
 // Fuzzes the TGA reader: the input becomes "in.tga", which is opened and read through all four
 // readers (both row orders, into buffers of exactly the promised size, so any write past a
 // row or read past the file traps). Fatal refusals are expected; anything else that goes wrong
-// (a crash, a leak, readers that disagree with each other) traps. Font sheets, whatever their
-// size, are fuzzed by fuzz_font.
+// (a crash, a leak, readers that disagree with each other, a reader taking more than a row of
+// the file) traps. Font sheets, whatever their size, are fuzzed by fuzz_font.
 #include <unistd.h>
 
 #include <cstdio>
@@ -18,9 +18,10 @@
 namespace
 {
 
-// Pictures above this many pixels are only opened: reading them would spend the run on
-// zero-filling what a small input cannot hold.
-const u64 MAX_PIXELS = 1u << 14;
+// A picture whose file does not hold its pixels is read only up to this many: above it, every
+// use refuses it (RequireData, HoldsData) before reading, and the run would be spent on
+// zero-filling what a small input cannot hold. Pictures the file holds are read at any size.
+const u64 MAX_SHORT_PIXELS = 1u << 14;
 
 void Check(bool _condition)
 {
@@ -48,8 +49,11 @@ std::vector<u8> ReadBothWays(GFX_PictureTGA& _picture, u32 _format, u32 _bytesPe
     return down;
 }
 
-void ReadPicture()
+// Sets *_readerBytes to what the readers may allocate for the picture (nothing when it is not
+// read).
+void ReadPicture(u64* _readerBytes)
 {
+    *_readerBytes = 0;
     GFX_PictureTGA picture;
     try {
         if (!picture.Open("in.tga", 0))
@@ -59,9 +63,14 @@ void ReadPicture()
     }
     const s32 depth = picture.GetDepth();
     Check(depth == 16 || depth == 24 || depth == 32);
-    if ((u64)picture.GetWidth() * (u64)picture.GetHeight() > MAX_PIXELS)
-        return;
     const u64 pixels = (u64)picture.GetWidth() * (u64)picture.GetHeight();
+    const bool held = picture.HoldsData() != 0;
+    Check(held == ((u64)picture.GetDataHeld() >= picture.GetDataSize()));
+    if (!held && pixels > MAX_SHORT_PIXELS)
+        return;
+    // The readers take one row of the file at a time and nothing else: no more than the file
+    // holds when it holds its pixels.
+    *_readerBytes = held ? picture.GetDataSize() : MAX_SHORT_PIXELS * 4;
 
     const std::vector<u8> argb = ReadBothWays(picture, 1, 2);
     if (depth == 16) {
@@ -101,7 +110,10 @@ extern "C" int LLVMFuzzerTestOneInput(const u8* _data, size_t _size)
     }
     FUZZ_WriteFile("in.tga", _data, _size);
     const u32 bytesBefore = MEM_GetBytesInUse();
-    ReadPicture();
+    MEM_ResetPeakBytesInUse();
+    u64 readerBytes = 0;
+    ReadPicture(&readerBytes);
+    Check((u64)(MEM_GetPeakBytesInUse() - bytesBefore) <= readerBytes);
     Check(MEM_GetBytesInUse() == bytesBefore);
     return 0;
 }

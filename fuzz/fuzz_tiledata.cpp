@@ -2,8 +2,9 @@
 // The first control byte is the Transition (signed), the second picks the triangulation mode
 // (low three bits, so 4 .. 7 are out of range), the restriction (bit 3), the height scale
 // (bits 4-5) and the minimum resolution (bits 6-7). The picture becomes "in.tga" and a tile
-// type is generated from it. Fatal refusals are expected; a crash, a leak, an out-of-bounds
-// access or a generated tile type that breaks its own invariants traps.
+// type is generated from it, whatever size its header gives. Fatal refusals are expected; a
+// crash, a leak, an out-of-bounds access, a generated tile type that breaks its own invariants
+// or memory beyond a small multiple of the input at any moment traps.
 #include <unistd.h>
 
 #include <cmath>
@@ -17,8 +18,13 @@
 namespace
 {
 
-// Pictures above this width are skipped: a few bytes would only promise a large field of zeros.
-const s32 MAX_WIDTH = 129;
+// What a tile type may cost at its peak for each byte of its picture. A file that holds its
+// pixels has at least two bytes a sample (16 bits, refused only by the reader), and at most six
+// bytes a sample are held at once: the field (2) and the pixel buffer (4) while loading, then
+// the field, the d2 map (1) and here the index (2) and triangulation (1) maps. The map objects,
+// row tables and delta heights come on top, a few kilobytes for the fields a small input holds.
+const u64 BYTES_PER_INPUT_BYTE = 4;
+const u64 FIXED_BYTES = 16384;
 
 void Check(bool _condition)
 {
@@ -75,14 +81,12 @@ extern "C" int LLVMFuzzerTestOneInput(const u8* _data, size_t _size)
     FUZZ_EnterWorkDirectory("tiledata", FUZZ_LOG_SILENT);
     if (_size < 2 + 18)
         return 0;
-    const u8* picture = _data + 2;
-    const s32 width = picture[12] | picture[13] << 8;
-    const s32 height = picture[14] | picture[15] << 8;
-    if (width > MAX_WIDTH || height > MAX_WIDTH)
-        return 0;
-    FUZZ_WriteFile("in.tga", picture, _size - 2);
+    FUZZ_WriteFile("in.tga", _data + 2, _size - 2);
     const u32 bytesBefore = MEM_GetBytesInUse();
+    MEM_ResetPeakBytesInUse();
     Run(_data, _size);
+    // A header promising more than its file holds is refused before the field is allocated.
+    Check((u64)(MEM_GetPeakBytesInUse() - bytesBefore) <= BYTES_PER_INPUT_BYTE * (u64)_size + FIXED_BYTES);
     Check(MEM_GetBytesInUse() == bytesBefore);
     return 0;
 }

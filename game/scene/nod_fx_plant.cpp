@@ -225,6 +225,7 @@ void NOD_FX_Plant::ParseIniFile_Des(DES_Section& _data)
     picture.Open(plantMap, 1);
     if (picture.GetWidth() != MAP_SIZE || picture.GetHeight() != MAP_SIZE)
         OS_Fatal("NOD_FX_Plant::ParseIniFile() - PlantMap must be 64x64", plantMap);
+    picture.RequireData("NOD_FX_Plant::ParseIniFile()", "plant map");
     // Bytes blue, green, red, alpha: on this little-endian machine each cell reads 0xAARRGGBB.
     picture.ReadData_BGRA8888(m_plantMap->m_cells, MAP_SIZE * 4, 1);
     m_lastUpdate = 0.0f;

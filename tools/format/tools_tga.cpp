@@ -52,6 +52,17 @@ std::string TOOL_TGABytes(const TOOL_TGA& _picture)
     return bytes;
 }
 
+std::string TOOL_TGAPromising(s32 _width, s32 _height, u8 _depth, size_t _held)
+{
+    TOOL_TGA header;
+    header.depth = _depth;
+    std::string bytes = TOOL_TGABytes(header);  // no pixels: the header alone
+    OS_WriteU16LE((u8*)bytes.data() + 12, (u16)_width);
+    OS_WriteU16LE((u8*)bytes.data() + 14, (u16)_height);
+    bytes.append(_held, '\0');
+    return bytes;
+}
+
 u32 TOOL_WriteTGA(const std::string& _path, const TOOL_TGA& _picture)
 {
     const std::string bytes = TOOL_TGABytes(_picture);

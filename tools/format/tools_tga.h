@@ -31,6 +31,11 @@ TOOL_TGA TOOL_MakeTGA(s32 _width, s32 _height, u8 _depth, u32 _color);
 // The file bytes; pixel rows go bottom row first for origins 0 and 1, top row first otherwise.
 std::string TOOL_TGABytes(const TOOL_TGA& _picture);
 
+// The bytes of a picture whose header gives _width x _height pixels of _depth bits while the
+// file holds only _held bytes of pixel data (zeros) after it: a header that a reader must not
+// believe, such as 30000 x 30000 pixels in a file of a few kilobytes.
+std::string TOOL_TGAPromising(s32 _width, s32 _height, u8 _depth, size_t _held);
+
 // Writes the file (no directories are created); 0 when it cannot be written.
 u32 TOOL_WriteTGA(const std::string& _path, const TOOL_TGA& _picture);
 

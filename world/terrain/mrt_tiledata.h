@@ -16,6 +16,14 @@
 class MRT_TileData : public MEM_Object
 {
 public:
+    enum
+    {
+        // The largest height field, 2^12 + 1 samples a side: far above any scene's (the sample
+        // scene's is 33), while one such tile type with its maps and a view's triangulation map
+        // still costs a few hundred megabytes rather than gigabytes.
+        MAX_SIZE = 4097
+    };
+
     MRT_TileData();
     ~MRT_TileData();
     MRT_TileData(const MRT_TileData&) = delete;
@@ -28,7 +36,8 @@ public:
     // Block maxima, delta heights and d2 values of the height field already in place, with the
     // settings already stored (Generate's last computing steps; also for fields built in memory).
     void ComputeMetrics();
-    // Samples = red * 256 + green of a square picture, row 0 its bottom row.
+    // Samples = red * 256 + green of a square picture, row 0 its bottom row. The picture must be
+    // 2^n + 1 and at most MAX_SIZE pixels a side, and its file must hold all of its pixels.
     void LoadFromBMP_24(const char* _name, MOS_Map<u16>* _map);
 
     // New maps the caller owns: W x W of 0xFFFF, and one of the d2 map's size cleared.

@@ -226,15 +226,21 @@ void MRT_TileData::LoadFromBMP_24(const char* _name, MOS_Map<u16>* _map)
         OS_Fatal("Picture of given name does not exist.", LOAD_PLACE);
     if (picture.GetWidth() != picture.GetHeight())
         OS_Fatal("Width and height of map picture must be equal.", LOAD_PLACE);
+    // Only the header has been read: the field's size and the file's pixels are checked
+    // before anything is allocated for them, so that a few bytes cannot promise a field of
+    // gigabytes read as zeros.
     const s32 size = picture.GetWidth();
+    if (size > MAX_SIZE)
+        OS_Fatal(LOAD_PLACE, OS_Format("height field %s is %dx%d pixels, more than the %dx%d a tile type may have",
+                                       _name, (int)size, (int)size, (int)MAX_SIZE, (int)MAX_SIZE));
+    CheckSize(size);
+    picture.RequireData(LOAD_PLACE, "height field");
     _map->Reconstruct(size, size);
 
     static const char* const BUFFER_FAILED = "couldn't allocate temporairy load array (out of memory).";
-    const u64 bytes = (u64)size * (u64)size * 4u;
-    if (bytes > 0xFFFFFFFFu)
-        OS_Fatal(BUFFER_FAILED, "void TileData::LoadFromTGA_24()");
+    const u32 bytes = (u32)size * (u32)size * 4u;
     PixelBuffer pixels;
-    pixels.data = (u8*)MEM_Alloc((u32)bytes);
+    pixels.data = (u8*)MEM_Alloc(bytes);
     if (pixels.data == nullptr)
         OS_Fatal(BUFFER_FAILED, "void TileData::LoadFromTGA_24()");
     picture.ReadData_BGRA8888(pixels.data, size * 4, 1);

@@ -155,6 +155,14 @@ s32 DSP_Texture::CheckTGA(const char* _name, s32 _level)
                          (int)GetTextureWidth(_level)));
         return DSP_TEXTURE_NONE;
     }
+    // The level is made as large as its header says: a file that does not hold its pixels
+    // would be paid for in zeros, so it is left out like a DDS file shorter than its levels.
+    if (!picture.HoldsData()) {
+        OS_Log(OS_Format("DSP_Texture::CheckTGA(): %s holds %u of the %llu bytes of pixel data its header gives, "
+                         "ignored",
+                         fileName.Text(), picture.GetDataHeld(), (unsigned long long)picture.GetDataSize()));
+        return DSP_TEXTURE_NONE;
+    }
     switch (picture.GetDepth()) {
     case 16:
         return DSP_TEXTURE_A1R5G5B5;
@@ -384,6 +392,13 @@ u32 DSP_Texture::LoadFromFile(void* _destination, s32 _pitch, s32 _size, s32 _de
     }
     if (GetLevelSize(m_loadType, m_loadLevel) > _size)
         return 0;
+    // The file may have been cut since the levels were collected.
+    if (!picture.HoldsData()) {
+        OS_Log(OS_Format("DSP_Texture::LoadFromFile(): %s holds %u of the %llu bytes of pixel data its header gives, "
+                         "not loaded",
+                         fileName.Text(), picture.GetDataHeld(), (unsigned long long)picture.GetDataSize()));
+        return 0;
+    }
     // What the reader writes: side rows at the pitch, each side texels of the destination type.
     const s32 texelBytes = _destinationType == DSP_TEXTURE_A8R8G8B8                                               ? 4
                            : (_destinationType == DSP_TEXTURE_A1R5G5B5 || _destinationType == DSP_TEXTURE_R5G6B5) ? 2

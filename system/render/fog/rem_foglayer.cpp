@@ -58,6 +58,7 @@ void REM_FogLayer_Density::LoadDensityFile(const char* _path)
     if (width < 2)
         OS_Fatal("MAT_Interpolator_Linear_Scalar::MAT_Interpolator_Linear_Scalar()",
                  "minimum 2 scalars are needed for interpolation.");
+    picture.RequireData(WHERE, "density picture");
 
     u8* pixels = (u8*)MEM_Alloc((u32)width * 4);
     picture.ReadData_BGRA8888(pixels, width * 4, 0);

@@ -380,6 +380,7 @@ s32 REP_TerrainPrelit::CreateAndUploadSelectors(const char* _folder, s32 _firstI
     // would read or upload past one of them.
     if (picture.GetWidth() != SELECTOR_SIDE || picture.GetHeight() != SELECTOR_SIDE)
         OS_Fatal(SELECTOR_CAPTION, "selector map must be 256 x 256");
+    picture.RequireData(SELECTOR_CAPTION, "selector map");
 
     MOS_Map<u32> maps[SELECTOR_LAYERS];
     maps[0].Reconstruct(SELECTOR_SIDE, SELECTOR_SIDE);

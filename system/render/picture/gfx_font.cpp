@@ -106,13 +106,7 @@ s32 GFX_Font::OpenFont(const char* _path)
                  OS_Format("font %s is %dx%d pixels, more than the %d (%dx%d) a font sheet may have", _path,
                            (int)tga.GetWidth(), (int)tga.GetHeight(), (int)MAX_SHEET_PIXELS, (int)MAX_SHEET_SIDE,
                            (int)MAX_SHEET_SIDE));
-    const u32 held = tga.GetDataHeld();
-    if (held < tga.GetDataSize())
-        OS_Fatal(
-            "GFX_Font::OpenFont()",
-            OS_Format("font %s holds %u of the %llu bytes of pixel data its header gives (%dx%d pixels of %d bits)",
-                      _path, held, (unsigned long long)tga.GetDataSize(), (int)tga.GetWidth(), (int)tga.GetHeight(),
-                      (int)tga.GetDepth()));
+    tga.RequireData("GFX_Font::OpenFont()", "font");
     GFX_Picture16* picture = new GFX_Picture16(tga.GetWidth(), tga.GetHeight());
     tga.ReadData_ARGB1555(picture->GetPixels(), picture->GetWidth() * 2, 0);
     tga.Close();

@@ -6,7 +6,9 @@
 // hold height rows of pitch bytes (width x 2 or width x 4 bytes used per row). A reader leaves
 // the file where it found it, so one open picture can be read several times in several formats.
 // The image ID and colour map are skipped. A file shorter than its header promises reads as
-// zeros past its end (logged once per read); nothing is read beyond the file.
+// zeros past its end (logged once per read); nothing is read beyond the file. A use that sizes
+// memory from the header checks the size against what it allows, and the file with HoldsData
+// or RequireData, first: a few bytes must not promise a large picture of zeros.
 #pragma once
 
 #include "mem_alloc.h"
@@ -46,6 +48,13 @@ public:
     // the file ends before them or nothing is open). A reader that must not read zeros for
     // missing pixels compares it with GetDataSize before it allocates anything.
     u32 GetDataHeld();
+    // 1 when the file holds every byte of pixel data its header gives (GetDataHeld against
+    // GetDataSize), 0 when a reader would fill the rest with zeros.
+    u32 HoldsData();
+    // Unless HoldsData, stops the program under _caption with "<_what> <file> holds H of the N
+    // bytes of pixel data its header gives (WxH pixels of D bits)". Called before anything is
+    // allocated for the pixels, it keeps what a picture costs bounded by its file.
+    void RequireData(const char* _caption, const char* _what);
 
     // Each converts every pixel into _destination, row r at _destination + r x _pitch. With
     // _bottomUp 0 row 0 is the top row of the picture; with 1 the bottom row (textures). They

@@ -112,6 +112,13 @@ TEST_F(PlantTest, BadDescriptionsStopTheProgramWithTheirTexts)
     EXPECT_FATAL(node->ParseIniFile_File("narrow.des"), "NOD_FX_Plant::ParseIniFile() - PlantMap must be 64x64",
                  "vfx\\tex\\plants\\narrow.des.tga");
     EXPECT_FATAL(node->ParseIniFile_File("nomap.des"), "vfx\\tex\\plants\\plantmap.tga", "ERROR: FILE NOT FOUND");
+    // A map whose file does not hold its pixels is refused rather than read as zeros.
+    WritePlants("cut.des", TOOL_PlantMap(GREEN40), TOOL_PlantDescription());
+    const std::string map = m_dir.Read("vfx/tex/plants/cut.des.tga");
+    m_dir.Write("vfx/tex/plants/cut.des.tga", map.substr(0, map.size() - 1));
+    EXPECT_FATAL(node->ParseIniFile_File("cut.des"), "NOD_FX_Plant::ParseIniFile()",
+                 "plant map vfx\\tex\\plants\\cut.des.tga holds 16383 of the 16384 bytes of pixel data its header "
+                 "gives (64x64 pixels of 32 bits)");
 
     TOOL_PlantDescription noKey;
     noKey.maxZ.reset();

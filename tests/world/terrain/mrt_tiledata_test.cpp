@@ -13,6 +13,7 @@
 #include "test_dir.h"
 #include "tools_terrain.h"
 #include "tools_tga.h"
+#include "tst_peak.h"
 
 namespace
 {
@@ -102,6 +103,63 @@ TEST(MrtTileDataTest, PictureSizesAreCheckedWithTheirTexts)
     // Any type but 0 reads nothing, so no field passes the size check.
     EXPECT_FATAL(tile.Generate("rock_l0.tga", "h.tga", 1, 0, {1.0f, 1.0f, 1.0f}, 7.0f, 1, 0),
                  "Size of heightfield must be > 2", "MRT_TileData::SetHM");
+}
+
+// A header is believed only as far as the tile type can use it and the file holds it: each of
+// these is refused on the header alone, before the field or the pixel buffer is allocated.
+TEST(MrtTileDataTest, HeightFieldHeadersAreCheckedBeforeTheFieldIsAllocated)
+{
+    TST_TempDir dir;
+    const std::string limit = "more than the 4097x4097 a tile type may have";
+    auto holds = [](u64 _held, u64 _promised, s32 _side, s32 _depth) {
+        return "height field h.tga holds " + std::to_string(_held) + " of the " + std::to_string(_promised) +
+               " bytes of pixel data its header gives (" + std::to_string(_side) + "x" + std::to_string(_side) +
+               " pixels of " + std::to_string(_depth) + " bits)";
+    };
+    const std::string full33 = TOOL_TGABytes(TOOL_MakeTGA(33, 33, 32, 0x00010203));
+    TOOL_TGA named = TOOL_MakeTGA(33, 33, 24, 0x00010203);
+    named.imageId = std::string(100, 'i');
+    const std::string withId = TOOL_TGABytes(named);
+    const struct
+    {
+        const char* name;
+        std::string bytes;
+        std::string message;
+    } cases[] = {
+        // The 3,285-byte file with a header of 30000 x 30000, and the largest a header can give.
+        {"30000", TOOL_TGAPromising(30000, 30000, 24, 3285 - 18), "height field h.tga is 30000x30000 pixels, " + limit},
+        {"65535", TOOL_TGAPromising(65535, 65535, 32, 0), "height field h.tga is 65535x65535 pixels, " + limit},
+        // 2^n + 1, the next size above the limit: refused for its size before its pixels count.
+        {"8193", TOOL_TGAPromising(8193, 8193, 24, 0), "height field h.tga is 8193x8193 pixels, " + limit},
+        // Within the limit, but the file holds a few kilobytes of its 48 MB.
+        {"4097", TOOL_TGAPromising(4097, 4097, 24, 3285 - 18), holds(3267, 50356227, 4097, 24)},
+        // One byte short; an image ID before the pixels is not counted as pixel data.
+        {"cut", full33.substr(0, full33.size() - 1), holds(33 * 33 * 4 - 1, 33 * 33 * 4, 33, 32)},
+        {"id", withId.substr(0, withId.size() - 1), holds(33 * 33 * 3 - 1, 33 * 33 * 3, 33, 24)},
+        {"header only", TOOL_TGAPromising(3, 3, 24, 0), holds(0, 27, 3, 24)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        dir.Write("h.tga", c.bytes);
+        MRT_TileData tile;
+        // The map object itself, nothing for its cells, and no read filled zeros.
+        EXPECT_FATAL_WITHIN(tile.Generate("rock_l0.tga", "h.tga", 0, 0, {1.0f, 1.0f, 1.0f}, 7.0f, 1, 0), LOAD,
+                            c.message.c_str(), 256);
+        EXPECT_EQ(0, tile.GetSize());
+    }
+    EXPECT_EQ(std::string::npos, dir.Read("log.txt").find("read as zeros"));
+
+    // Sizes that are not 2^n + 1 keep their texts, also beyond the limit's reach.
+    dir.Write("h.tga", TOOL_TGAPromising(4096, 4096, 24, 0));
+    MRT_TileData tile;
+    EXPECT_FATAL_WITHIN(tile.Generate("rock_l0.tga", "h.tga", 0, 0, {1.0f, 1.0f, 1.0f}, 7.0f, 1, 0),
+                        "Size of heightfield data must be 2^n + 1", "MRT_TileData::Generate", 256);
+
+    // Once the file holds its pixels the same picture loads.
+    dir.Write("h.tga", full33);
+    tile.Generate("rock_l0.tga", "h.tga", 0, 0, {1.0f, 1.0f, 1.0f}, 7.0f, 1, 0);
+    EXPECT_EQ(33, tile.GetSize());
+    EXPECT_EQ(0x0102, tile.Sample(32, 32));
 }
 
 TEST(MrtTileDataTest, TextureNameKeepsWhatStandsBeforeTheLastUnderscoreAheadOfTheExtension)

@@ -307,6 +307,47 @@ TEST_F(DspTextureTest, RefusesALevelFileOfAnotherSideInsteadOfOverrunningTheMip)
     EXPECT_NE(std::string::npos, m_dir.Read("log.txt").find("t_l2.tga is 8x8 instead of 4x4"));
 }
 
+// A level file that does not hold the pixels its header gives would be paid for as a whole
+// level of zeros: it is left out when the levels are collected, and not loaded when it was cut
+// after that, with the reason in the log either way.
+TEST_F(DspTextureTest, ALevelFileThatDoesNotHoldItsPixelsIsLeftOut)
+{
+    const std::string whole = TOOL_TGABytes(TOOL_MakeTGA(4, 4, 32, 0xFF204060u));
+    const struct
+    {
+        s32 level;
+        std::string bytes;
+        const char* logged;
+    } cases[] = {
+        {2, whole.substr(0, whole.size() - 1), "t_l2.tga holds 63 of the 64 bytes of pixel data its header gives"},
+        // The largest level, 16 MB of texels, in a file of its header alone.
+        {11, TOOL_TGAPromising(2048, 2048, 32, 0),
+         "t_l11.tga holds 0 of the 16777216 bytes of pixel data its header gives"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.logged);
+        m_dir.Write(TST_LevelFileName("t", c.level), c.bytes);
+        EXPECT_EQ(N, DSP_Texture::CheckTGA("t", c.level));
+        EXPECT_NE(std::string::npos,
+                  m_dir.Read("log.txt").find(std::string("DSP_Texture::CheckTGA(): ") + c.logged + ", ignored"));
+        std::filesystem::remove(TST_LevelFileName("t", c.level));
+    }
+
+    // Collected whole, then cut: the mip is left as it was.
+    TST_WriteLevel(m_dir, "t", 2, 32);
+    Collect();
+    ASSERT_EQ(DSP_TEXTURE_A8R8G8B8, m_texture.GetLevelType(2));
+    m_dir.Write(TST_LevelFileName("t", 2), cases[0].bytes);
+    std::vector<u8> mip(64, 0xCD);
+    EXPECT_EQ(0u, m_texture.LoadFromFile(mip.data(), 16, 64, DSP_TEXTURE_A8R8G8B8, 0));
+    EXPECT_EQ(std::vector<u8>(64, 0xCD), mip);
+    const std::string log = m_dir.Read("log.txt");
+    EXPECT_NE(std::string::npos,
+              log.find(std::string("DSP_Texture::LoadFromFile(): ") + cases[0].logged + ", not loaded"))
+        << log;
+    EXPECT_EQ(std::string::npos, log.find("read as zeros")) << log;
+}
+
 TEST_F(DspTextureTest, LoadRefusalsAndFatalErrors)
 {
     TST_WriteLevel(m_dir, "t", 2, 32);

@@ -9,6 +9,7 @@
 #include "test_dir.h"
 #include "tools_fog.h"
 #include "tools_tga.h"
+#include "tst_peak.h"
 
 namespace
 {
@@ -187,6 +188,30 @@ TEST_F(FogLayerTest, DensityPictureFaults)
     EXPECT_FATAL(m_fog.LoadDensityFile("density.tga"),
                  "MAT_Interpolator_Linear_Scalar::MAT_Interpolator_Linear_Scalar()",
                  "minimum 2 scalars are needed for interpolation.");
+
+    // A density picture is refused on its header when the file does not hold its pixels, before
+    // the curve or the pixel buffer is allocated; the curve loaded before stays.
+    WriteDensity({0, 255}, 1);
+    m_fog.LoadDensityFile("density.tga");
+    const std::string cut = TOOL_TGABytes(TOOL_MakeTGA(4, 1, 24, 0));
+    const struct
+    {
+        std::string bytes;
+        const char* message;
+    } cases[] = {
+        {TOOL_TGAPromising(65535, 1, 32, 0),
+         "density picture density.tga holds 0 of the 262140 bytes of pixel data its header gives (65535x1 pixels of "
+         "32 bits)"},
+        {cut.substr(0, cut.size() - 1),
+         "density picture density.tga holds 11 of the 12 bytes of pixel data its header gives (4x1 pixels of 24 "
+         "bits)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.message);
+        m_dir.Write("density.tga", c.bytes);
+        EXPECT_FATAL_WITHIN(m_fog.LoadDensityFile("density.tga"), place, c.message, 0);
+        EXPECT_EQ(2, m_fog.m_density.GetCount());
+    }
 }
 
 }  // namespace

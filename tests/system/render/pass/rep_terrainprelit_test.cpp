@@ -26,6 +26,7 @@
 #include "rep_terrainprelit.h"
 #include "test_dir.h"
 #include "tools_tga.h"
+#include "tst_peak.h"
 #include "vec_camera.h"
 
 namespace
@@ -601,6 +602,29 @@ TEST_F(TerrainSelectorTest, APictureOfAnotherSizeIsFatal)
         WritePicture(m_dir, Picture(c.width, c.height, 0x00808080u));
         EXPECT_FATAL(Upload(s_halfGrey, s_halfGrey, s_halfGrey), "REP_TerrainPrelit::CreateAndUploadSelectors()",
                      "selector map must be 256 x 256");
+    }
+    EXPECT_EQ(0u, m_fake.Count("CreateTexture"));
+}
+
+TEST_F(TerrainSelectorTest, APictureWhoseFileDoesNotHoldItsPixelsIsFatal)
+{
+    const std::string whole = TOOL_TGABytes(Picture(256, 256, 0x00808080u));
+    const struct
+    {
+        std::string bytes;
+        const char* message;
+    } cases[] = {
+        {whole.substr(0, whole.size() - 1), "selector map terrain/material_s.tga holds 262143 of the 262144 bytes of "
+                                            "pixel data its header gives (256x256 pixels of 32 bits)"},
+        {TOOL_TGAPromising(256, 256, 24, 0), "selector map terrain/material_s.tga holds 0 of the 196608 bytes of pixel "
+                                             "data its header gives (256x256 pixels of 24 bits)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.message);
+        m_dir.Write("terrain/material_s.tga", c.bytes);
+        // Refused on the header: no selector map was made.
+        EXPECT_FATAL_WITHIN(Upload(s_halfGrey, s_halfGrey, s_halfGrey), "REP_TerrainPrelit::CreateAndUploadSelectors()",
+                            c.message, 0);
     }
     EXPECT_EQ(0u, m_fake.Count("CreateTexture"));
 }
