@@ -257,8 +257,18 @@ TEST_F(MrtTerrainTest, RefusedFilesStopWithTheirTextAndLeaveAnEmptyTerrainHoldin
          "\"Line2\")"},
         {"no lines", [](TOOL_TerrainDes& _d) { _d.numOfLines = 0; }, "Width of map must be > 0.",
          "MOS_Map::Reconstruct(const s32 _W, const s32 _H)"},
+        // As many triangulation maps as allowed, of tiles whose maps take the 512-byte class:
+        // more than it has, and the map that finds no room is given back too.
+        {"allocator out of room for the maps",
+         [](TOOL_TerrainDes& _d) {
+             _d.numOfTriangulationMaps = 4096;
+             for (TOOL_TerrainTile& tile : _d.tiles)
+                 tile.heightField = "h17.tga";
+         },
+         "SE_AllocateSegment()", "out of segments [512]"},
     };
     WriteHeightField("big.tga", 9, [](s32, s32) { return (u16)7; });
+    WriteHeightField("h17.tga", 17, [](s32, s32) { return (u16)7; });
     for (const auto& test : cases) {
         SCOPED_TRACE(test.name);
         TOOL_TerrainDes des = m_des;
