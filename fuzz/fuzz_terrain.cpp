@@ -5,7 +5,8 @@
 // rectangles of samples and for one triangulation pass as the renderer drives it. The queries'
 // segments, rectangles and view are drawn from the input's last bytes. Fatal refusals of the
 // files are expected; a crash, an out-of-bounds access, a refused load that leaves something
-// behind, a leak or a query answer that contradicts the terrain traps.
+// behind, a leak, a load that holds more than its budget or a query answer that contradicts
+// the terrain traps.
 #include <algorithm>
 #include <cfloat>
 #include <climits>
@@ -31,25 +32,12 @@ void Check(bool _condition)
         __builtin_trap();
 }
 
-// Counts and sizes beyond these would only spend the run (and the memory limit) on clearing
-// maps that a small input cannot fill: numbers of more than three digits, hexadecimal ones
-// and pictures larger than 65 x 65 are skipped.
-bool WithinLimits(const u8* _text, size_t _textSize, const u8* _picture, size_t _pictureSize)
+// Pictures larger than 65 x 65 are skipped: the tile types' maps grow with the picture, and a
+// picture's own checks are fuzzed elsewhere.
+constexpr u64 MAX_PICTURE_SAMPLES = 65 * 65;
+
+bool PictureWithinLimits(const u8* _picture, size_t _pictureSize)
 {
-    size_t digits = 0;
-    bool fraction = false;  // the digits behind a decimal point are a float's and size nothing
-    for (size_t i = 0; i < _textSize; ++i) {
-        const u8 c = _text[i];
-        if (c >= '0' && c <= '9') {
-            if (!fraction && ++digits > 3)
-                return false;
-            if (c == '0' && i + 1 < _textSize && (_text[i + 1] | 0x20) == 'x')
-                return false;
-        } else {
-            fraction = c == '.';
-            digits = 0;
-        }
-    }
     if (_pictureSize >= 16) {
         const u32 width = (u32)_picture[12] | ((u32)_picture[13] << 8);
         const u32 height = (u32)_picture[14] | ((u32)_picture[15] << 8);
@@ -57,6 +45,16 @@ bool WithinLimits(const u8* _text, size_t _textSize, const u8* _picture, size_t 
             return false;
     }
     return true;
+}
+
+// What a load may hold at its peak: the parsed text and the grid a small multiple of the text;
+// each tile type (a section of at least 32 characters) and each of the at most 4096 extra
+// triangulation maps a few maps of the picture's size. A count that sizes anything before the
+// file is seen to back it asks for far more.
+u64 LoadBudget(size_t _textSize)
+{
+    const u64 tiles = _textSize / 32 + 1;
+    return (1u << 20) + 64 * (u64)_textSize + tiles * 64 * MAX_PICTURE_SAMPLES + 4096 * (MAX_PICTURE_SAMPLES + 256);
 }
 
 bool Load(MRT_Terrain& _terrain)
@@ -519,7 +517,7 @@ extern "C" int LLVMFuzzerTestOneInput(const u8* _data, size_t _size)
     const size_t textSize = zero != nullptr ? (size_t)(zero - _data) : _size;
     const u8* picture = zero != nullptr ? zero + 1 : _data + _size;
     const size_t pictureSize = _size - (size_t)(picture - _data);
-    if (!WithinLimits(_data, textSize, picture, pictureSize))
+    if (!PictureWithinLimits(picture, pictureSize))
         return 0;
     FUZZ_WriteFile("terrain.des", _data, textSize);
     FUZZ_WriteFile("h.tga", picture, pictureSize);
@@ -528,7 +526,10 @@ extern "C" int LLVMFuzzerTestOneInput(const u8* _data, size_t _size)
     const u32 bytesBefore = MEM_GetBytesInUse();
     {
         MRT_Terrain terrain;
-        if (Load(terrain) && Load(terrain)) {
+        MEM_ResetPeakBytesInUse();
+        const bool loaded = Load(terrain) && Load(terrain);
+        Check((u64)(MEM_GetPeakBytesInUse() - bytesBefore) <= LoadBudget(textSize));
+        if (loaded) {
             Query(terrain);
             Draw draw(_data, _size);
             const Shape shape = Describe(terrain);

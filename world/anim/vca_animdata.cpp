@@ -2,7 +2,6 @@
 #include "vca_animdata.h"
 
 #include <cstring>
-#include <limits>
 
 #include "des_file.h"
 #include "os_fatal.h"
@@ -46,7 +45,7 @@ void VCA_AnimData::Load(const char* _animationFile, const char* _referenceFile)
     if (bones > skeletonBones)
         OS_Fatal(WHERE, OS_Format("animation file \"%s\" has %d bones, its skeleton \"%s\" %d", animationFile.GetName(),
                                   bones, referenceFile.GetName(), skeletonBones));
-    const s32 named = VCA_CountSections(&reference, "B", bones);
+    const s32 named = (s32)reference.CountSectionsIndexed("B", (u32)bones);
     if (named < bones)
         DES_FatalSectionIndexed(WHERE, "B", (u32)named, referenceFile.GetName());
 
@@ -55,7 +54,7 @@ void VCA_AnimData::Load(const char* _animationFile, const char* _referenceFile)
         entries[i] = nullptr;
     count = bones;
 
-    const s32 sections = VCA_CountSections(&animation, "B", std::numeric_limits<s32>::max());
+    const s32 sections = (s32)animation.CountSectionsIndexed("B", 0x7FFFFFFFu);
     char skeletonName[NAME_BYTES];
     char name[NAME_BYTES];
     DES_Section skeletonBone;

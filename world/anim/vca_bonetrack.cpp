@@ -2,7 +2,6 @@
 #include "vca_bonetrack.h"
 
 #include <cmath>
-#include <limits>
 
 #include "des_file.h"
 #include "vca_local.h"
@@ -16,7 +15,7 @@ VCA_BoneTrack::VCA_BoneTrack(s32 _positionKeys, s32 _rotationKeys)
 
 void VCA_BoneTrack::Load(VCA_BoneTrack** _entry, DES_Section* _bone, s32 _boneIndex)
 {
-    const s32 samples = VCA_CountSections(_bone, "SV", std::numeric_limits<s32>::max());
+    const s32 samples = (s32)_bone->CountSectionsIndexed("SV", 0x7FFFFFFFu);
     delete *_entry;
     *_entry = nullptr;
     // The entry owns the new track at once, so a fatal key below frees it with the animation.

@@ -21,15 +21,6 @@ s32 VCA_ReadBoneCount(DES_Section* _animData, const char* _where)
     return count;
 }
 
-s32 VCA_CountSections(DES_Section* _section, const char* _stem, s32 _limit)
-{
-    DES_Section found;
-    s32 count = 0;
-    while (count < _limit && _section->FindSectionIndexed(&found, _stem, (u32)count))
-        ++count;
-    return count;
-}
-
 void VCA_FindBone(DES_Section* _animData, s32 _index, DES_Section* _bone, const char* _where)
 {
     if (!_animData->FindSectionIndexed(_bone, "B", (u32)_index))

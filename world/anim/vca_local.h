@@ -10,8 +10,6 @@
 void VCA_OpenAnimData(DES_File* _file, DES_Section* _animData, const char* _path, const char* _where);
 // NOB of AnimData; a negative count is fatal with the file name.
 s32 VCA_ReadBoneCount(DES_Section* _animData, const char* _where);
-// How many sections _stem0, _stem1, ... follow one another from 0, at most _limit.
-s32 VCA_CountSections(DES_Section* _section, const char* _stem, s32 _limit);
 // Bone section _index, or fatal with the file name.
 void VCA_FindBone(DES_Section* _animData, s32 _index, DES_Section* _bone, const char* _where);
 // The sample section SV0 of a bone, or fatal with the file name.

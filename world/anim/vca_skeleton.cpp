@@ -160,7 +160,7 @@ void VCA_Skeleton::Load(const char* _path)
     VCA_OpenAnimData(&file, &animData, _path, where);
     const s32 total = VCA_ReadBoneCount(&animData, where);
     Clear();
-    const s32 present = VCA_CountSections(&animData, "B", total);
+    const s32 present = (s32)animData.CountSectionsIndexed("B", (u32)total);
     if (present < total)
         DES_FatalSectionIndexed(where, "B", (u32)present, file.GetName());
 

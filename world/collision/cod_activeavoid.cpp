@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "cod_owner.h"
+#include "cos_obbs_local.h"
 #include "cos_obbs_tree.h"
 #include "des_file.h"
 #include "mat_angle.h"
@@ -163,8 +164,7 @@ void COD_ActiveAvoid::Parse(DES_Section* _section)
         m_avoidedClasses[i] = i < avoider->avoidedCount ? avoider->avoided[i] : 0;
     m_ground = avoider->ground;
 
-    s32 capacity = 0;
-    _section->GetS32("NumOfMaximalAvoidanceObjects", &capacity);
+    const s32 capacity = COD_ReadCapacity(_section, "NumOfMaximalAvoidanceObjects");
     s32 objects = 0;
     _section->GetS32("ObjectAvoidanceActive", &objects);
     s32 terrain = 0;
@@ -190,8 +190,7 @@ void COD_ActiveAvoid::Parse(DES_Section* _section)
     f32 cosine = 0.0f;
     MAT_SinCos((90.0f - angle) * MAT_PI / 180.0f, m_climbLimit, cosine);
 
-    // A negative capacity from a file is no list at all.
-    AllocateObstacles(capacity > 0 ? capacity : 0);
+    AllocateObstacles(capacity);
 }
 
 void COD_ActiveAvoid::Clone(const COD_ActiveAvoid& _source)

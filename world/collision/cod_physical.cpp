@@ -4,6 +4,7 @@
 
 #include "cod_owner.h"
 #include "cos_contacttest.h"
+#include "cos_obbs_local.h"
 #include "cos_obbs_tree.h"
 #include "cos_obbs_treecache.h"
 #include "des_file.h"
@@ -289,16 +290,14 @@ void COD_Physical_Vessel::Parse(DES_Section* _section, f32 _margin)
     m_activeFlag = m_active != 0 ? 1 : 0;
     _section->GetFloat("Restitution", &m_restitution);
     _section->GetFloat("Mass", &m_mass);
-    s32 collisions = 0;
-    s32 shotHits = 0;
-    _section->GetS32("MaxNumOfCollisions", &collisions);
-    _section->GetS32("MaxNumOfShotHits", &shotHits);
+    const s32 collisions = COD_ReadCapacity(_section, "MaxNumOfCollisions");
+    const s32 shotHits = COD_ReadCapacity(_section, "MaxNumOfShotHits");
     COS_OBBS_Tree* tree = ReadTree(_section, "COD_Physical_Vessel::Parse()");
     ReleaseTree(m_tree, m_ownsTree);
     m_tree = tree;
     m_ownsTree = 1;
-    m_maxCollisions = Capacity(collisions);
-    m_maxShotHits = Capacity(shotHits);
+    m_maxCollisions = collisions;
+    m_maxShotHits = shotHits;
     m_contacts.Allocate(m_maxCollisions);
     m_shotHits.Allocate(m_maxShotHits);
     m_margin = _margin;
@@ -529,16 +528,14 @@ void COD_Physical_Generic::Parse(DES_Section* _section)
 {
     _section->GetS32("Active", &m_active);
     m_activeFlag = m_active != 0 ? 1 : 0;
-    s32 collisions = 0;
-    s32 shotHits = 0;
-    _section->GetS32("MaxNumOfCollisions", &collisions);
-    _section->GetS32("MaxNumOfShotHits", &shotHits);
+    const s32 collisions = COD_ReadCapacity(_section, "MaxNumOfCollisions");
+    const s32 shotHits = COD_ReadCapacity(_section, "MaxNumOfShotHits");
     COS_OBBS_Tree* tree = ReadTree(_section, "COD_Physical_Generic::Parse()");
     ReleaseTree(m_tree, m_ownsTree);
     m_tree = tree;
     m_ownsTree = 1;
-    m_maxCollisions = Capacity(collisions);
-    m_maxShotHits = Capacity(shotHits);
+    m_maxCollisions = collisions;
+    m_maxShotHits = shotHits;
     m_contacts.Allocate(m_maxCollisions);
     m_shotHits.Allocate(m_maxShotHits);
 }

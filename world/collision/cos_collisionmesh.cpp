@@ -5,20 +5,27 @@
 #include "os_fatal.h"
 #include "os_string.h"
 
-s32 COS_ReadCount(DES_Section* _section, const char* _key, u32 _elementSize)
+s32 COS_ReadCount(DES_Section* _section, const char* _key, const char* _stem, u32 _sections, u32 _limit)
 {
     s32 count = 0;
     _section->GetS32(_key, &count);
     if (count < 0)
         COS_FatalTreeFile(_section, OS_Format("negative %s (%d)", _key, count));
-    // Every counted item is at least one key of the parsed file, so a count above the file's
-    // key capacity can only be a broken file; refusing it here keeps a few bytes of text from
-    // asking for gigabytes.
-    const DES_Tree* tree = _section->GetFile()->GetTree();
-    const u64 capacity = tree != nullptr ? tree->used / DES_Node::ENTRY_HEADER : 0;
-    if ((u64)count > capacity || (u64)count * _elementSize > 0x7FFFFFF0u)
-        COS_FatalTreeFile(_section, OS_Format("count %s (%d) is too large", _key, count));
+    if (_sections)
+        _section->GetCountOfSections(_key, _stem, _limit, &count);
+    else
+        _section->GetCountOfEntries(_key, _stem, _limit, &count);
     return count;
+}
+
+s32 COD_ReadCapacity(DES_Section* _section, const char* _key)
+{
+    s32 capacity = 0;
+    _section->GetS32(_key, &capacity);
+    if (capacity <= 0)
+        return 0;
+    _section->GetCapacity(_key, COD_MAX_CAPACITY, &capacity);
+    return capacity;
 }
 
 void COS_FatalTreeFile(const DES_Section* _section, const char* _what)
@@ -63,7 +70,7 @@ s32 COS_CollisionMesh::LoadFile(DES_Section* _section)
     DES_Section indices;
     if (!_section->FindSection(&indices, "IndexSection"))
         DES_FatalSection("COS_CollisionMesh::LoadFile", "IndexSection", fileName);
-    const s32 newTriangleCount = COS_ReadCount(&indices, "NumOfII", sizeof(COS_MeshTriangle));
+    const s32 newTriangleCount = COS_ReadCount(&indices, "NumOfII", "IIA", 0, COS_MAX_ITEMS);
     triangles = AllocArray<COS_MeshTriangle>(newTriangleCount);
     triangleCount = newTriangleCount;
     for (s32 i = 0; i < triangleCount; ++i) {
@@ -81,7 +88,7 @@ s32 COS_CollisionMesh::LoadFile(DES_Section* _section)
     DES_Section vertexSection;
     if (!_section->FindSection(&vertexSection, "VertexSection"))
         DES_FatalSection("COS_CollisionMesh::LoadFile", "VertexSection", fileName);
-    const s32 newVertexCount = COS_ReadCount(&vertexSection, "NumOfV", sizeof(MAT_Vector3));
+    const s32 newVertexCount = COS_ReadCount(&vertexSection, "NumOfV", "V", 0, COS_MAX_VERTICES);
     vertices = AllocArray<MAT_Vector3>(newVertexCount);
     vertexCount = newVertexCount;
     for (s32 i = 0; i < vertexCount; ++i) {
@@ -90,7 +97,7 @@ s32 COS_CollisionMesh::LoadFile(DES_Section* _section)
         vertices[i] = MAT_Vector3(xyz[0], xyz[1], xyz[2]);
     }
 
-    const s32 newListCount = COS_ReadCount(_section, "NumOfT", sizeof(s32));
+    const s32 newListCount = COS_ReadCount(_section, "NumOfT", "T", 0, COS_MAX_ITEMS);
     triangleList = AllocArray<s32>(newListCount);
     triangleListCount = newListCount;
     for (s32 i = 0; i < triangleListCount; ++i) {

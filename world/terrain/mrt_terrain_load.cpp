@@ -20,7 +20,14 @@ enum : u32
     // Long enough that a texture name of 64 characters or more arrives whole enough for the
     // tile type to refuse it, instead of being cut to 63 and passing.
     TEXTURE_BYTES = 256,
-    HEIGHT_FIELD_BYTES = 1024
+    HEIGHT_FIELD_BYTES = 1024,
+    // Every tile type is a section of the file; far more than any scene shows.
+    MAX_TILES = 65536,
+    // Maps beyond the tile types' own, kept for the cells of a triangulation pass; a pass uses
+    // one per visible cell, so this is far above what any view can take.
+    MAX_TRIANGULATION_MAPS = 4096,
+    // The grid's cell count is an s32.
+    MAX_LINES = 46340
 };
 
 // The loader's scratch line, returned however the load ends.
@@ -36,6 +43,31 @@ public:
 private:
     char* m_text;
 };
+
+// Reads row _row of the grid: _lines tile numbers, each below _tileCount; with _cells, points
+// them at their tile types.
+void ReadGridRow(DES_Section* _grid, s32 _row, s32 _lines, char* _line, MRT_TileData* _tiles, s32 _tileCount,
+                 MRT_TileData** _cells)
+{
+    _grid->GetStringIndexed("Line", (u32)_row, _line, LINE_BYTES);
+    // For every column after the first, the character behind the previous number is its
+    // separator, whatever it is; the number starts right behind it.
+    const char* next = _line;
+    for (s32 column = 0; column < _lines; ++column) {
+        if (*next == 0)
+            OS_Fatal("no enough number in grid data line.", WHERE);
+        const char* start = column == 0 ? _line : next + 1;
+        char* end = nullptr;
+        const long index = strtol(start, &end, 10);
+        if (index < 0 || index >= _tileCount)
+            OS_Fatal("data in line out of defined tile numbers (0...n-1).", WHERE);
+        if (_cells != nullptr)
+            _cells[column] = &_tiles[index];
+        next = end;
+    }
+    if (*next != 0)
+        OS_Fatal("grid data linestring not terminated properly (0).", WHERE);
+}
 
 }  // namespace
 
@@ -102,8 +134,9 @@ void MRT_Terrain::LoadTerrain(const char* _path)
         // One triangulation step holds the maps of the centre tile and its four neighbours.
         if ((s64)extraMaps + (s64)tileCount < 5)
             OS_Fatal("at least five triangulation maps (tiles plus extra maps) are required", WHERE);
-        if ((s64)extraMaps + (s64)tileCount > 0x7FFFFFFF)
-            OS_Fatal("too many triangulation maps in terrain file", WHERE);
+        // Both counts are bounded before anything is made for them; the tile types must be there.
+        tile.GetCapacity("NumOfTriangulationMaps", MAX_TRIANGULATION_MAPS, &extraMaps);
+        tile.GetCountOfSections("NumOfTiles", "Tile", MAX_TILES, &tileCount);
 
         tileTypes = new MRT_TileData[tileCount];
         NumOfTiles = tileCount;
@@ -137,32 +170,18 @@ void MRT_Terrain::LoadTerrain(const char* _path)
             mapPool[i].map = i < NumOfTiles ? tileTypes[i].d2Map : tileTypes[0].CreateTriangulationMap();
         }
 
+        // The lines x lines grid is made only once every row is there and reads whole: a first
+        // pass checks the rows, the second fills the grid from them.
         s32 lines = 0;
-        gridSection.GetS32("NumOfLines", &lines);
+        gridSection.GetCountOfEntries("NumOfLines", "Line", MAX_LINES, &lines);
+        const LineBuffer buffer;
+        for (s32 row = 0; row < lines; ++row)
+            ReadGridRow(&gridSection, row, lines, buffer.Text(), tileTypes, NumOfTiles, nullptr);
         grid.Reconstruct(lines, lines);
         for (s32 i = 0; i < grid.m_count; ++i)
             grid.m_cells[i] = nullptr;
-        const LineBuffer buffer;
-        char* const line = buffer.Text();
-        for (s32 row = 0; row < lines; ++row) {
-            gridSection.GetStringIndexed("Line", (u32)row, line, LINE_BYTES);
-            // For every column after the first, the character behind the previous number is its
-            // separator, whatever it is; the number starts right behind it.
-            const char* next = line;
-            for (s32 column = 0; column < lines; ++column) {
-                if (*next == 0)
-                    OS_Fatal("no enough number in grid data line.", WHERE);
-                const char* start = column == 0 ? line : next + 1;
-                char* end = nullptr;
-                const long index = strtol(start, &end, 10);
-                if (index < 0 || index >= NumOfTiles)
-                    OS_Fatal("data in line out of defined tile numbers (0...n-1).", WHERE);
-                grid[row][column] = &tileTypes[index];
-                next = end;
-            }
-            if (*next != 0)
-                OS_Fatal("grid data linestring not terminated properly (0).", WHERE);
-        }
+        for (s32 row = 0; row < lines; ++row)
+            ReadGridRow(&gridSection, row, lines, buffer.Text(), tileTypes, NumOfTiles, grid[row]);
 
         assignmentMap.Reconstruct(lines, lines);
         for (s32 i = 0; i < assignmentMap.m_count; ++i)

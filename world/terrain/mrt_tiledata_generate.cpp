@@ -26,6 +26,20 @@ MOS_Map<T>* NewMap(const char* _caption, const char* _message)
     return ::new (block) MOS_Map<T>;
 }
 
+// A new map of _width x _height cells; the map is given back if its cells cannot be had.
+template <typename T>
+MOS_Map<T>* NewSizedMap(s32 _width, s32 _height, const char* _caption, const char* _message)
+{
+    MOS_Map<T>* map = NewMap<T>(_caption, _message);
+    try {
+        map->Reconstruct(_width, _height);
+    } catch (const OS_FatalError&) {
+        delete map;
+        throw;
+    }
+    return map;
+}
+
 // Every computation below walks the quadtree, which only exists for 2^n + 1 samples.
 void CheckSize(s32 _size)
 {
@@ -259,8 +273,7 @@ MOS_Map<u16>* MRT_TileData::CreateIndexMap() const
     const s32 size = GetSize();
     if (size == 0)
         OS_Fatal(GENERATE, "heightmap must be created before exportmap could be created.");
-    MOS_Map<u16>* map = NewMap<u16>(GENERATE, "couldn't allocate exportmap (out of memory).");
-    map->Reconstruct(size, size);
+    MOS_Map<u16>* map = NewSizedMap<u16>(size, size, GENERATE, "couldn't allocate exportmap (out of memory).");
     memset(map->m_cells, 0xFF, (size_t)map->m_count * sizeof(u16));
     return map;
 }
@@ -270,8 +283,7 @@ MOS_Map<u8>* MRT_TileData::CreateTriangulationMap() const
     const s32 size = GetSize();
     if (size == 0)
         OS_Fatal(GENERATE, "heightmap must be created before exportmap could be created.");
-    MOS_Map<u8>* map = NewMap<u8>(GENERATE, "couldn't allocate exportmap (out of memory).");
-    map->Reconstruct(size - 1, size - 1);
+    MOS_Map<u8>* map = NewSizedMap<u8>(size - 1, size - 1, GENERATE, "couldn't allocate exportmap (out of memory).");
     memset(map->m_cells, 0, (size_t)map->m_count);
     return map;
 }

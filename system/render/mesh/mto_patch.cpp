@@ -26,11 +26,9 @@ s32 ReadRecordSection(DES_Section& _root, DES_Section* _section, const char* _na
     _section->GetS32(_countKey, &count);
     if (count < 0)
         OS_Fatal(_illegalCount, _file);
-    for (s32 i = 0; i < count; ++i) {
-        DES_Section record;
-        if (!_section->FindSectionIndexed(&record, _stem, (u32)i))
-            DES_FatalSectionIndexed(LOAD_WHERE, _stem, (u32)i, _file);
-    }
+    const u32 held = _section->CountSectionsIndexed(_stem, (u32)count);
+    if (held < (u32)count)
+        DES_FatalSectionIndexed(LOAD_WHERE, _stem, held, _file);
     return count;
 }
 

@@ -15,6 +15,8 @@ constexpr const char* CAPTION = "VEC_Mesh::Load()";
 constexpr u32 WHITE = 0xFFFFFFFFu;
 constexpr f32 UV_TOLERANCE = 0.01f;
 constexpr u32 CACHE_WINDOW = 16;
+// Vertices and triangles of one mesh: far more than any mesh has.
+constexpr u32 MAX_ITEMS = 1u << 20;
 
 // Grows a scratch array by doubling, so a count in the file that its entries do not back
 // costs no more memory than the entries read before the missing one stops the load.
@@ -191,22 +193,29 @@ void VEC_Mesh::Free()
 namespace
 {
 // The top-level section _name (fatal when missing) into _section, and the count its entry
-// _countKey holds; a negative count reads as none.
-s32 FindCountedSection(DES_Section* _root, const char* _name, const char* _countKey, const char* _path,
-                       DES_Section* _section)
+// _countKey holds; a negative count reads as none. With a _stem, the items _stem0, _stem1, ...
+// (sections when _sections is 1, else entries) must all be there before anything is made.
+s32 FindCountedSection(DES_Section* _root, const char* _name, const char* _countKey, const char* _stem, u32 _sections,
+                       const char* _path, DES_Section* _section)
 {
     if (!_root->FindSection(_section, _name))
         DES_FatalSection(WHERE, _name, _path);
     s32 count = 0;
     _section->GetS32(_countKey, &count);
-    return count < 0 ? 0 : count;
+    if (count <= 0)
+        return 0;
+    if (_stem != nullptr && _sections)
+        _section->GetCountOfSections(_countKey, _stem, MAX_ITEMS, &count);
+    else if (_stem != nullptr)
+        _section->GetCountOfEntries(_countKey, _stem, MAX_ITEMS, &count);
+    return count;
 }
 
 // Vertices, each remembering its place in the file.
 void LoadVertices(DES_Section* _root, const char* _path, LoadScratch* _scratch)
 {
     DES_Section section;
-    const s32 vertexCount = FindCountedSection(_root, "Vertex", "NumOfV", _path, &section);
+    const s32 vertexCount = FindCountedSection(_root, "Vertex", "NumOfV", "V", 0, _path, &section);
     _scratch->vertexCount = vertexCount;
     for (s32 i = 0; i < vertexCount; ++i) {
         Grow(_scratch->vertices, _scratch->vertexCapacity, (u32)i + 1);
@@ -226,7 +235,7 @@ void LoadVertices(DES_Section* _root, const char* _path, LoadScratch* _scratch)
 void LoadTriangles(DES_Section* _root, const char* _path, LoadScratch* _scratch)
 {
     DES_Section section;
-    const s32 triangleCount = FindCountedSection(_root, "Polygon", "NumOfP", _path, &section);
+    const s32 triangleCount = FindCountedSection(_root, "Polygon", "NumOfP", "P", 1, _path, &section);
     _scratch->triangleCount = triangleCount;
     const s32 vertexCount = _scratch->vertexCount;
     for (s32 t = 0; t < triangleCount; ++t) {
@@ -303,7 +312,7 @@ void LoadSortOrder(DES_Section* _materials, s32 _materialCount, const char* _pat
 s32 LoadMaterials(DES_Section* _root, const char* _path, VEC_Material* _materials, u8* _sortOrder)
 {
     DES_Section section;
-    const s32 materialCount = FindCountedSection(_root, "Material", "NumOfM", _path, &section);
+    const s32 materialCount = FindCountedSection(_root, "Material", "NumOfM", nullptr, 0, _path, &section);
     if (materialCount <= 0)
         OS_Fatal("VEC_Mesh::Load() - numofmaterials can not be 0", _path);
     if (materialCount > (s32)VEC_MAX_MATERIALS)

@@ -157,8 +157,9 @@ TEST_F(FxPhysicalAnimationControllerTest, BadDescriptionsStopInInit)
         "(FX_PhysicalAnimationController::Init): Get [\"Segment1\"] in file \"obj.des\" failed");
     add([](TOOL_PhysicalAnimation& _d) { _d.numOfSegment = 5; }, "DES FILE ERROR",
         "(FX_PhysicalAnimationController::Init): Get [\"Segment2\"] in file \"obj.des\" failed");
-    add([](TOOL_PhysicalAnimation& _d) { _d.numOfSegment = 2147483647; }, "DES FILE ERROR",
-        "(FX_PhysicalAnimationController::Init): Get [\"Segment2\"] in file \"obj.des\" failed");
+    // A count far beyond any body is refused before the sections are even counted.
+    add([](TOOL_PhysicalAnimation& _d) { _d.numOfSegment = 2147483647; }, "DesFile Error",
+        "data \"NumOfSegment\" in file \"obj.des\" is 2147483647, more than the 65536 it may be");
     add([](TOOL_PhysicalAnimation& _d) { _d.numOfSegment = -2; }, init, "negative NumOfSegment -2 in file \"obj.des\"");
     add(
         [](TOOL_PhysicalAnimation& _d) {

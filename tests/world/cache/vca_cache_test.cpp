@@ -93,8 +93,11 @@ TEST_F(VcaCacheTest, EveryLoadCheckStopsAndLeavesNothingBehind)
         "(VCA_Cache::Load()): Get [\"TotalAnimation\"] in file \"" + file + "\" failed");
     add([](TOOL_AnimationSet& _s) { _s.omitSection = "Animation1"; }, "DES FILE ERROR",
         "(NOD_Character::ParseIniFile()): Get [\"Animation1\"] in file \"" + file + "\" failed");
-    add([](TOOL_AnimationSet& _s) { _s.numOfAnimation = 2147483647; }, "DES FILE ERROR",
+    add([](TOOL_AnimationSet& _s) { _s.numOfAnimation = 3; }, "DES FILE ERROR",
         "(NOD_Character::ParseIniFile()): Get [\"Animation2\"] in file \"" + file + "\" failed");
+    // A count far beyond any character is refused before the sections are even counted.
+    add([](TOOL_AnimationSet& _s) { _s.numOfAnimation = 2147483647; }, "DesFile Error",
+        "data \"NumOfAnimation\" in file \"" + file + "\" is 2147483647, more than the 65536 it may be");
     add([](TOOL_AnimationSet& _s) { _s.numOfAnimation = -3; }, "VCA_Cache::LoadSet()",
         "negative NumOfAnimation -3 in file \"" + file + "\"");
     add([](TOOL_AnimationSet& _s) { _s.animations[1].name = "FifteenLetters!"; }, "SIM_Name::SetName() : name too long",

@@ -17,6 +17,7 @@
 #include "des_file.h"
 #include "mat_matrix.h"
 #include "mat_swept.h"
+#include "mem_alloc.h"
 #include "mrt_terrain.h"
 #include "mrt_terrain_fixture.h"
 #include "nod_node.h"
@@ -245,7 +246,7 @@ TEST_F(AvoidanceTest, SwitchesSetTheirOwnBitAndMissingKeysStopInTheReader)
 
 // ---- noting obstacles ----------------------------------------------------------------------
 
-TEST_F(AvoidanceTest, ListKeepsTheFirstObstaclesAndANegativeCapacityIsNone)
+TEST_F(AvoidanceTest, ListKeepsTheFirstObstaclesANegativeCapacityIsNoneAndALargeOneIsRefused)
 {
     const MAT_Matrix34 frames[3] = {At({1, 0, 0}), At({2, 0, 0}), At({3, 0, 0})};
     COD_PassiveAvoid obstacles[3];
@@ -273,6 +274,23 @@ TEST_F(AvoidanceTest, ListKeepsTheFirstObstaclesAndANegativeCapacityIsNone)
             avoider.NoteObstacle(&obstacle);
         EXPECT_EQ(0, avoider.m_notedCount);
         EXPECT_EQ(0, avoider.Predict(nullptr));
+    }
+
+    // The limit is kept; above it the parse stops before any list is made.
+    section.numOfMaximalAvoidanceObjects = 65536;
+    ParseAvoider(avoider, section);
+    EXPECT_EQ(65536, avoider.m_maxObstacles);
+    for (s32 capacity : {65537, 20000000}) {
+        section.numOfMaximalAvoidanceObjects = capacity;
+        COD_ActiveAvoid fresh;
+        const u32 before = MEM_GetBytesInUse();
+        MEM_ResetPeakBytesInUse();
+        EXPECT_FATAL(ParseAvoider(fresh, section), "DesFile Error",
+                     ("data \"NumOfMaximalAvoidanceObjects\" in file \"avoid.des\" is " + std::to_string(capacity) +
+                      ", more than the 65536 it may be")
+                         .c_str());
+        EXPECT_LT(MEM_GetPeakBytesInUse() - before, 64u * 1024u);
+        EXPECT_EQ(nullptr, fresh.m_obstacleTransforms);
     }
 }
 

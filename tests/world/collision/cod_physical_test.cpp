@@ -18,6 +18,7 @@
 #include "cos_obbs_treecache.h"
 #include "cos_world_fixture.h"
 #include "des_file.h"
+#include "mem_alloc.h"
 #include "mrt_terrain.h"
 #include "mrt_terrain_fixture.h"
 #include "nod_node.h"
@@ -861,6 +862,60 @@ TEST_F(PhysicalContactTest, ClonesShareTheTreeAndStartWithFreshLists)
     EXPECT_EQ(COD_TORPEDO_SHOT_HITS, torpedoClone.m_shotHits.capacity);
     prototype.d.reset();
     EXPECT_EQ(1, m_cache.GetEntry(0).referenceCount);
+}
+
+// The lists' capacities have nothing behind them in the file: up to 65536 they are kept, a
+// larger one stops the parse naming the key, the value and the file before any list is made.
+TEST_F(PhysicalContactTest, CapacitiesAboveTheLimitStopBeforeAnyListIsMade)
+{
+    struct Case
+    {
+        TOOL_CollisionReader reader;
+        s32 TOOL_CollisionSection::*key;
+        const char* name;
+    };
+    const Case cases[] = {
+        {TOOL_COLLISION_VESSEL, &TOOL_CollisionSection::maxNumOfCollisions, "MaxNumOfCollisions"},
+        {TOOL_COLLISION_VESSEL, &TOOL_CollisionSection::maxNumOfShotHits, "MaxNumOfShotHits"},
+        {TOOL_COLLISION_GENERIC, &TOOL_CollisionSection::maxNumOfCollisions, "MaxNumOfCollisions"},
+        {TOOL_COLLISION_GENERIC, &TOOL_CollisionSection::maxNumOfShotHits, "MaxNumOfShotHits"},
+    };
+    auto parse = [&](TOOL_CollisionReader _reader, const TOOL_CollisionSection& _keys, s32* _collisions,
+                     s32* _shotHits) {
+        WithSection(TOOL_CollisionSectionText(_keys, _reader), [&](DES_Section* _section) {
+            if (_reader == TOOL_COLLISION_VESSEL) {
+                COD_Physical_Vessel d;
+                d.Parse(_section, 0.0f);
+                *_collisions = d.m_maxCollisions;
+                *_shotHits = d.m_shotHits.capacity;
+            } else {
+                COD_Physical_Generic d;
+                d.Parse(_section);
+                *_collisions = d.m_maxCollisions;
+                *_shotHits = d.m_shotHits.capacity;
+            }
+        });
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + (c.reader == TOOL_COLLISION_VESSEL ? " of a vessel" : " of a generic"));
+        TOOL_CollisionSection keys = Keys("plate1");
+        keys.*c.key = 65536;
+        s32 collisions = -1;
+        s32 shotHits = -1;
+        parse(c.reader, keys, &collisions, &shotHits);
+        EXPECT_EQ(65536, c.key == &TOOL_CollisionSection::maxNumOfCollisions ? collisions : shotHits);
+
+        for (s32 value : {65537, 20000000}) {
+            keys.*c.key = value;
+            const u32 before = MEM_GetBytesInUse();
+            MEM_ResetPeakBytesInUse();
+            EXPECT_FATAL(parse(c.reader, keys, &collisions, &shotHits), "DesFile Error",
+                         (std::string("data \"") + c.name + "\" in file \"obj.des\" is " + std::to_string(value) +
+                          ", more than the 65536 it may be")
+                             .c_str());
+            EXPECT_LT(MEM_GetPeakBytesInUse() - before, 64u * 1024u);
+        }
+    }
 }
 
 TEST_F(PhysicalContactTest, EveryCollisionKeyIsMandatory)

@@ -323,10 +323,21 @@ TEST_F(CosObbsTreeTest, BrokenFilesStopTheLoadAndLeaveTheCacheAsItWas)
          "negative NumOfT (-5) in file \"vfx\\col\\broken\""},
         {"negative node count", [](TOOL_ObbsTree& _t) { _t.numOfNodes = -3; }, tree,
          "negative NumOfOBBS_TreeNode (-3) in file \"vfx\\col\\broken\""},
-        {"a count no file of this size holds", [](TOOL_ObbsTree& _t) { _t.numOfV = 100000000; }, tree,
-         "count NumOfV (100000000) is too large in file \"vfx\\col\\broken\""},
+        // Counts are refused before anything is made for them: above what the structure can
+        // use, above what a file of this size can hold, or above the items written.
+        {"more vertices than 16-bit corners reach", [](TOOL_ObbsTree& _t) { _t.numOfV = 100000000; }, "DesFile Error",
+         "data \"NumOfV\" in file \"vfx\\col\\broken\" is 100000000, more than the 65536 it may be"},
+        {"more list entries than any mesh has", [](TOOL_ObbsTree& _t) { _t.numOfT = 2000000000; }, "DesFile Error",
+         "data \"NumOfT\" in file \"vfx\\col\\broken\" is 2000000000, more than the 1048576 it may be"},
+        {"a node count no file of this size holds", [](TOOL_ObbsTree& _t) { _t.numOfNodes = 1000000; }, "DesFile Error",
+         "data \"NumOfOBBS_TreeNode\" in file \"vfx\\col\\broken\" is 1000000, more items than the file can hold "
+         "(at most "},
         {"a count above the keys written", [](TOOL_ObbsTree& _t) { _t.numOfII = 5; }, "DesFile Error",
-         "data \"IIA4\" not found in file \"vfx\\col\\broken\""},
+         "data \"NumOfII\" in file \"vfx\\col\\broken\" is 5, but the file holds 4 entries from \"IIA0\" on (no "
+         "\"IIA4\")"},
+        {"a vertex count above the keys written", [](TOOL_ObbsTree& _t) { _t.numOfV = 9; }, "DesFile Error",
+         "data \"NumOfV\" in file \"vfx\\col\\broken\" is 9, but the file holds 8 entries from \"V0\" on (no "
+         "\"V8\")"},
         {"corner past the vertices", [](TOOL_ObbsTree& _t) { _t.triangles[1][2] = 8; }, tree,
          "triangle 1 has corner 8 outside the 8 vertices in file \"vfx\\col\\broken\""},
         {"negative corner", [](TOOL_ObbsTree& _t) { _t.triangles[3][0] = -1; }, tree,
@@ -355,8 +366,9 @@ TEST_F(CosObbsTreeTest, BrokenFilesStopTheLoadAndLeaveTheCacheAsItWas)
          "node 2 has neither F nor children in file \"vfx\\col\\broken\""},
         {"a tree without nodes", [](TOOL_ObbsTree& _t) { _t.nodes.clear(); }, tree,
          "a tree without nodes in file \"vfx\\col\\broken\""},
-        {"a node section missing", [](TOOL_ObbsTree& _t) { _t.numOfNodes = 4; }, des,
-         "(COS_OBBS_Tree::LoadFile): Get [\"TN3\"] in file \"vfx\\col\\broken\" failed"},
+        {"a node section missing", [](TOOL_ObbsTree& _t) { _t.numOfNodes = 4; }, "DesFile Error",
+         "data \"NumOfOBBS_TreeNode\" in file \"vfx\\col\\broken\" is 4, but the file holds 3 sections from "
+         "\"TN0\" on (no \"TN3\")"},
         {"NumOfConnect missing", [](TOOL_ObbsTree& _t) { _t.writeNumOfConnect = false; }, des,
          "(COS_OBBS_Tree::LoadFile): Get \"NumOfConnect\" in file \"vfx\\col\\broken\" failed"},
         {"cut inside a section", nullptr, "DES_File::Open() root is NULL", "vfx\\col\\broken",
@@ -381,7 +393,16 @@ TEST_F(CosObbsTreeTest, BrokenFilesStopTheLoadAndLeaveTheCacheAsItWas)
             m_dir.Write("vfx/col/broken", text);
         }
         const u32 before = BytesInUse();
-        EXPECT_FATAL(m_cache.AllocateTree("broken"), c.caption, c.message);
+        MEM_ResetPeakBytesInUse();
+        try {
+            m_cache.AllocateTree("broken");
+            ADD_FAILURE() << "expected OS_Fatal";
+        } catch (const OS_FatalError& _error) {
+            EXPECT_STREQ(c.caption, _error.Caption());
+            EXPECT_EQ(0u, std::string(_error.Message()).rfind(c.message, 0)) << _error.Message();
+        }
+        // A file of a few hundred bytes never takes more than a little for its tree.
+        EXPECT_LT(MEM_GetPeakBytesInUse() - before, 256u * 1024u);
         EXPECT_EQ(before, BytesInUse());
         ASSERT_EQ(1, m_cache.GetEntryCount());
         EXPECT_EQ(kept, m_cache.GetEntry(0).tree);

@@ -222,8 +222,9 @@ TEST_F(MrtTerrainTest, RefusedFilesStopWithTheirTextAndLeaveAnEmptyTerrainHoldin
          where},
         {"no grid section", [](TOOL_TerrainDes& _d) { _d.writeGrid = false; }, "no grid section in terrain file found",
          where},
-        {"tile subsection missing", [](TOOL_TerrainDes& _d) { _d.numOfTiles = 4; },
-         "no tile(x) section in terrain file found", where},
+        {"tile subsection missing", [](TOOL_TerrainDes& _d) { _d.numOfTiles = 4; }, "DesFile Error",
+         "data \"NumOfTiles\" in file \"terrain.des\" is 4, but the file holds 3 sections from \"Tile0\" on (no "
+         "\"Tile3\")"},
         {"no tiles", [](TOOL_TerrainDes& _d) { _d.numOfTiles = 0; },
          "at least one valid tile is required for correct procesing", where},
         {"negative tiles", [](TOOL_TerrainDes& _d) { _d.numOfTiles = -2; },
@@ -251,11 +252,23 @@ TEST_F(MrtTerrainTest, RefusedFilesStopWithTheirTextAndLeaveAnEmptyTerrainHoldin
              _d.lines.pop_back();
              _d.numOfLines = 3;
          },
-         "DesFile Error", "data \"Line2\" not found in file \"terrain.des\""},
+         "DesFile Error",
+         "data \"NumOfLines\" in file \"terrain.des\" is 3, but the file holds 2 entries from \"Line0\" on (no "
+         "\"Line2\")"},
         {"no lines", [](TOOL_TerrainDes& _d) { _d.numOfLines = 0; }, "Width of map must be > 0.",
          "MOS_Map::Reconstruct(const s32 _W, const s32 _H)"},
+        // As many triangulation maps as allowed, of tiles whose maps take the 512-byte class:
+        // more than it has, and the map that finds no room is given back too.
+        {"allocator out of room for the maps",
+         [](TOOL_TerrainDes& _d) {
+             _d.numOfTriangulationMaps = 4096;
+             for (TOOL_TerrainTile& tile : _d.tiles)
+                 tile.heightField = "h17.tga";
+         },
+         "SE_AllocateSegment()", "out of segments [512]"},
     };
     WriteHeightField("big.tga", 9, [](s32, s32) { return (u16)7; });
+    WriteHeightField("h17.tga", 17, [](s32, s32) { return (u16)7; });
     for (const auto& test : cases) {
         SCOPED_TRACE(test.name);
         TOOL_TerrainDes des = m_des;
@@ -362,3 +375,70 @@ TEST(MrtTerrainViewTest, SetViewNormalisesThePlanesFillsTheExtentsAndPassesTheVi
 }
 
 }  // namespace
+
+// Every count of the file is checked before anything is made for it: one far too large, or one
+// larger than the file holds, stops the load naming the file, the key and the value, and the
+// load never holds more than what the good file takes and a small multiple of its text.
+TEST_F(MrtTerrainTest, CountsTheFileDoesNotBackStopBeforeAnythingIsMadeForThem)
+{
+    auto data = [](const char* _key) { return std::string("data \"") + _key + "\" in file \"terrain.des\" is "; };
+    const struct
+    {
+        const char* name;
+        std::function<void(TOOL_TerrainDes&)> change;
+        std::string message;
+        const char* caption = "DesFile Error";
+    } cases[] = {
+        {"ten million tiles", [](TOOL_TerrainDes& _d) { _d.numOfTiles = 10000000; },
+         data("NumOfTiles") + "10000000, more than the 65536 it may be"},
+        {"tiles the limit allows and the file cannot hold", [](TOOL_TerrainDes& _d) { _d.numOfTiles = 60000; },
+         data("NumOfTiles") + "60000, more items than the file can hold (at most "},
+        {"two billion triangulation maps", [](TOOL_TerrainDes& _d) { _d.numOfTriangulationMaps = 2000000000; },
+         data("NumOfTriangulationMaps") + "2000000000, more than the 4096 it may be"},
+        {"triangulation maps just above the limit", [](TOOL_TerrainDes& _d) { _d.numOfTriangulationMaps = 4097; },
+         data("NumOfTriangulationMaps") + "4097, more than the 4096 it may be"},
+        {"twelve thousand lines", [](TOOL_TerrainDes& _d) { _d.numOfLines = 12000; },
+         data("NumOfLines") + "12000, more items than the file can hold (at most "},
+        {"lines the grid cannot index", [](TOOL_TerrainDes& _d) { _d.numOfLines = 46341; },
+         data("NumOfLines") + "46341, more than the 46340 it may be"},
+        // Every row is there, but the last is too short: the rows are read before the grid is
+        // made, whose 1500 x 1500 cells take several times the text (a separator each).
+        {"a short row under a large grid",
+         [](TOOL_TerrainDes& _d) {
+             _d.lines.assign(1500, std::string(1499, ',') + "0");
+             _d.lines.back() = "0,1";
+         },
+         "MRT_Terrain::LoadTerrain()", "no enough number in grid data line."},
+    };
+
+    u32 goodPeak = 0;
+    {
+        MRT_Terrain good;
+        const u32 empty = BytesInUse();
+        MEM_ResetPeakBytesInUse();
+        Load(good, m_des);
+        goodPeak = MEM_GetPeakBytesInUse() - empty;
+    }
+
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.name);
+        TOOL_TerrainDes des = m_des;
+        test.change(des);
+        MRT_Terrain terrain;
+        const u32 before = BytesInUse();
+        MEM_ResetPeakBytesInUse();
+        bool thrown = false;
+        try {
+            Load(terrain, des);
+        } catch (const OS_FatalError& _error) {
+            thrown = true;
+            EXPECT_STREQ(test.caption, _error.Caption());
+            EXPECT_EQ(0u, std::string(_error.Message()).rfind(test.message, 0)) << _error.Message();
+        }
+        EXPECT_TRUE(thrown);
+        const u64 textBytes = TOOL_TerrainDesText(des).size();
+        EXPECT_LE(MEM_GetPeakBytesInUse() - before, 2 * goodPeak + 4 * textBytes);
+        ExpectEmpty(terrain);
+        EXPECT_EQ(before, BytesInUse());
+    }
+}

@@ -253,15 +253,19 @@ TEST_F(VecMeshTest, BrokenFilesAreFatal)
         {"unused material", with([](TOOL_Mesh& _m) { _m.materials.resize(2); }), unknownMaterial, "mesh.msh"},
         {"material equal to the count", with([](TOOL_Mesh& _m) { _m.triangles[1].material = 1; }), unknownMaterial,
          "mesh.msh"},
-        {"triangle section missing", with([](TOOL_Mesh& _m) { _m.numOfP = 3; }), "DES FILE ERROR",
-         "(VEC_Mesh::Load): Get [\"P2\"] in file \"mesh.msh\" failed"},
+        {"triangle section missing", with([](TOOL_Mesh& _m) { _m.numOfP = 3; }), "DesFile Error",
+         "data \"NumOfP\" in file \"mesh.msh\" is 3, but the file holds 2 sections from \"P0\" on (no \"P2\")"},
+        {"triangle count far beyond any mesh", with([](TOOL_Mesh& _m) { _m.numOfP = 2000000000; }), "DesFile Error",
+         "data \"NumOfP\" in file \"mesh.msh\" is 2000000000, more than the 1048576 it may be"},
         {"material section missing", with([](TOOL_Mesh& _m) {
              _m.numOfM = 2;
              _m.triangles[1].material = 1;
          }),
          "DES FILE ERROR", "(VEC_Mesh::Load): Get [\"M1\"] in file \"mesh.msh\" failed"},
         {"vertex key missing", with([](TOOL_Mesh& _m) { _m.numOfV = 5; }), "DesFile Error",
-         "data \"V4\" not found in file \"mesh.msh\""},
+         "data \"NumOfV\" in file \"mesh.msh\" is 5, but the file holds 4 entries from \"V0\" on (no \"V4\")"},
+        {"vertex count far beyond any mesh", with([](TOOL_Mesh& _m) { _m.numOfV = 20000000; }), "DesFile Error",
+         "data \"NumOfV\" in file \"mesh.msh\" is 20000000, more than the 1048576 it may be"},
         {"vertex index past the count", with([](TOOL_Mesh& _m) { _m.triangles[1].vertex[2] = 4; }), "VEC_Mesh::Load()",
          "triangle 1 uses vertex 4 but there are 4 vertices in file \"mesh.msh\""},
         {"negative vertex index", with([](TOOL_Mesh& _m) { _m.triangles[0].vertex[1] = -1; }), "VEC_Mesh::Load()",
