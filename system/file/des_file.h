@@ -59,6 +59,8 @@ private:
     friend class DES_File;
     u32 FindEntry(const char* _key);  // entry offset or DES_NONE
     const u8* GetTyped(const char* _key, u8 _type);
+    // GetCountOfSections (_sections 1) and GetCountOfEntries (0).
+    u32 GetCountOfIndexed(const char* _key, const char* _stem, u32 _limit, s32* _value, u32 _sections);
 
     DES_File* m_file = nullptr;
     u32 m_section = DES_NONE;

@@ -240,26 +240,23 @@ u32 DES_Section::GetCount(const char* _key, u32 _limit, s32* _value)
 
 u32 DES_Section::GetCountOfSections(const char* _key, const char* _stem, u32 _limit, s32* _value)
 {
-    s32 value = 0;
-    GetCount(_key, _limit, &value);
-    const u32 held = CountSectionsIndexed(_stem, (u32)value);
-    if (held < (u32)value) {
-        char what[KEY_BYTES + 32];
-        OS_SNPrintf(what, sizeof(what), "sections from \"%s0\" on (no \"%s%u\")", _stem, _stem, held);
-        DES_FatalCountNotHeld(_key, value, FileNameOf(m_file), held, what);
-    }
-    *_value = value;
-    return 1;
+    return GetCountOfIndexed(_key, _stem, _limit, _value, 1);
 }
 
 u32 DES_Section::GetCountOfEntries(const char* _key, const char* _stem, u32 _limit, s32* _value)
 {
+    return GetCountOfIndexed(_key, _stem, _limit, _value, 0);
+}
+
+u32 DES_Section::GetCountOfIndexed(const char* _key, const char* _stem, u32 _limit, s32* _value, u32 _sections)
+{
     s32 value = 0;
     GetCount(_key, _limit, &value);
-    const u32 held = CountEntriesIndexed(_stem, (u32)value);
+    const u32 held = _sections ? CountSectionsIndexed(_stem, (u32)value) : CountEntriesIndexed(_stem, (u32)value);
     if (held < (u32)value) {
         char what[KEY_BYTES + 32];
-        OS_SNPrintf(what, sizeof(what), "entries from \"%s0\" on (no \"%s%u\")", _stem, _stem, held);
+        OS_SNPrintf(what, sizeof(what), "%s from \"%s0\" on (no \"%s%u\")", _sections ? "sections" : "entries", _stem,
+                    _stem, held);
         DES_FatalCountNotHeld(_key, value, FileNameOf(m_file), held, what);
     }
     *_value = value;

@@ -14,6 +14,7 @@
 #include "crt_rand.h"
 #include "dev_fake.h"
 #include "dsp_display.h"
+#include "fake_display.h"
 #include "gfx_font.h"
 #include "gl_fixture.h"
 #include "gui_textmenu.h"
@@ -140,12 +141,8 @@ protected:
         ASSERT_NO_FATAL_FAILURE(TST_SdlTest::SetUp());
         WriteMenuSceneData(m_dir);
         m_graphics.reset(new TST_FakeGraphics());
-        u32 ok = 0;
-        m_display = new DSP_Display(&ok, nullptr, nullptr, 1);
-        ASSERT_EQ(1u, ok);
-        DSP_BoardInfo board;
-        m_display->OpenBoard(&board);
-        ASSERT_EQ(0, m_display->OpenResolution(640, 480, 32, 0));
+        m_display = TST_OpenFakeDisplay();
+        ASSERT_NE(nullptr, m_display);
         SITO_DISPLAY = m_display;
         m_keyboard.reset(new INP_Keyboard());
         SITO_KEYBOARD = m_keyboard.get();

@@ -10,6 +10,7 @@
 #include "brisel_scene_data.h"
 #include "dev_fake.h"
 #include "dsp_display.h"
+#include "fake_display.h"
 #include "inp_keyboard.h"
 #include "sim_clock.h"
 #include "snd_sounddevice.h"
@@ -60,11 +61,7 @@ private:
         SIM_GetSimulationClock().Reset();
         SIM_GetFrameClock().Reset();
         Brisel_SoundDevice = new SND_SoundDevice2D("ini\\sound.des");
-        u32 ok = 0;
-        m_display = new DSP_Display(&ok, nullptr, nullptr, 1);
-        DSP_BoardInfo board;
-        m_display->OpenBoard(&board);
-        m_display->OpenResolution(640, 480, 32, 0);
+        m_display = TST_OpenFakeDisplay();
         SITO_DISPLAY = m_display;
         m_keyboard = new INP_Keyboard();
         SITO_KEYBOARD = m_keyboard;

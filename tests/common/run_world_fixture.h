@@ -14,6 +14,7 @@
 #include "brisel_soundsystem.h"
 #include "dev_fake.h"
 #include "dsp_display.h"
+#include "fake_display.h"
 #include "nod_camera.h"
 #include "nod_message.h"
 #include "nod_node.h"
@@ -34,11 +35,7 @@ public:
         _dir.Write("ini/sound.des", TST_SOUND_SETTINGS);
         TST_ResetRendererGlobals();
         SIM_GetSimulationClock().Set(0.0f, SIM_STEP);
-        u32 ok = 0;
-        display = new DSP_Display(&ok, nullptr, nullptr, 1);
-        DSP_BoardInfo board;
-        display->OpenBoard(&board);
-        display->OpenResolution(640, 480, 32, 0);
+        display = TST_OpenFakeDisplay();
         SITO_DISPLAY = display;
         // Sample descriptions read their files through the sound output.
         sound = new SND_SoundDevice2D("ini\\sound.des");

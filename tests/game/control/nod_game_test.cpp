@@ -13,6 +13,7 @@
 #include "clock_fixture.h"
 #include "dev_fake.h"
 #include "dsp_display.h"
+#include "fake_display.h"
 #include "inp_fixture.h"
 #include "inp_keyboard.h"
 #include "nod_camera.h"
@@ -116,12 +117,8 @@ class TST_ScreenshotDisplay
 public:
     TST_ScreenshotDisplay()
     {
-        u32 ok = 0;
-        m_display = new DSP_Display(&ok, nullptr, nullptr, 1);
-        EXPECT_EQ(1u, ok);
-        DSP_BoardInfo board;
-        m_display->OpenBoard(&board);
-        EXPECT_EQ(0, m_display->OpenResolution(640, 480, 32, 0));
+        m_display = TST_OpenFakeDisplay();
+        EXPECT_NE(nullptr, m_display);
         SITO_DISPLAY = m_display;
     }
     ~TST_ScreenshotDisplay()
