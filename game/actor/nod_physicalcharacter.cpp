@@ -127,7 +127,7 @@ void NOD_PhysicalCharacter::ParseChildTransformations(DES_Section& _data)
     // Every record is a section of the file: one the file cannot hold is refused with the key
     // and its value, and a missing one before the records are made.
     transformations.GetCount("NumOfChild", NOD_COUNT_LIMIT, &count);
-    NOD_RequireSectionsIndexed(transformations, "Child", (u32)count, PARSE);
+    transformations.RequireSectionsIndexed("Child", (u32)count, PARSE);
     ChildTransformation* children = nullptr;
     if (count > 0) {
         children = (ChildTransformation*)MEM_Alloc((u32)count * (u32)sizeof(ChildTransformation));

@@ -329,7 +329,7 @@ void NOD_Vessel::ParseIniFile_Des(DES_Section& _data)
         buzzer.GetFloat("BuzzerRadius", &radius);
         buzzer.GetFloat("BuzzerTime", &m_buzzerTime);
         buzzer.GetFloat("BuzzerIntelligence", &intelligence);
-        m_numOfBuzzers = NOD_GetBoundedS32(buzzer, "NumOfBuzzers", NOD_COUNT_LIMIT);
+        m_numOfBuzzers = buzzer.GetCapacityOrNone("NumOfBuzzers", NOD_COUNT_LIMIT);
         m_buzzerRadiusSq = radius * radius;
         m_buzzerTimer = 0.0f;
         // The chance p per second, as a chance per step.

@@ -1,5 +1,5 @@
 // Helpers that node classes hung under bodies share: the file a description section came
-// from, a mandatory subsection, bounded numbers, and the link of a son's frame to its father
+// from, a mandatory subsection, the limit of counts, and the link of a son's frame to its father
 // body's frame.
 #pragma once
 
@@ -25,28 +25,8 @@ inline DES_Section NOD_RequireSection(DES_Section& _data, const char* _name, con
 // The limit of a number in a description that sizes memory or work, whether its items are
 // sections of the file (which must then be there too) or room with nothing behind it (buzzers
 // to launch, shots in a burst, samples of a trail): far above any real scene, so only a broken
-// file reaches it.
+// file reaches it. Read with DES_Section's GetCount and GetCapacityOrNone.
 constexpr u32 NOD_COUNT_LIMIT = 65536;
-
-// An integer whose values below 1 mean "none" as the format has them, and whose larger values
-// stop above _limit with the refusal of DES_Section::GetCapacity (key, value and file named).
-inline s32 NOD_GetBoundedS32(DES_Section& _section, const char* _key, u32 _limit)
-{
-    s32 value = 0;
-    _section.GetS32(_key, &value);
-    if (value > 0)
-        _section.GetCapacity(_key, _limit, &value);
-    return value;
-}
-
-// The subsections _stem0 .. _stem<_count - 1> must all be there before anything is made for
-// them: the first one missing is fatal as the reader _where reports a missing section.
-inline void NOD_RequireSectionsIndexed(DES_Section& _section, const char* _stem, u32 _count, const char* _where)
-{
-    const u32 held = _section.CountSectionsIndexed(_stem, _count);
-    if (held < _count)
-        DES_FatalSectionIndexed(_where, _stem, held, NOD_DesFileName(_section));
-}
 
 // A node entering the simulation under a body moves with it: its track is read in the
 // father's frame from then on.

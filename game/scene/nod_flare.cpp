@@ -92,7 +92,7 @@ void NOD_Flare::ParseIniFile_Des(DES_Section& _data)
     if (planes == 0)
         return;
     // Every plane is in the file before the array is made for them.
-    NOD_RequireSectionsIndexed(visual, "Plane", planes, PARSE);
+    visual.RequireSectionsIndexed("Plane", planes, PARSE);
     m_planes = (Plane*)MEM_Alloc((u32)sizeof(Plane) * planes);
     for (u32 i = 0; i < planes; ++i)
         new (&m_planes[i]) Plane();

@@ -87,7 +87,7 @@ void NOD_Trail::ParseIniFile_Des(DES_Section& _data)
         OS_Fatal(PARSE, "no resource cache");
     m_textureId = Brisel_TheCache->GetTextureNames()->RegisterTextureName(texture, TEXTURE_PRIORITY);
     // Fewer than two samples are refused where the trail takes them.
-    m_numOfSamples = NOD_GetBoundedS32(visual, "NumOfSamples", NOD_COUNT_LIMIT);
+    m_numOfSamples = visual.GetCapacityOrNone("NumOfSamples", NOD_COUNT_LIMIT);
     visual.GetFloat("LifeTime", &m_lifeTime);
     visual.GetFloat("MapsPerSecond", &m_mapsPerSecond);
     for (s32 key = 0; key < KEY_COUNT; ++key) {

@@ -85,7 +85,7 @@ void SE_Constructor(SE_Pool* _pool, s32 _segmentSize, s32 _segmentCount)
 u8* SE_AllocateSegment(SE_Pool* _pool)
 {
     if (_pool->freeCount == 0)
-        OS_Fatal("SE_AllocateSegment()", OS_Format("out of segments [%d]", (s32)_pool->segmentSize));
+        OS_Fatal(MEM_POOL_EXHAUSTED, OS_Format("out of segments [%d]", (s32)_pool->segmentSize));
     return _pool->freeStack[--_pool->freeCount];
 }
 

@@ -28,6 +28,9 @@ u32 MEM_GetBytesInUse();
 // can be shown to allocate no more than its input justifies; the reset starts it at the bytes
 // in use now.
 u32 MEM_GetPeakBytesInUse();
+
+// The caption of the fatal error of a pool that has no free segment left.
+inline constexpr const char* MEM_POOL_EXHAUSTED = "SE_AllocateSegment()";
 void MEM_ResetPeakBytesInUse();
 
 // Root of the engine's heap-allocated classes: their new and delete go through the pools.

@@ -47,10 +47,17 @@ public:
     // GetCapacity: room kept for what is made at run time, with nothing behind it in the file:
     // 0.._limit, a limit far above any real scene or what the structure can use.
     u32 GetCapacity(const char* _key, u32 _limit, s32* _value);
+    // GetCapacityOrNone: a capacity whose values below 1 mean "none" (or "no end") as the
+    // format has them and are kept as they stand; above _limit it is refused as GetCapacity.
+    s32 GetCapacityOrNone(const char* _key, u32 _limit);
 
     // How many of _stem0, _stem1, ... this section holds in a row from 0, looking at most _max.
     u32 CountSectionsIndexed(const char* _stem, u32 _max);
     u32 CountEntriesIndexed(const char* _stem, u32 _max);
+    // The sections _stem0 .. _stem<_count - 1> must all be here before anything is made for
+    // them: the first one missing is fatal as the reader _where reports a missing section
+    // (DES_FatalSectionIndexed).
+    void RequireSectionsIndexed(const char* _stem, u32 _count, const char* _where);
 
     const char* GetName() const;
     const DES_File* GetFile() const { return m_file; }

@@ -208,7 +208,6 @@ u32 NodeBound(const DES_File* _file)
     const DES_Tree* tree = TreeOf(_file);
     return tree != nullptr ? tree->used / (DES_Node::ENTRY_HEADER + 2) : 0;
 }
-
 }  // namespace
 
 u32 DES_Section::GetCapacity(const char* _key, u32 _limit, s32* _value)
@@ -223,6 +222,15 @@ u32 DES_Section::GetCapacity(const char* _key, u32 _limit, s32* _value)
                                             FileNameOf(m_file), value, _limit));
     *_value = value;
     return 1;
+}
+
+s32 DES_Section::GetCapacityOrNone(const char* _key, u32 _limit)
+{
+    s32 value = 0;
+    GetS32(_key, &value);
+    if (value > 0)
+        GetCapacity(_key, _limit, &value);
+    return value;
 }
 
 u32 DES_Section::GetCount(const char* _key, u32 _limit, s32* _value)
@@ -254,7 +262,7 @@ u32 DES_Section::GetCountOfIndexed(const char* _key, const char* _stem, u32 _lim
     GetCount(_key, _limit, &value);
     const u32 held = _sections ? CountSectionsIndexed(_stem, (u32)value) : CountEntriesIndexed(_stem, (u32)value);
     if (held < (u32)value) {
-        char what[KEY_BYTES + 32];
+        char what[2 * KEY_BYTES + 48];
         OS_SNPrintf(what, sizeof(what), "%s from \"%s0\" on (no \"%s%u\")", _sections ? "sections" : "entries", _stem,
                     _stem, held);
         DES_FatalCountNotHeld(_key, value, FileNameOf(m_file), held, what);
@@ -283,4 +291,11 @@ u32 DES_Section::CountEntriesIndexed(const char* _stem, u32 _max)
             break;
     }
     return held;
+}
+
+void DES_Section::RequireSectionsIndexed(const char* _stem, u32 _count, const char* _where)
+{
+    const u32 held = CountSectionsIndexed(_stem, _count);
+    if (held < _count)
+        DES_FatalSectionIndexed(_where, _stem, held, FileNameOf(m_file));
 }

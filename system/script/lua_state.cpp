@@ -20,9 +20,6 @@ struct LUA_AllocRecord
     u64 limit = 0;  // 0: no limit
 };
 
-// The caption of the fatal error of a pool that has no free segment left.
-const char* const POOL_EXHAUSTED = "SE_AllocateSegment()";
-
 // MEM_Realloc takes a u32; no Lua block gets anywhere near this.
 constexpr size_t MAX_BLOCK = 0x7FFFFFFFu;
 
@@ -124,7 +121,7 @@ void* Allocate(void* _record, void* _block, size_t _oldSize, size_t _newSize)
     // The first fatal error on its way out is the one reported; a broken guard is no shortage
     // of memory.
     if (failed) {
-        if (!s_fatalPending && strcmp(OS_GetFatalCaption(), POOL_EXHAUSTED) == 0)
+        if (!s_fatalPending && strcmp(OS_GetFatalCaption(), MEM_POOL_EXHAUSTED) == 0)
             KeepMemoryFailure(record);
         s_fatalPending = 1;
     }

@@ -45,9 +45,7 @@ void VCA_AnimData::Load(const char* _animationFile, const char* _referenceFile)
     if (bones > skeletonBones)
         OS_Fatal(WHERE, OS_Format("animation file \"%s\" has %d bones, its skeleton \"%s\" %d", animationFile.GetName(),
                                   bones, referenceFile.GetName(), skeletonBones));
-    const s32 named = (s32)reference.CountSectionsIndexed("B", (u32)bones);
-    if (named < bones)
-        DES_FatalSectionIndexed(WHERE, "B", (u32)named, referenceFile.GetName());
+    reference.RequireSectionsIndexed("B", (u32)bones, WHERE);
 
     entries = (VCA_BoneTrack**)VCA_AllocArray(bones, (u32)sizeof(VCA_BoneTrack*), WHERE);
     for (s32 i = 0; i < bones; ++i)

@@ -160,9 +160,7 @@ void VCA_Skeleton::Load(const char* _path)
     VCA_OpenAnimData(&file, &animData, _path, where);
     const s32 total = VCA_ReadBoneCount(&animData, where);
     Clear();
-    const s32 present = (s32)animData.CountSectionsIndexed("B", (u32)total);
-    if (present < total)
-        DES_FatalSectionIndexed(where, "B", (u32)present, file.GetName());
+    animData.RequireSectionsIndexed("B", (u32)total, where);
 
     bones = (VCA_Bone*)VCA_AllocArray(total, (u32)sizeof(VCA_Bone), where);
     inverseReference = (MAT_Matrix34*)VCA_AllocArray(total, (u32)sizeof(MAT_Matrix34), where);

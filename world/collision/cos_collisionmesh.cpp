@@ -20,12 +20,8 @@ s32 COS_ReadCount(DES_Section* _section, const char* _key, const char* _stem, u3
 
 s32 COD_ReadCapacity(DES_Section* _section, const char* _key)
 {
-    s32 capacity = 0;
-    _section->GetS32(_key, &capacity);
-    if (capacity <= 0)
-        return 0;
-    _section->GetCapacity(_key, COD_MAX_CAPACITY, &capacity);
-    return capacity;
+    const s32 capacity = _section->GetCapacityOrNone(_key, COD_MAX_CAPACITY);
+    return capacity > 0 ? capacity : 0;
 }
 
 void COS_FatalTreeFile(const DES_Section* _section, const char* _what)

@@ -50,6 +50,16 @@ void Put(s32* _out, s32 _value)
 bool IsLevel(s32 _level) { return _level >= 0 && _level < DSP_TEXTURE_NUM_LEVELS; }
 bool IsDxt(s32 _type) { return _type >= DSP_TEXTURE_DXT1 && _type <= DSP_TEXTURE_DXT5; }
 
+// A level file that does not hold the pixels its header gives is left out: its level is made
+// as large as the header says, and would be paid for in zeros. _what says what is done instead.
+u32 HoldsItsPixels(const char* _where, const char* _file, GFX_PictureTGA& _picture, const char* _what)
+{
+    if (_picture.HoldsData())
+        return 1;
+    OS_Log(OS_Format("%s: %s holds %u of the %llu bytes of pixel data its header gives, %s", _where, _file,
+                     _picture.GetDataHeld(), (unsigned long long)_picture.GetDataSize(), _what));
+    return 0;
+}
 }  // namespace
 
 DSP_Texture::DSP_Texture()
@@ -155,14 +165,9 @@ s32 DSP_Texture::CheckTGA(const char* _name, s32 _level)
                          (int)GetTextureWidth(_level)));
         return DSP_TEXTURE_NONE;
     }
-    // The level is made as large as its header says: a file that does not hold its pixels
-    // would be paid for in zeros, so it is left out like a DDS file shorter than its levels.
-    if (!picture.HoldsData()) {
-        OS_Log(OS_Format("DSP_Texture::CheckTGA(): %s holds %u of the %llu bytes of pixel data its header gives, "
-                         "ignored",
-                         fileName.Text(), picture.GetDataHeld(), (unsigned long long)picture.GetDataSize()));
+    // Left out like a DDS file shorter than its levels.
+    if (!HoldsItsPixels("DSP_Texture::CheckTGA()", fileName.Text(), picture, "ignored"))
         return DSP_TEXTURE_NONE;
-    }
     switch (picture.GetDepth()) {
     case 16:
         return DSP_TEXTURE_A1R5G5B5;
@@ -393,12 +398,8 @@ u32 DSP_Texture::LoadFromFile(void* _destination, s32 _pitch, s32 _size, s32 _de
     if (GetLevelSize(m_loadType, m_loadLevel) > _size)
         return 0;
     // The file may have been cut since the levels were collected.
-    if (!picture.HoldsData()) {
-        OS_Log(OS_Format("DSP_Texture::LoadFromFile(): %s holds %u of the %llu bytes of pixel data its header gives, "
-                         "not loaded",
-                         fileName.Text(), picture.GetDataHeld(), (unsigned long long)picture.GetDataSize()));
+    if (!HoldsItsPixels("DSP_Texture::LoadFromFile()", fileName.Text(), picture, "not loaded"))
         return 0;
-    }
     // What the reader writes: side rows at the pitch, each side texels of the destination type.
     const s32 texelBytes = _destinationType == DSP_TEXTURE_A8R8G8B8                                               ? 4
                            : (_destinationType == DSP_TEXTURE_A1R5G5B5 || _destinationType == DSP_TEXTURE_R5G6B5) ? 2

@@ -26,9 +26,7 @@ s32 ReadRecordSection(DES_Section& _root, DES_Section* _section, const char* _na
     _section->GetS32(_countKey, &count);
     if (count < 0)
         OS_Fatal(_illegalCount, _file);
-    const u32 held = _section->CountSectionsIndexed(_stem, (u32)count);
-    if (held < (u32)count)
-        DES_FatalSectionIndexed(LOAD_WHERE, _stem, held, _file);
+    _section->RequireSectionsIndexed(_stem, (u32)count, LOAD_WHERE);
     return count;
 }
 

@@ -84,12 +84,12 @@ u32 GFX_PictureTGA::HoldsData() { return (u64)GetDataHeld() >= m_dataSize ? 1 : 
 
 void GFX_PictureTGA::RequireData(const char* _caption, const char* _what)
 {
-    const u32 held = GetDataHeld();
-    if ((u64)held >= m_dataSize)
+    if (HoldsData())
         return;
     OS_Fatal(_caption,
              OS_Format("%s %s holds %u of the %llu bytes of pixel data its header gives (%dx%d pixels of %d bits)",
-                       _what, m_name, held, (unsigned long long)m_dataSize, (int)m_width, (int)m_height, (int)m_depth));
+                       _what, m_name, GetDataHeld(), (unsigned long long)m_dataSize, (int)m_width, (int)m_height,
+                       (int)m_depth));
 }
 
 namespace
