@@ -1,5 +1,6 @@
 // Any bytes through the description-file parser: it must accept or reject them without
-// reading or writing outside its buffers, and an accepted tree must be walkable.
+// reading or writing outside its buffers, an accepted tree must be walkable, and a refusal
+// must name its line and what was found there, in printable text.
 #include <cstring>
 
 #include "des_tree.h"
@@ -15,6 +16,14 @@ extern "C" int LLVMFuzzerTestOneInput(const u8* _data, size_t _size)
         (void)sum;
         if (tree->used > tree->size)
             __builtin_trap();
+    } else {
+        const char* found = DES_GetLastErrorFound();
+        if (DES_GetLastErrorLine() == 0 || found[0] == 0)
+            __builtin_trap();
+        for (const char* p = found; *p; ++p) {
+            if (*p < 0x20 || *p > 0x7E)
+                __builtin_trap();
+        }
     }
     DES_Tree_Free(tree);
     return 0;

@@ -12,6 +12,22 @@ enum : u32
 {
     IMAGE_NAME_BYTES = 4096 + 2
 };
+
+// Why _file gave no tree: the place in a text ("line 12: parse error at "1e9"") or, for an
+// image or a file that cannot be read, the reason alone.
+const char* DescribeFailure(const char* _file)
+{
+    const char* reason = DES_GetLastError();
+    if (reason == nullptr || reason[0] == 0)
+        reason = "cannot be read";
+    const u32 line = DES_GetLastErrorLine();
+    const char* found = DES_GetLastErrorFound();
+    if (line == 0)
+        return OS_Format("DES_File::Open() \"%s\": %s", _file, reason);
+    if (found[0] == 0)
+        return OS_Format("DES_File::Open() \"%s\" line %u: %s", _file, line, reason);
+    return OS_Format("DES_File::Open() \"%s\" line %u: %s at %s", _file, line, reason, found);
+}
 }  // namespace
 
 u32 DES_ImageName(const char* _name, char* _out, u32 _outSize)
@@ -59,13 +75,9 @@ u32 DES_File::Open(DES_Section* _root, const char* _name)
     const u32 useImage = hasImage && (!hasText || imageTime > textTime);
     DES_Tree* tree = useImage ? DES_Image_Load(image) : DES_Text_Parse(_name);
     if (tree == nullptr) {
-        // The box names only the file, as callers and users expect; where and why it failed
-        // goes to the log just before it.
-        const char* reason = DES_GetLastError();
-        if (reason == nullptr || reason[0] == 0)
-            reason = "cannot be read";
-        OS_Log(useImage ? OS_Format("DES_File::Open() \"%s\": %s", image, reason)
-                        : OS_Format("DES_File::Open() \"%s\" line %u: %s", _name, DES_GetLastErrorLine(), reason));
+        // The box names only the file, as callers and users expect; where and why it failed goes
+        // to standard error and the log just before it.
+        OS_LogError(DescribeFailure(useImage ? image : _name));
         OS_Fatal("DES_File::Open() root is NULL", _name);
     }
     if (tree->root == DES_NONE) {

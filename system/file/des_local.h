@@ -15,7 +15,11 @@ enum : u32
     DES_PARSER_STACK_SECTION = 4,
     // Length fields: u8 for names and keys (with their terminator), u16 for string values.
     DES_MAX_NAME = 254,
-    DES_MAX_STRING = 65534
+    DES_MAX_STRING = 65534,
+    // What an error shows of the text where it stopped: at most this many bytes, of which at
+    // most DES_FOUND_BEFORE come before the token that failed.
+    DES_FOUND_MAX = 48,
+    DES_FOUND_BEFORE = 16
 };
 
 enum DES_TokenKind : u8
@@ -50,7 +54,7 @@ class DES_Scanner
 public:
     DES_Scanner(const u8* _text, u32 _size);
     // 1 and the next significant token (DES_TOKEN_END at the end); 0 when a token is longer
-    // than the input buffer (the error is set).
+    // than the input buffer or is an integer no 32-bit entry holds (the error is set).
     u32 Next(DES_Token* _token);
 
 private:
@@ -58,7 +62,7 @@ private:
     u32 MatchSection(u32 _pos);
     u32 MatchString(u32 _pos);
     void ScanPrintableRun(u32 _pos);
-    void Decode(DES_Token* _token, u32 _row, u32 _pos, u32 _length);
+    u32 Decode(DES_Token* _token, u32 _row, u32 _pos, u32 _length);  // 0: the error is set
 
     const u8* m_text = nullptr;
     u32 m_size = 0;
@@ -78,5 +82,12 @@ private:
     u32 m_stringLastQuote = DES_NONE;
 };
 
-// The error state behind DES_GetLastError: a static text and the line it refers to.
+// Space, tab, line feed, vertical tab or form feed: what separates tokens.
+bool DES_IsWhite(u8 _c);
+
+// The error state behind DES_GetLastError: a static text and the line it refers to; nothing
+// was found there (an image, a file that cannot be read).
 void DES_SetError(const char* _text, u32 _line);
+// The same for an error at _token of the text _buffer of _size bytes: also keeps what the text
+// holds there (DES_GetLastErrorFound).
+void DES_SetErrorAt(const char* _text, const DES_Token& _token, const u8* _buffer, u32 _size);

@@ -20,6 +20,8 @@ namespace
 
 const char* s_errorText = "";
 u32 s_errorLine = 0;
+// Quoted, escaped, "..." at either cut end: four bytes per byte shown at most.
+char s_errorFound[4 * DES_FOUND_MAX + 16] = {};
 
 const char* const PARSE_ERROR = "parse error";
 const char* const STACK_OVERFLOW = "parser stack overflow";
@@ -217,10 +219,58 @@ void DES_SetError(const char* _text, u32 _line)
 {
     s_errorText = _text;
     s_errorLine = _line;
+    s_errorFound[0] = 0;
+}
+
+// The token alone can mislead: in "1e9" the "1" reads as a number and only the "e" fails, so
+// the characters touching the token are shown with it, as the file's author wrote them.
+void DES_SetErrorAt(const char* _text, const DES_Token& _token, const u8* _buffer, u32 _size)
+{
+    DES_SetError(_text, _token.line);
+    if (_token.kind == DES_TOKEN_END) {
+        OS_StrCopyBounded(s_errorFound, "end of file", sizeof(s_errorFound));
+        return;
+    }
+    const u32 tokenStart = (u32)(_token.text - _buffer);
+    const u32 tokenEnd = tokenStart + _token.length;
+    auto touching = [&](u32 _pos) { return !DES_IsWhite(_buffer[_pos]); };
+    u32 start = tokenStart;
+    while (start > 0 && tokenStart - start < DES_FOUND_BEFORE && touching(start - 1))
+        --start;
+    u32 end = tokenEnd;
+    while (end < _size && end - start <= DES_FOUND_MAX && touching(end))
+        ++end;
+    const bool cutBefore = start > 0 && touching(start - 1);
+    const bool cutAfter = end - start > DES_FOUND_MAX;
+    if (cutAfter)
+        end = start + DES_FOUND_MAX;
+
+    char* out = s_errorFound;
+    *out++ = '"';
+    if (cutBefore)
+        out += OS_SPrintf(out, "...");
+    for (u32 i = start; i < end; ++i) {
+        const u8 c = _buffer[i];
+        if (c == '"' || c == '\\')
+            out += OS_SPrintf(out, "\\%c", c);
+        else if (c >= 0x20 && c <= 0x7E)
+            *out++ = (char)c;
+        else if (c == '\n')
+            out += OS_SPrintf(out, "\\n");
+        else if (c == '\t')
+            out += OS_SPrintf(out, "\\t");
+        else
+            out += OS_SPrintf(out, "\\x%02X", c);
+    }
+    if (cutAfter)
+        out += OS_SPrintf(out, "...");
+    *out++ = '"';
+    *out = 0;
 }
 
 const char* DES_GetLastError() { return s_errorText; }
 u32 DES_GetLastErrorLine() { return s_errorLine; }
+const char* DES_GetLastErrorFound() { return s_errorFound; }
 
 DES_Tree* DES_Text_ParseBuffer(const u8* _text, u32 _size)
 {
@@ -237,6 +287,10 @@ DES_Tree* DES_Text_ParseBuffer(const u8* _text, u32 _size)
     f32 floats[3] = {};
     DES_Token token;
     bool reuse = false;
+    auto fail = [&](const char* _error) -> DES_Tree* {
+        DES_SetErrorAt(_error, token, _text, _size);
+        return nullptr;
+    };
 
     // Pushes onto the modelled parser stack; 0 when it would overflow.
     auto push = [&](u32 _entries) {
@@ -264,18 +318,18 @@ DES_Tree* DES_Text_ParseBuffer(const u8* _text, u32 _size)
         case STATE_SECTION_BODY:
             if (token.kind == DES_TOKEN_SECTION) {
                 if (!push(2))
-                    return Fail(STACK_OVERFLOW, token.line);
+                    return fail(STACK_OVERFLOW);
                 error = builder.BeginSection(token.text, token.length);
                 ++openSections;
                 state = STATE_SECTION_OPEN;
             } else if (state == STATE_FILE && token.kind == DES_TOKEN_END) {
                 DES_Tree* tree = builder.Finish();
-                return tree ? tree : Fail(OUT_OF_MEMORY, token.line);
+                return tree ? tree : fail(OUT_OF_MEMORY);
             } else if (state == STATE_SECTION_BODY && token.kind == DES_TOKEN_KEY) {
                 if (token.length > DES_MAX_NAME)
-                    return Fail(PARSE_ERROR, token.line);
+                    return fail(PARSE_ERROR);
                 if (!push(1))
-                    return Fail(STACK_OVERFLOW, token.line);
+                    return fail(STACK_OVERFLOW);
                 key = token;
                 state = STATE_KEY;
             } else if (state == STATE_SECTION_BODY && IsChar(token, '}')) {
@@ -289,15 +343,15 @@ DES_Tree* DES_Text_ParseBuffer(const u8* _text, u32 _size)
             break;
         case STATE_SECTION_OPEN:
             if (!IsChar(token, '{'))
-                return Fail(PARSE_ERROR, token.line);
+                return fail(PARSE_ERROR);
             if (!push(2))
-                return Fail(STACK_OVERFLOW, token.line);
+                return fail(STACK_OVERFLOW);
             state = STATE_SECTION_BODY;
             break;
         case STATE_KEY:
             if (token.kind == DES_TOKEN_INT || token.kind == DES_TOKEN_STRING) {
                 if (!push(1))
-                    return Fail(STACK_OVERFLOW, token.line);
+                    return fail(STACK_OVERFLOW);
                 stack -= 2;
                 if (token.kind == DES_TOKEN_INT) {
                     u8 value[4];
@@ -311,7 +365,7 @@ DES_Tree* DES_Text_ParseBuffer(const u8* _text, u32 _size)
                 state = STATE_SECTION_BODY;
             } else if (token.kind == DES_TOKEN_FLOAT) {
                 if (!push(1))
-                    return Fail(STACK_OVERFLOW, token.line);
+                    return fail(STACK_OVERFLOW);
                 floats[0] = token.floatValue;
                 state = STATE_FLOAT1;
             } else {
@@ -322,7 +376,7 @@ DES_Tree* DES_Text_ParseBuffer(const u8* _text, u32 _size)
         case STATE_FLOAT2:
             if (IsChar(token, ',')) {
                 if (!push(1))
-                    return Fail(STACK_OVERFLOW, token.line);
+                    return fail(STACK_OVERFLOW);
                 state = state == STATE_FLOAT1 ? STATE_COMMA1 : STATE_COMMA2;
             } else {
                 error = state == STATE_FLOAT1 ? addFloats(DES_TYPE_FLOAT, 1) : addFloats(DES_TYPE_VECTOR2, 2);
@@ -333,9 +387,9 @@ DES_Tree* DES_Text_ParseBuffer(const u8* _text, u32 _size)
         case STATE_COMMA1:
         case STATE_COMMA2:
             if (token.kind != DES_TOKEN_FLOAT)
-                return Fail(PARSE_ERROR, token.line);
+                return fail(PARSE_ERROR);
             if (!push(1))
-                return Fail(STACK_OVERFLOW, token.line);
+                return fail(STACK_OVERFLOW);
             if (state == STATE_COMMA1) {
                 floats[1] = token.floatValue;
                 state = STATE_FLOAT2;
@@ -347,7 +401,7 @@ DES_Tree* DES_Text_ParseBuffer(const u8* _text, u32 _size)
             break;
         }
         if (error)
-            return Fail(error, token.line);
+            return fail(error);
     }
 }
 

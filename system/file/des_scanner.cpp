@@ -74,33 +74,37 @@ u32 RunOf(const u8* _text, u32 _size, u32 _pos, u8 _class)
     return end - _pos;
 }
 
-// Decimal digits as atoi reads them, but saturating instead of overflowing.
-s32 DecimalValue(const u8* _digits, u32 _count, bool _negative)
+// Decimal digits as atoi reads them; false when the value does not fit an s32. A number no
+// entry can hold is refused rather than clamped, as no clamped value is what the file meant.
+bool DecimalValue(const u8* _digits, u32 _count, bool _negative, s32* _value)
 {
     const u64 limit = _negative ? 2147483648ull : 2147483647ull;
     u64 value = 0;
-    for (u32 i = 0; i < _count && value <= limit; ++i)
+    for (u32 i = 0; i < _count; ++i) {
         value = value * 10 + (u64)(_digits[i] - '0');
-    if (value > limit)
-        value = limit;
-    return _negative ? (s32)(-(s64)value) : (s32)value;
+        if (value > limit)
+            return false;
+    }
+    *_value = _negative ? (s32)(-(s64)value) : (s32)value;
+    return true;
 }
 
-// Hexadecimal digits as unsigned 32 bits; more than eight significant digits saturate.
-s32 HexValue(const u8* _digits, u32 _count)
+// Hexadecimal digits as unsigned 32 bits; false beyond eight significant digits.
+bool HexValue(const u8* _digits, u32 _count, s32* _value)
 {
     u32 i = 0;
     while (i < _count && _digits[i] == '0')
         ++i;
     if (_count - i > 8)
-        return (s32)0xFFFFFFFFu;
+        return false;
     u32 value = 0;
     for (; i < _count; ++i) {
         const u8 c = _digits[i];
         const u32 digit = c <= '9' ? (u32)(c - '0') : (u32)((c | 0x20) - 'a' + 10);
         value = (value << 4) | digit;
     }
-    return (s32)value;
+    *_value = (s32)value;
+    return true;
 }
 
 // [-]digits.[digits] as atof reads it, then narrowed to f32 with IEEE rounding (a value
@@ -129,6 +133,8 @@ f32 FloatValue(const u8* _text, u32 _length)
 }
 
 }  // namespace
+
+bool DES_IsWhite(u8 _c) { return Is(_c, CLASS_WHITE); }
 
 DES_Scanner::DES_Scanner(const u8* _text, u32 _size) : m_text(_text), m_size(_size)
 {
@@ -203,24 +209,25 @@ u32 DES_Scanner::MatchString(u32 _pos)
     return 0;
 }
 
-void DES_Scanner::Decode(DES_Token* _token, u32 _row, u32 _pos, u32 _length)
+u32 DES_Scanner::Decode(DES_Token* _token, u32 _row, u32 _pos, u32 _length)
 {
     const u8* text = m_text + _pos;
     _token->line = m_line;
     _token->text = text;
     _token->length = _length;
+    bool fits = true;
     switch (_row) {
     case ROW_INT:
         _token->kind = DES_TOKEN_INT;
-        _token->intValue = DecimalValue(text, _length, false);
+        fits = DecimalValue(text, _length, false, &_token->intValue);
         break;
     case ROW_INT_NEGATIVE:
         _token->kind = DES_TOKEN_INT;
-        _token->intValue = DecimalValue(text + 1, _length - 1, true);
+        fits = DecimalValue(text + 1, _length - 1, true, &_token->intValue);
         break;
     case ROW_HEX:
         _token->kind = DES_TOKEN_INT;
-        _token->intValue = HexValue(text + 2, _length - 2);
+        fits = HexValue(text + 2, _length - 2, &_token->intValue);
         break;
     case ROW_FLOAT:
     case ROW_FLOAT_NEGATIVE:
@@ -250,6 +257,11 @@ void DES_Scanner::Decode(DES_Token* _token, u32 _row, u32 _pos, u32 _length)
         _token->character = *text;
         break;
     }
+    if (!fits) {
+        DES_SetErrorAt("integer out of 32-bit range", *_token, m_text, m_size);
+        return 0;
+    }
+    return 1;
 }
 
 u32 DES_Scanner::Next(DES_Token* _token)
@@ -307,7 +319,13 @@ u32 DES_Scanner::Next(DES_Token* _token)
             offer(ROW_SECTION, MatchSection(pos));
 
         if (bestLength > DES_SCANNER_BUFFER) {
-            DES_SetError("input buffer overflow, can't enlarge buffer because scanner uses REJECT", m_line);
+            DES_Token overlong;
+            overlong.kind = DES_TOKEN_CHAR;
+            overlong.line = m_line;
+            overlong.text = text;
+            overlong.length = bestLength;
+            DES_SetErrorAt("input buffer overflow, can't enlarge buffer because scanner uses REJECT", overlong, m_text,
+                           m_size);
             return 0;
         }
         m_pos = pos + bestLength;
@@ -316,7 +334,6 @@ u32 DES_Scanner::Next(DES_Token* _token)
                 m_line += text[i] == '\n';
             continue;
         }
-        Decode(_token, bestRow, pos, bestLength);
-        return 1;
+        return Decode(_token, bestRow, pos, bestLength);
     }
 }

@@ -34,7 +34,8 @@ struct DES_Tree
 };
 
 // Parses a text file. Null when it cannot be opened or does not parse; then
-// DES_GetLastError() says why ("parse error", "parser stack overflow", a scanner failure).
+// DES_GetLastError() says why ("parse error", "parser stack overflow", "integer out of 32-bit
+// range", a scanner failure), DES_GetLastErrorLine() and DES_GetLastErrorFound() where.
 DES_Tree* DES_Text_Parse(const char* _name);
 // Parses text already in memory (already converted from Windows text mode).
 DES_Tree* DES_Text_ParseBuffer(const u8* _text, u32 _size);
@@ -48,6 +49,10 @@ void DES_Tree_Free(DES_Tree* _tree);
 
 const char* DES_GetLastError();
 u32 DES_GetLastErrorLine();
+// What the text holds where its parse stopped: the failing token with the characters touching
+// it up to white space, quoted, cut and escaped to printable ASCII ("\"1e9\""); "end of file";
+// or "" where no place in a text is to blame (an image, a file that cannot be read).
+const char* DES_GetLastErrorFound();
 
 // Node field access (offsets are trusted: the tree was built or validated).
 namespace DES_Node

@@ -339,6 +339,34 @@ TEST(ProgramTest, AScenarioOutOfMemoryIsNamedWithItsLineBeforeThePoolsFatalError
     EXPECT_EQ(std::string::npos, errors.find(line, 1)) << "once";
 }
 
+// A description that does not parse stops the program with the fatal error that names only the
+// file; standard error must first say which line and what stands there.
+TEST(ProgramTest, ADescriptionThatDoesNotParseNamesItsLineBeforeTheFatalError)
+{
+    TST_TempDir dir;
+    if (!WriteDataAndKeys(dir, std::string(TST_KEYS_INTRO) + TST_KEYS_RUN + TST_KEYS_CONTINUE + TST_KEYS_EXIT))
+        GTEST_SKIP() << "the program waits for keys in its menu: only the key-script build drives it";
+    const std::string name = "vfx/terrain/sample/terrain.des";
+    std::string text = dir.Read(name);
+    const size_t at = text.find("NumOfLines = ");
+    ASSERT_NE(std::string::npos, at) << text;
+    const size_t end = text.find('\n', at);
+    text.replace(at, end - at, "NumOfLines = 1e9");
+    dir.Write(name, text);
+    const size_t line = (size_t)std::count(text.begin(), text.begin() + (std::ptrdiff_t)at, '\n') + 1;
+    const int status = RunProgram("-window", GUARD);
+    unsetenv("QV_KEY_SCRIPT");
+    EXPECT_NE(0, status);
+    EXPECT_NE(137, status) << "the program did not stop by itself";
+    const std::string file = "vfx\\terrain\\sample\\terrain.des";
+    const std::string first =
+        "DES_File::Open() \"" + file + "\" line " + std::to_string(line) + ": parse error at \"1e9\"\n";
+    const std::string errors = dir.Read("stderr.txt");
+    EXPECT_EQ(0u, errors.find(first)) << errors;
+    EXPECT_EQ(first.size(), errors.find("DES_File::Open() root is NULL", first.size())) << errors;
+    EXPECT_NE(std::string::npos, errors.find(file, first.size())) << errors;
+}
+
 // A handler that fails during the run ends its own call only: the run goes on to its end and
 // its results, and standard error names the line.
 TEST(ProgramTest, AnErrorInAScriptTimerIsNamedWithItsLineAndTheRunGoesOn)

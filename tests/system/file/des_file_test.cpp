@@ -457,13 +457,29 @@ TEST_F(DesFileTest, OpenFailuresAreFatal)
     DES_Section root;
     EXPECT_FATAL(m_file.Open(&root, "ini\\missing.des"), "DES_File::Open() file not found", "ini\\missing.des");
 
-    // The box names only the file; the log says where and why, and nothing else writes to
-    // standard error beside the fatal texts.
-    m_dir.Write("broken.des", "[A]\n{\n x = 1\n y = \n}\n");
-    testing::internal::CaptureStderr();
-    EXPECT_FATAL(m_file.Open(&root, "broken.des"), "DES_File::Open() root is NULL", "broken.des");
-    EXPECT_EQ("", testing::internal::GetCapturedStderr());
-    EXPECT_NE(std::string::npos, Log().find("DES_File::Open() \"broken.des\" line 5: parse error")) << Log();
+    // The box names only the file; standard error and the log first say where and why, with
+    // what the text holds there.
+    struct Refused
+    {
+        const char* name;
+        std::string text;
+        std::string line;
+    };
+    const Refused refused[] = {
+        {"broken.des", "[A]\n{\n x = 1\n y = \n}\n", "DES_File::Open() \"broken.des\" line 5: parse error at \"}\""},
+        {"lines.des", "[A]\n{\n NumOfLines = 1e9\n}\n",
+         "DES_File::Open() \"lines.des\" line 3: parse error at \"1e9\""},
+        {"wide.des", "[A]\n{\n Count = 4294967296\n}\n",
+         "DES_File::Open() \"wide.des\" line 3: integer out of 32-bit range at \"4294967296\""},
+        {"open.des", "[A]\n{\n", "DES_File::Open() \"open.des\" line 3: parse error at end of file"},
+    };
+    for (const Refused& r : refused) {
+        m_dir.Write(r.name, r.text);
+        testing::internal::CaptureStderr();
+        EXPECT_FATAL(m_file.Open(&root, r.name), "DES_File::Open() root is NULL", r.name);
+        EXPECT_EQ(r.line + "\n", testing::internal::GetCapturedStderr());
+        EXPECT_NE(std::string::npos, Log().find(r.line + "\n")) << Log();
+    }
 
     m_dir.Write("comments.des", "// nothing here\n/* nor here */\n");
     EXPECT_FATAL(m_file.Open(&root, "comments.des"), "DES_File::Open() file has no sections", "comments.des");
@@ -472,8 +488,11 @@ TEST_F(DesFileTest, OpenFailuresAreFatal)
 
     // A corrupt image is used because it is alone, and gives no tree.
     m_dir.Write("bad~.des", std::string("\x05\x00\x00\x00\x10\x20", 6));
+    testing::internal::CaptureStderr();
     EXPECT_FATAL(m_file.Open(&root, "bad.des"), "DES_File::Open() root is NULL", "bad.des");
-    EXPECT_NE(std::string::npos, Log().find("DES_File::Open() \"bad~.des\": corrupt image: too short")) << Log();
+    const std::string image = "DES_File::Open() \"bad~.des\": corrupt image: too short\n";
+    EXPECT_EQ(image, testing::internal::GetCapturedStderr());
+    EXPECT_NE(std::string::npos, Log().find(image)) << Log();
 
     // The object stays usable after every failure.
     OpenText(SAMPLE);

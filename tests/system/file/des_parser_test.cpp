@@ -86,6 +86,16 @@ std::string DumpSection(const DES_Tree* _tree, u32 _section)
 
 std::string Dump(const DES_Tree* _tree) { return _tree->root == DES_NONE ? "" : DumpSection(_tree, _tree->root); }
 
+// A case's test name: its description with every character outside [A-Za-z0-9] as '_'.
+template <class Case>
+std::string CaseName(const testing::TestParamInfo<Case>& _info)
+{
+    std::string name;
+    for (const char* p = _info.param.what; *p; ++p)
+        name += isalnum((unsigned char)*p) ? *p : '_';
+    return name;
+}
+
 struct TextCase
 {
     const char* what;
@@ -154,38 +164,76 @@ const TextCase TEXT_CASES[] = {
     {"lone carriage return is no white space", "[a] { x = 1 }\r\n", nullptr},
     {"control byte", "[a] { x = 1 }\x01", nullptr},
     {"zero byte", std::string("[a] { x = 1 }\0", 14), nullptr},
-    // Integers saturate instead of overflowing; hexadecimal is unsigned 32 bits.
-    {"largest integer", "[a] { v = 2147483647 }", "HEAD{a{v=i2147483647;}}"},
-    {"decimal overflow clamps", "[a] { v = 2147483648 w = 99999999999999999999 }",
-     "HEAD{a{v=i2147483647;w=i2147483647;}}"},
-    {"smallest integer", "[a] { v = -2147483648 }", "HEAD{a{v=i-2147483648;}}"},
-    {"negative overflow clamps", "[a] { v = -2147483649 w = -99999999999999999999 }",
-     "HEAD{a{v=i-2147483648;w=i-2147483648;}}"},
+    // Integers are 32 bits: decimal signed, hexadecimal unsigned; the edges of both are kept.
+    {"largest integer", "[a] { v = 2147483647 w = 0002147483647 }", "HEAD{a{v=i2147483647;w=i2147483647;}}"},
+    {"smallest integer", "[a] { v = -2147483648 w = -0002147483648 }", "HEAD{a{v=i-2147483648;w=i-2147483648;}}"},
     {"hex stores all bits", "[a] { v = 0xFFFFFFFF w = 0x80000000 }", "HEAD{a{v=i-1;w=i-2147483648;}}"},
-    {"hex leading zeros are not significant", "[a] { v = 0x00000000000000FF }", "HEAD{a{v=i255;}}"},
-    {"hex overflow clamps", "[a] { v = 0x100000000 }", "HEAD{a{v=i-1;}}"},
+    {"hex leading zeros are not significant", "[a] { v = 0x00000000000000FF w = 0x00FFFFFFFF }",
+     "HEAD{a{v=i255;w=i-1;}}"},
     {"float beyond f32 is infinite", "[a] { v = " + std::string(60, '9') + ". }", "HEAD{a{v=finf;}}"},
     {"float beyond f64 is infinite", "[a] { v = -" + std::string(400, '9') + ". }", "HEAD{a{v=f-inf;}}"},
     {"float below f64 is zero", "[a] { v = 0." + std::string(400, '0') + "1 }", "HEAD{a{v=f0;}}"},
 };
 
-INSTANTIATE_TEST_SUITE_P(Cases, DesTextCaseTest, testing::ValuesIn(TEXT_CASES),
-                         [](const testing::TestParamInfo<TextCase>& _info) {
-                             std::string name;
-                             for (const char* p = _info.param.what; *p; ++p)
-                                 name += isalnum((unsigned char)*p) ? *p : '_';
-                             return name;
-                         });
+INSTANTIATE_TEST_SUITE_P(Cases, DesTextCaseTest, testing::ValuesIn(TEXT_CASES), CaseName<TextCase>);
 
-TEST(DesTextTest, ErrorReportsItsLine)
+struct ErrorCase
 {
-    EXPECT_EQ(nullptr, Parse("[a]\n{\n  x = 1\n  y =\n}\n").get());
-    EXPECT_STREQ("parse error", DES_GetLastError());
-    EXPECT_EQ(5u, DES_GetLastErrorLine());
+    const char* what;
+    std::string text;
+    const char* error;
+    u32 line;
+    std::string found;
+};
 
-    EXPECT_EQ(nullptr, Parse("/* one\n\n*/ [a] { x = 1 }\n]").get());
-    EXPECT_EQ(4u, DES_GetLastErrorLine());
+void PrintTo(const ErrorCase& _case, std::ostream* _out) { *_out << _case.what; }
+
+class DesTextErrorTest : public testing::TestWithParam<ErrorCase>
+{
+};
+
+// A refused text says where: the line, and what stands there as written, quoted, cut and
+// escaped so that a reader can find it in the file.
+TEST_P(DesTextErrorTest, NamesItsLineAndWhatWasFoundThere)
+{
+    const ErrorCase& c = GetParam();
+    EXPECT_EQ(nullptr, Parse(c.text).get());
+    EXPECT_STREQ(c.error, DES_GetLastError());
+    EXPECT_EQ(c.line, DES_GetLastErrorLine());
+    EXPECT_EQ(c.found, DES_GetLastErrorFound());
 }
+
+const char* const OUT_OF_RANGE = "integer out of 32-bit range";
+
+const ErrorCase ERROR_CASES[] = {
+    {"value missing before the brace", "[a]\n{\n  x = 1\n  y =\n}\n", "parse error", 5, "\"}\""},
+    {"lines counted through a block comment", "/* one\n\n*/ [a] { x = 1 }\n]", "parse error", 4, "\"]\""},
+    // "1" reads as an integer, then "e" fails: the word shows whole.
+    {"exponent", "[a]\n{\n  NumOfLines = 1e9\n}\n", "parse error", 3, "\"1e9\""},
+    {"integers make no vector", "[a] { v = 1, 2, 3 }", "parse error", 1, "\"1,\""},
+    {"unclosed section", "[a] {\n x = 1\n", "parse error", 3, "end of file"},
+    // A number no 32-bit entry holds is refused as such, not clamped.
+    {"decimal just above the largest", "[a]\n{\n v = 2147483648\n}\n", OUT_OF_RANGE, 3, "\"2147483648\""},
+    {"decimal far above the largest", "[a] { v = 99999999999999999999 }", OUT_OF_RANGE, 1, "\"99999999999999999999\""},
+    {"decimal just below the smallest", "[a]\n{\n\n v = -2147483649 }", OUT_OF_RANGE, 4, "\"-2147483649\""},
+    {"hexadecimal of nine digits", "[a] {\n v = 0x100000000 }", OUT_OF_RANGE, 2, "\"0x100000000\""},
+    {"hexadecimal of nine digits after zeros", "[a] { v = 0x000123456789 }", OUT_OF_RANGE, 1, "\"0x000123456789\""},
+    {"out of range where no value may stand", "[a] { }\n4294967296", OUT_OF_RANGE, 2, "\"4294967296\""},
+    // What is shown is printable ASCII whatever the file holds.
+    {"control byte", "[a] { x = 1 }\x01", "parse error", 1, "\"}\\x01\""},
+    {"lone carriage return", "[a] { x = 1 }\r\n", "parse error", 1, "\"}\\x0D\""},
+    {"quote and backslash", "[a] { }\n\"\\", "parse error", 2, "\"\\\"\\\\\""},
+    {"Latin-1 letter", "[a] { x = \xC4 }", "parse error", 1, "\"\\xC4\""},
+    {"long word cut after", "[a] { x = " + std::string(100, 'q') + " }", "parse error", 1,
+     "\"" + std::string(48, 'q') + "...\""},
+    {"long word cut before", "[a] { x = 1." + std::string(40, '5') + "e }", "parse error", 1,
+     "\"..." + std::string(16, '5') + "e\""},
+    {"token longer than the input buffer", "[a] {\n s = \"" + std::string(16383, 's') + "\" }",
+     "input buffer overflow, can't enlarge buffer because scanner uses REJECT", 2,
+     "\"\\\"" + std::string(47, 's') + "...\""},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, DesTextErrorTest, testing::ValuesIn(ERROR_CASES), CaseName<ErrorCase>);
 
 // Windows text mode: CR before LF disappears and 0x1A ends the text.
 TEST(DesTextTest, ParsesFilesInTextMode)
