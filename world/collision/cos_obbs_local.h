@@ -1,5 +1,5 @@
-// What the collision loaders share: the count and capacity checks and the report of a broken
-// tree file.
+// What the collision loaders share: the reading of a capacity and the report of a broken tree
+// file.
 #pragma once
 
 #include "des_file.h"
