@@ -40,7 +40,7 @@ enum class DES_Items : u8
     ENTRIES
 };
 
-// A reader's own refusal of a count from 0 up to below _least, where the system's texts pin
+// A reader's own refusal of a count from 0 up to below least, where the system's texts pin
 // one (caption and text as the reader has them). A negative count is refused in the getter's
 // own words all the same, naming the key, the value and the file.
 struct DES_TooFew
