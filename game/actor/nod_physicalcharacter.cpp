@@ -120,13 +120,9 @@ void NOD_PhysicalCharacter::ParseChildTransformations(DES_Section& _data)
     if (!_data.FindSection(&transformations, "ChildTransformation"))
         return;
     const char* file = NOD_DesFileName(_data);
-    s32 count = 0;
-    transformations.GetS32("NumOfChild", &count);
-    if (count < 0)
-        OS_Fatal(PARSE, OS_Format("illegal NumOfChild %d in file \"%s\"", (int)count, file));
     // Every record is a section of the file: one the file cannot hold is refused with the key
     // and its value, and a missing one before the records are made.
-    transformations.GetCount("NumOfChild", NOD_COUNT_LIMIT, &count);
+    const s32 count = transformations.GetCount("NumOfChild", DES_LIMIT_FAR_ABOVE_ANY_SCENE);
     transformations.RequireSectionsIndexed("Child", (u32)count, PARSE);
     ChildTransformation* children = nullptr;
     if (count > 0) {

@@ -329,7 +329,8 @@ void NOD_Vessel::ParseIniFile_Des(DES_Section& _data)
         buzzer.GetFloat("BuzzerRadius", &radius);
         buzzer.GetFloat("BuzzerTime", &m_buzzerTime);
         buzzer.GetFloat("BuzzerIntelligence", &intelligence);
-        m_numOfBuzzers = buzzer.GetCapacityOrNone("NumOfBuzzers", NOD_COUNT_LIMIT);
+        // Only counted down as they go: no room is kept for them.
+        m_numOfBuzzers = buzzer.GetCapacityOrNone("NumOfBuzzers", DES_LIMIT_FAR_ABOVE_ANY_SCENE);
         m_buzzerRadiusSq = radius * radius;
         m_buzzerTimer = 0.0f;
         // The chance p per second, as a chance per step.

@@ -1,6 +1,5 @@
 // Helpers that node classes hung under bodies share: the file a description section came
-// from, a mandatory subsection, the limit of counts, and the link of a son's frame to its father
-// body's frame.
+// from, a mandatory subsection, and the link of a son's frame to its father body's frame.
 #pragma once
 
 #include "des_file.h"
@@ -21,12 +20,6 @@ inline DES_Section NOD_RequireSection(DES_Section& _data, const char* _name, con
         DES_FatalSection(_where, _name, NOD_DesFileName(_data));
     return section;
 }
-
-// The limit of a number in a description that sizes memory or work, whether its items are
-// sections of the file (which must then be there too) or room with nothing behind it (buzzers
-// to launch, shots in a burst, samples of a trail): far above any real scene, so only a broken
-// file reaches it. Read with DES_Section's GetCount and GetCapacityOrNone.
-constexpr u32 NOD_COUNT_LIMIT = 65536;
 
 // A node entering the simulation under a body moves with it: its track is read in the
 // father's frame from then on.

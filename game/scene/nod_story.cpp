@@ -4,7 +4,6 @@
 #include <memory>
 
 #include "des_file.h"
-#include "nod_bodylink.h"
 #include "nod_message.h"
 #include "os_fatal.h"
 #include "os_string.h"
@@ -150,13 +149,10 @@ s32 NOD_Story_Dialog::PM_GetNumOfSentences()
     DES_Section dialog;
     if (!FindDialog(&dialog, NUM_OF_SENTENCES))
         return 0;
-    s32 count = 0;
-    dialog.GetS32("NumOfSentence", &count);
-    if (count < 1)
-        return 0;
     // A script walks that many sentences: the file must hold each of them.
-    dialog.GetCountOfSections("NumOfSentence", "Sentence", NOD_COUNT_LIMIT, &count);
-    return count;
+    const s32 count =
+        dialog.GetCountOrNone("NumOfSentence", DES_Items::SECTIONS, "Sentence", DES_LIMIT_FAR_ABOVE_ANY_SCENE);
+    return count > 0 ? count : 0;
 }
 
 SIM_ClassName NOD_Story_Dialog::PM_GetSentenceEntry(s32 _index, const char* _key, const char* _where)

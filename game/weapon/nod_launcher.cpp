@@ -160,7 +160,8 @@ void NOD_NPC_Gun::ParseIniFile_Des(DES_Section& _data)
         if (_data.FindSectionIndexed(&phase, "Phase", (u32)i) == 0)
             DES_FatalSectionIndexed(NPC_GUN_PARSE, "Phase", (u32)i,
                                     _data.GetFile() != nullptr ? _data.GetFile()->GetName() : "");
-        m_phases[i].shots = phase.GetCapacityOrNone("NumOfShotsToEmit", NOD_COUNT_LIMIT);
+        // Only counted as they are fired: no room is kept for them.
+        m_phases[i].shots = phase.GetCapacityOrNone("NumOfShotsToEmit", DES_LIMIT_FAR_ABOVE_ANY_SCENE);
         phase.GetFloat("DelayTimeBetweenCycles", &m_phases[i].delay);
     }
 }

@@ -86,8 +86,9 @@ void NOD_Trail::ParseIniFile_Des(DES_Section& _data)
     if (Brisel_TheCache == nullptr)
         OS_Fatal(PARSE, "no resource cache");
     m_textureId = Brisel_TheCache->GetTextureNames()->RegisterTextureName(texture, TEXTURE_PRIORITY);
-    // Fewer than two samples are refused where the trail takes them.
-    m_numOfSamples = visual.GetCapacityOrNone("NumOfSamples", NOD_COUNT_LIMIT);
+    // Fewer than two samples are refused where the trail takes them. They come from the trail
+    // system's fixed pool, which an empty one leaves the trail short of: no room of its own.
+    m_numOfSamples = visual.GetCapacityOrNone("NumOfSamples", DES_LIMIT_FAR_ABOVE_ANY_SCENE);
     visual.GetFloat("LifeTime", &m_lifeTime);
     visual.GetFloat("MapsPerSecond", &m_mapsPerSecond);
     for (s32 key = 0; key < KEY_COUNT; ++key) {

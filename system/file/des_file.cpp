@@ -113,15 +113,6 @@ void DES_FatalKeyIndexed(const char* _where, const char* _stem, u32 _index, cons
     OS_Fatal("DES FILE ERROR", OS_Format("(%s): Get \"%s%u\" in file \"%s\" failed", _where, _stem, _index, _file));
 }
 
-void DES_FatalCountNotHeld(const char* _key, s32 _value, const char* _file, u32 _held, const char* _what)
-{
-    // _what may live in the shared format buffer: copy it before formatting again.
-    char what[320];
-    OS_StrCopyBounded(what, _what, sizeof(what));
-    OS_Fatal("DesFile Error",
-             OS_Format("data \"%s\" in file \"%s\" is %d, but the file holds %u %s", _key, _file, _value, _held, what));
-}
-
 void DES_FatalSection(const char* _where, const char* _section, const char* _file)
 {
     OS_Fatal("DES FILE ERROR", OS_Format("(%s): Get [\"%s\"] in file \"%s\" failed", _where, _section, _file));

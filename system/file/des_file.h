@@ -10,6 +10,46 @@
 
 class DES_File;
 
+// The limits of the numbers in a file that size memory, each named for its reason.
+// A count or capacity that only sanity bounds (its items are in the file, or cost nothing
+// where they are kept): far above any scene.
+constexpr u32 DES_LIMIT_FAR_ABOVE_ANY_SCENE = 65536;
+// The items of one mesh file (vertices, triangles, tree nodes): far above any mesh.
+constexpr u32 DES_LIMIT_FAR_ABOVE_ANY_MESH = 1u << 20;
+// What a 16-bit index can name.
+constexpr u32 DES_LIMIT_U16_INDICES = 65536;
+// The side of a square grid whose cell count is an s32 (46340^2 < 2^31 <= 46341^2).
+constexpr u32 DES_LIMIT_S32_GRID_SIDE = 46340;
+// What the room one capacity keeps may cost: its limit times one entry's bytes stays within it.
+constexpr u32 DES_CAPACITY_BUDGET_BYTES = 1u << 20;
+
+// The limit of a capacity whose entries take _entryBytes each: as many as the budget pays
+// for, and never above any scene.
+constexpr u32 DES_CapacityLimit(u32 _entryBytes)
+{
+    return DES_CAPACITY_BUDGET_BYTES / _entryBytes < DES_LIMIT_FAR_ABOVE_ANY_SCENE
+               ? DES_CAPACITY_BUDGET_BYTES / _entryBytes
+               : DES_LIMIT_FAR_ABOVE_ANY_SCENE;
+}
+
+// Which items of a section a count counts: its subsections or its entries named by a stem and
+// an index from 0 (_stem0, _stem1, ...).
+enum class DES_Items : u8
+{
+    SECTIONS,
+    ENTRIES
+};
+
+// A reader's own refusal of a count from 0 up to below least, where the system's texts pin
+// one (caption and text as the reader has them). A negative count is refused in the getter's
+// own words all the same, naming the key, the value and the file.
+struct DES_TooFew
+{
+    s32 least;
+    const char* caption;
+    const char* text;
+};
+
 // A cursor over one section. Searches start at the last match and wrap around, so reading
 // the keys in file order costs one comparison each. Valid until its file is closed.
 class DES_Section
@@ -26,6 +66,8 @@ public:
     // Copies at most _bufferSize - 1 characters; a longer string is cut and logged.
     u32 GetString(const char* _key, char* _buffer, u32 _bufferSize);
     u32 GetVector3(const char* _key, f32* _xyz);
+    // 0 when the section has no entry _key (silent); a mistyped one is fatal as in GetVector3.
+    u32 FindVector3(const char* _key, f32* _xyz);
     u32 GetVector2(const char* _key, f32* _xy);
 
     u32 GetS8Indexed(const char* _stem, u32 _index, s8* _value);
@@ -34,22 +76,32 @@ public:
     u32 GetVector3Indexed(const char* _stem, u32 _index, f32* _xyz);
     u32 GetStringIndexed(const char* _stem, u32 _index, char* _buffer, u32 _bufferSize);
 
-    // Numbers that size memory, read before anything is allocated for them. Each refusal is
-    // fatal under "DesFile Error", naming the key, its value and the file.
+    // Numbers that size memory, each read once and checked before anything is allocated for
+    // it. Every refusal is fatal under "DesFile Error" with "data "<key>" in file "<file>" is
+    // <value>, " and why: below 0, more than the limit, more items than the file can hold, or
+    // fewer items than it says.
     // GetCount: how many items the file holds: 0.._limit, and no more than the parsed file has
     // nodes, as every item is at least one section or entry of it.
-    u32 GetCount(const char* _key, u32 _limit, s32* _value);
-    // GetCountOfSections / GetCountOfEntries: a GetCount whose items are the sections
-    // _stem0.._stem<n-1> under this one, or its entries so keyed; the first one missing is named.
-    // The look stops there, so a count far beyond the file costs no more than the file.
-    u32 GetCountOfSections(const char* _key, const char* _stem, u32 _limit, s32* _value);
-    u32 GetCountOfEntries(const char* _key, const char* _stem, u32 _limit, s32* _value);
+    s32 GetCount(const char* _key, u32 _limit);
+    // A GetCount whose items are _stem0.._stem<n-1> under this section; the first one missing
+    // is named. The look stops there, so a count far beyond the file costs no more than the
+    // file. _tooFew, where given, refuses 0 up to below its least in the reader's own words.
+    s32 GetCount(const char* _key, DES_Items _items, const char* _stem, u32 _limit,
+                 const DES_TooFew* _tooFew = nullptr);
+    // A GetCount of items whose values below 1 mean "none" as the format has them: those are
+    // answered as they stand, unchecked.
+    s32 GetCountOrNone(const char* _key, DES_Items _items, const char* _stem, u32 _limit);
     // GetCapacity: room kept for what is made at run time, with nothing behind it in the file:
-    // 0.._limit, a limit far above any real scene or what the structure can use.
-    u32 GetCapacity(const char* _key, u32 _limit, s32* _value);
-    // GetCapacityOrNone: a capacity whose values below 1 mean "none" (or "no end") as the
-    // format has them and are kept as they stand; above _limit it is refused as GetCapacity.
+    // 0.._limit, a limit by what the room costs (DES_CapacityLimit) or what the structure can
+    // use.
+    s32 GetCapacity(const char* _key, u32 _limit);
+    // A capacity whose values below 1 mean "none" (or "no end") as the format has them: those
+    // are answered as they stand; above _limit it is refused as GetCapacity.
     s32 GetCapacityOrNone(const char* _key, u32 _limit);
+    // The refusal of the count _key of _count items of which only _held are there, for a
+    // reader that meets the first missing one, _stem<_held>, as it reads them.
+    [[noreturn]] void RefuseCountNotHeld(const char* _key, s32 _count, DES_Items _items, const char* _stem,
+                                         u32 _held) const;
 
     // How many of _stem0, _stem1, ... this section holds in a row from 0, looking at most _max.
     u32 CountSectionsIndexed(const char* _stem, u32 _max);
@@ -66,8 +118,13 @@ private:
     friend class DES_File;
     u32 FindEntry(const char* _key);  // entry offset or DES_NONE
     const u8* GetTyped(const char* _key, u8 _type);
-    // GetCountOfSections (_sections 1) and GetCountOfEntries (0).
-    u32 GetCountOfIndexed(const char* _key, const char* _stem, u32 _limit, s32* _value, u32 _sections);
+    // The value of the entry found (not DES_NONE), fatal when its type is not _type.
+    const u8* ValueOf(u32 _entry, const char* _key, u8 _type) const;
+    // The refusals of a capacity read as _value (below 0, above _limit), of a count (those and
+    // beyond the file's nodes) and of a count of indexed items (those and an item missing).
+    void CheckRange(const char* _key, s32 _value, u32 _limit) const;
+    void CheckCount(const char* _key, s32 _value, u32 _limit) const;
+    void CheckItemsHeld(const char* _key, s32 _value, DES_Items _items, const char* _stem, u32 _limit);
 
     DES_File* m_file = nullptr;
     u32 m_section = DES_NONE;
@@ -105,8 +162,3 @@ u32 DES_ImageName(const char* _name, char* _out, u32 _outSize);
 [[noreturn]] void DES_FatalKeyIndexed(const char* _where, const char* _stem, u32 _index, const char* _file);
 [[noreturn]] void DES_FatalSection(const char* _where, const char* _section, const char* _file);
 [[noreturn]] void DES_FatalSectionIndexed(const char* _where, const char* _stem, u32 _index, const char* _file);
-
-// A count the file does not back: "DesFile Error", "data "<key>" in file "<file>" is <value>,
-// but the file holds <held> <what>" (the getters above use it; so can a reader whose items
-// live elsewhere).
-[[noreturn]] void DES_FatalCountNotHeld(const char* _key, s32 _value, const char* _file, u32 _held, const char* _what);

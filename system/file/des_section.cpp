@@ -92,15 +92,20 @@ u32 DES_Section::FindEntry(const char* _key)
 
 u32 DES_Section::HasEntry(const char* _key) { return FindEntry(_key) != DES_NONE ? 1 : 0; }
 
+const u8* DES_Section::ValueOf(u32 _entry, const char* _key, u8 _type) const
+{
+    const DES_Tree* tree = m_file->GetTree();
+    if (DES_Node::EntryType(tree, _entry) != _type)
+        OS_Fatal("DesFile Error", OS_Format("data \"%s\" in file \"%s\" has wrong type", _key, FileNameOf(m_file)));
+    return DES_Node::EntryValue(tree, _entry);
+}
+
 const u8* DES_Section::GetTyped(const char* _key, u8 _type)
 {
     const u32 entry = FindEntry(_key);
     if (entry == DES_NONE)
         OS_Fatal("DesFile Error", OS_Format("data \"%s\" not found in file \"%s\"", _key, FileNameOf(m_file)));
-    const DES_Tree* tree = m_file->GetTree();
-    if (DES_Node::EntryType(tree, entry) != _type)
-        OS_Fatal("DesFile Error", OS_Format("data \"%s\" in file \"%s\" has wrong type", _key, FileNameOf(m_file)));
-    return DES_Node::EntryValue(tree, entry);
+    return ValueOf(entry, _key, _type);
 }
 
 u32 DES_Section::GetS8(const char* _key, s8* _value)
@@ -148,11 +153,27 @@ u32 DES_Section::GetString(const char* _key, char* _buffer, u32 _bufferSize)
     return 1;
 }
 
+namespace
+{
+void ReadVector3(const u8* _value, f32* _xyz)
+{
+    for (u32 i = 0; i < 3; ++i)
+        _xyz[i] = ReadF32(_value + 4 * i);
+}
+}  // namespace
+
 u32 DES_Section::GetVector3(const char* _key, f32* _xyz)
 {
-    const u8* value = GetTyped(_key, DES_TYPE_VECTOR3);
-    for (u32 i = 0; i < 3; ++i)
-        _xyz[i] = ReadF32(value + 4 * i);
+    ReadVector3(GetTyped(_key, DES_TYPE_VECTOR3), _xyz);
+    return 1;
+}
+
+u32 DES_Section::FindVector3(const char* _key, f32* _xyz)
+{
+    const u32 entry = FindEntry(_key);
+    if (entry == DES_NONE)
+        return 0;
+    ReadVector3(ValueOf(entry, _key, DES_TYPE_VECTOR3), _xyz);
     return 1;
 }
 
@@ -210,18 +231,32 @@ u32 NodeBound(const DES_File* _file)
 }
 }  // namespace
 
-u32 DES_Section::GetCapacity(const char* _key, u32 _limit, s32* _value)
+void DES_Section::CheckRange(const char* _key, s32 _value, u32 _limit) const
+{
+    if (_value < 0)
+        OS_Fatal("DesFile Error",
+                 OS_Format("data \"%s\" in file \"%s\" is %d, below 0", _key, FileNameOf(m_file), _value));
+    if ((u32)_value > _limit)
+        OS_Fatal("DesFile Error", OS_Format("data \"%s\" in file \"%s\" is %d, more than the %u it may be", _key,
+                                            FileNameOf(m_file), _value, _limit));
+}
+
+void DES_Section::CheckCount(const char* _key, s32 _value, u32 _limit) const
+{
+    CheckRange(_key, _value, _limit);
+    const u32 bound = NodeBound(m_file);
+    if ((u32)_value > bound)
+        OS_Fatal("DesFile Error",
+                 OS_Format("data \"%s\" in file \"%s\" is %d, more items than the file can hold (at most %u)", _key,
+                           FileNameOf(m_file), _value, bound));
+}
+
+s32 DES_Section::GetCapacity(const char* _key, u32 _limit)
 {
     s32 value = 0;
     GetS32(_key, &value);
-    if (value < 0)
-        OS_Fatal("DesFile Error",
-                 OS_Format("data \"%s\" in file \"%s\" is %d, below 0", _key, FileNameOf(m_file), value));
-    if ((u32)value > _limit)
-        OS_Fatal("DesFile Error", OS_Format("data \"%s\" in file \"%s\" is %d, more than the %u it may be", _key,
-                                            FileNameOf(m_file), value, _limit));
-    *_value = value;
-    return 1;
+    CheckRange(_key, value, _limit);
+    return value;
 }
 
 s32 DES_Section::GetCapacityOrNone(const char* _key, u32 _limit)
@@ -229,46 +264,53 @@ s32 DES_Section::GetCapacityOrNone(const char* _key, u32 _limit)
     s32 value = 0;
     GetS32(_key, &value);
     if (value > 0)
-        GetCapacity(_key, _limit, &value);
+        CheckRange(_key, value, _limit);
     return value;
 }
 
-u32 DES_Section::GetCount(const char* _key, u32 _limit, s32* _value)
+s32 DES_Section::GetCount(const char* _key, u32 _limit)
 {
     s32 value = 0;
-    GetCapacity(_key, _limit, &value);
-    const u32 bound = NodeBound(m_file);
-    if ((u32)value > bound)
-        OS_Fatal("DesFile Error",
-                 OS_Format("data \"%s\" in file \"%s\" is %d, more items than the file can hold (at most %u)", _key,
-                           FileNameOf(m_file), value, bound));
-    *_value = value;
-    return 1;
+    GetS32(_key, &value);
+    CheckCount(_key, value, _limit);
+    return value;
 }
 
-u32 DES_Section::GetCountOfSections(const char* _key, const char* _stem, u32 _limit, s32* _value)
-{
-    return GetCountOfIndexed(_key, _stem, _limit, _value, 1);
-}
-
-u32 DES_Section::GetCountOfEntries(const char* _key, const char* _stem, u32 _limit, s32* _value)
-{
-    return GetCountOfIndexed(_key, _stem, _limit, _value, 0);
-}
-
-u32 DES_Section::GetCountOfIndexed(const char* _key, const char* _stem, u32 _limit, s32* _value, u32 _sections)
+s32 DES_Section::GetCount(const char* _key, DES_Items _items, const char* _stem, u32 _limit, const DES_TooFew* _tooFew)
 {
     s32 value = 0;
-    GetCount(_key, _limit, &value);
-    const u32 held = _sections ? CountSectionsIndexed(_stem, (u32)value) : CountEntriesIndexed(_stem, (u32)value);
-    if (held < (u32)value) {
-        char what[2 * KEY_BYTES + 48];
-        OS_SNPrintf(what, sizeof(what), "%s from \"%s0\" on (no \"%s%u\")", _sections ? "sections" : "entries", _stem,
-                    _stem, held);
-        DES_FatalCountNotHeld(_key, value, FileNameOf(m_file), held, what);
-    }
-    *_value = value;
-    return 1;
+    GetS32(_key, &value);
+    if (_tooFew != nullptr && value >= 0 && value < _tooFew->least)
+        OS_Fatal(_tooFew->caption, _tooFew->text);
+    CheckItemsHeld(_key, value, _items, _stem, _limit);
+    return value;
+}
+
+s32 DES_Section::GetCountOrNone(const char* _key, DES_Items _items, const char* _stem, u32 _limit)
+{
+    s32 value = 0;
+    GetS32(_key, &value);
+    if (value > 0)
+        CheckItemsHeld(_key, value, _items, _stem, _limit);
+    return value;
+}
+
+void DES_Section::CheckItemsHeld(const char* _key, s32 _value, DES_Items _items, const char* _stem, u32 _limit)
+{
+    CheckCount(_key, _value, _limit);
+    // Only now, with the count within what the file can hold, are its items looked for.
+    const u32 held = _items == DES_Items::SECTIONS ? CountSectionsIndexed(_stem, (u32)_value)
+                                                   : CountEntriesIndexed(_stem, (u32)_value);
+    if (held < (u32)_value)
+        RefuseCountNotHeld(_key, _value, _items, _stem, held);
+}
+
+void DES_Section::RefuseCountNotHeld(const char* _key, s32 _count, DES_Items _items, const char* _stem, u32 _held) const
+{
+    OS_Fatal("DesFile Error",
+             OS_Format("data \"%s\" in file \"%s\" is %d, but the file holds %u %s from \"%s0\" on (no \"%s%u\")", _key,
+                       FileNameOf(m_file), _count, _held, _items == DES_Items::SECTIONS ? "sections" : "entries", _stem,
+                       _stem, _held));
 }
 
 u32 DES_Section::CountSectionsIndexed(const char* _stem, u32 _max)

@@ -17,8 +17,6 @@
 namespace
 {
 const char* const INIT = "FX_PhysicalAnimationController::Init";
-// Far more segments than any body has.
-constexpr u32 MAX_SEGMENTS = 65536;
 constexpr f32 EPSILON = 1.1920929e-7f;
 constexpr f32 INSTANT_RATE = 100000.0f;
 
@@ -112,12 +110,8 @@ void FX_PhysicalAnimationController::Init(DES_Section* _section, VCA_AnimationCo
     MEM_Free(placed);
 
     const char* file = _section->GetFile()->GetName();
-    s32 total = 0;
-    _section->GetS32("NumOfSegment", &total);
-    if (total < 0)
-        OS_Fatal(INIT, OS_Format("negative NumOfSegment %d in file \"%s\"", total, file));
     // A count beyond what the file can hold is refused before anything is counted or made.
-    _section->GetCount("NumOfSegment", MAX_SEGMENTS, &total);
+    const s32 total = _section->GetCount("NumOfSegment", DES_LIMIT_FAR_ABOVE_ANY_SCENE);
     // Only as many descriptions as there are sections: a missing one stops the reading at it.
     const s32 present = (s32)_section->CountSectionsIndexed("Segment", (u32)total);
     segments = (FX_PhysicalSegmentInfo*)VCA_AllocArray(present, (u32)sizeof(FX_PhysicalSegmentInfo), INIT);

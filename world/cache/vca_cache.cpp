@@ -13,8 +13,6 @@
 namespace
 {
 const char* const FOLDER = "animation\\";
-// Far more animations than any character has.
-constexpr u32 MAX_ANIMATIONS = 65536;
 
 // FOLDER + _name into _out (PATH_BYTES); a name that does not fit is fatal with the set file.
 void AnimationPath(char* _out, const char* _name, const char* _setFile)
@@ -62,12 +60,8 @@ u32 VCA_Cache::LoadSet(const char* _path)
     skin->LoadReferenceFrame(path);
     skin->SetMesh(meshes->Get(meshHandle), 1);
 
-    s32 count = 0;
-    total.GetS32("NumOfAnimation", &count);
-    if (count < 0)
-        OS_Fatal("VCA_Cache::LoadSet()", OS_Format("negative NumOfAnimation %d in file \"%s\"", count, file.GetName()));
     // A count beyond what the file can hold is refused before anything is counted or made.
-    total.GetCount("NumOfAnimation", MAX_ANIMATIONS, &count);
+    const s32 count = total.GetCount("NumOfAnimation", DES_LIMIT_FAR_ABOVE_ANY_SCENE);
     // The records are made only for the sections there are; a missing one stops the load when
     // its turn comes, after the ones before it.
     const s32 present = (s32)total.CountSectionsIndexed("Animation", (u32)count);

@@ -164,7 +164,7 @@ void COD_ActiveAvoid::Parse(DES_Section* _section)
         m_avoidedClasses[i] = i < avoider->avoidedCount ? avoider->avoided[i] : 0;
     m_ground = avoider->ground;
 
-    const s32 capacity = COD_ReadCapacity(_section, "NumOfMaximalAvoidanceObjects");
+    const s32 capacity = COD_ReadCapacity(_section, "NumOfMaximalAvoidanceObjects", COD_AVOID_MAX_OBSTACLES);
     s32 objects = 0;
     _section->GetS32("ObjectAvoidanceActive", &objects);
     s32 terrain = 0;

@@ -10,6 +10,7 @@
 #pragma once
 
 #include "cod_passiveavoid.h"
+#include "des_file.h"
 #include "mat_geometry.h"
 #include "mat_vector.h"
 #include "os_types.h"
@@ -25,6 +26,9 @@ inline constexpr u32 COD_AVOID_OBJECTS = 1u << 1;
 inline constexpr s32 COD_AVOID_MAX_ITERATIONS = 20;
 inline constexpr f32 COD_AVOID_MAX_LOOK_AHEAD = 1000.0f;
 inline constexpr f32 COD_AVOID_MAX_RATIO = 0.95f;
+// "NumOfMaximalAvoidanceObjects" may ask for no more room than the budget of a capacity pays
+// for: a transform and a tree pointer each.
+inline constexpr u32 COD_AVOID_MAX_OBSTACLES = DES_CapacityLimit(sizeof(const MAT_Matrix34*) + sizeof(COS_OBBS_Tree*));
 
 class COD_ActiveAvoid : public COD_PassiveAvoid
 {

@@ -290,8 +290,8 @@ void COD_Physical_Vessel::Parse(DES_Section* _section, f32 _margin)
     m_activeFlag = m_active != 0 ? 1 : 0;
     _section->GetFloat("Restitution", &m_restitution);
     _section->GetFloat("Mass", &m_mass);
-    const s32 collisions = COD_ReadCapacity(_section, "MaxNumOfCollisions");
-    const s32 shotHits = COD_ReadCapacity(_section, "MaxNumOfShotHits");
+    const s32 collisions = COD_ReadCapacity(_section, "MaxNumOfCollisions", COD_PhysicalContacts::LIMIT);
+    const s32 shotHits = COD_ReadCapacity(_section, "MaxNumOfShotHits", COD_PhysicalShotHits::LIMIT);
     COS_OBBS_Tree* tree = ReadTree(_section, "COD_Physical_Vessel::Parse()");
     ReleaseTree(m_tree, m_ownsTree);
     m_tree = tree;
@@ -528,8 +528,8 @@ void COD_Physical_Generic::Parse(DES_Section* _section)
 {
     _section->GetS32("Active", &m_active);
     m_activeFlag = m_active != 0 ? 1 : 0;
-    const s32 collisions = COD_ReadCapacity(_section, "MaxNumOfCollisions");
-    const s32 shotHits = COD_ReadCapacity(_section, "MaxNumOfShotHits");
+    const s32 collisions = COD_ReadCapacity(_section, "MaxNumOfCollisions", COD_PhysicalContacts::LIMIT);
+    const s32 shotHits = COD_ReadCapacity(_section, "MaxNumOfShotHits", COD_PhysicalShotHits::LIMIT);
     COS_OBBS_Tree* tree = ReadTree(_section, "COD_Physical_Generic::Parse()");
     ReleaseTree(m_tree, m_ownsTree);
     m_tree = tree;

@@ -12,6 +12,7 @@
 
 #include "cod_collidable.h"
 #include "cos_collisiontreecounters.h"
+#include "des_file.h"
 #include "mat_geometry.h"
 #include "os_types.h"
 #include "rti_pointer.h"
@@ -49,6 +50,9 @@ struct COD_PhysicalContacts
     s32 capacity = 0;
     RTI_Pointer* bodies = nullptr;  // [capacity], owned
 
+    // "MaxNumOfCollisions" may ask for no more room than the budget of a capacity pays for.
+    static constexpr u32 LIMIT = DES_CapacityLimit(sizeof(RTI_Pointer));
+
     void Allocate(s32 _capacity);
     void Free();
     bool HasRoom() const { return count < capacity; }
@@ -65,6 +69,11 @@ struct COD_PhysicalShotHits
     s32* triangles = nullptr;
     RTI_Pointer* shooters = nullptr;
     f32* fractions = nullptr;
+
+    // "MaxNumOfShotHits" may ask for no more room than the budget of a capacity pays for: one
+    // entry in each of the four arrays.
+    static constexpr u32 LIMIT =
+        DES_CapacityLimit(sizeof(MAT_Vector3) + sizeof(s32) + sizeof(RTI_Pointer) + sizeof(f32));
 
     void Allocate(s32 _capacity);
     void Free();

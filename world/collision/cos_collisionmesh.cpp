@@ -5,22 +5,9 @@
 #include "os_fatal.h"
 #include "os_string.h"
 
-s32 COS_ReadCount(DES_Section* _section, const char* _key, const char* _stem, u32 _sections, u32 _limit)
+s32 COD_ReadCapacity(DES_Section* _section, const char* _key, u32 _limit)
 {
-    s32 count = 0;
-    _section->GetS32(_key, &count);
-    if (count < 0)
-        COS_FatalTreeFile(_section, OS_Format("negative %s (%d)", _key, count));
-    if (_sections)
-        _section->GetCountOfSections(_key, _stem, _limit, &count);
-    else
-        _section->GetCountOfEntries(_key, _stem, _limit, &count);
-    return count;
-}
-
-s32 COD_ReadCapacity(DES_Section* _section, const char* _key)
-{
-    const s32 capacity = _section->GetCapacityOrNone(_key, COD_MAX_CAPACITY);
+    const s32 capacity = _section->GetCapacityOrNone(_key, _limit);
     return capacity > 0 ? capacity : 0;
 }
 
@@ -66,7 +53,7 @@ s32 COS_CollisionMesh::LoadFile(DES_Section* _section)
     DES_Section indices;
     if (!_section->FindSection(&indices, "IndexSection"))
         DES_FatalSection("COS_CollisionMesh::LoadFile", "IndexSection", fileName);
-    const s32 newTriangleCount = COS_ReadCount(&indices, "NumOfII", "IIA", 0, COS_MAX_ITEMS);
+    const s32 newTriangleCount = indices.GetCount("NumOfII", DES_Items::ENTRIES, "IIA", DES_LIMIT_FAR_ABOVE_ANY_MESH);
     triangles = AllocArray<COS_MeshTriangle>(newTriangleCount);
     triangleCount = newTriangleCount;
     for (s32 i = 0; i < triangleCount; ++i) {
@@ -84,7 +71,7 @@ s32 COS_CollisionMesh::LoadFile(DES_Section* _section)
     DES_Section vertexSection;
     if (!_section->FindSection(&vertexSection, "VertexSection"))
         DES_FatalSection("COS_CollisionMesh::LoadFile", "VertexSection", fileName);
-    const s32 newVertexCount = COS_ReadCount(&vertexSection, "NumOfV", "V", 0, COS_MAX_VERTICES);
+    const s32 newVertexCount = vertexSection.GetCount("NumOfV", DES_Items::ENTRIES, "V", DES_LIMIT_U16_INDICES);
     vertices = AllocArray<MAT_Vector3>(newVertexCount);
     vertexCount = newVertexCount;
     for (s32 i = 0; i < vertexCount; ++i) {
@@ -93,7 +80,7 @@ s32 COS_CollisionMesh::LoadFile(DES_Section* _section)
         vertices[i] = MAT_Vector3(xyz[0], xyz[1], xyz[2]);
     }
 
-    const s32 newListCount = COS_ReadCount(_section, "NumOfT", "T", 0, COS_MAX_ITEMS);
+    const s32 newListCount = _section->GetCount("NumOfT", DES_Items::ENTRIES, "T", DES_LIMIT_FAR_ABOVE_ANY_MESH);
     triangleList = AllocArray<s32>(newListCount);
     triangleListCount = newListCount;
     for (s32 i = 0; i < triangleListCount; ++i) {

@@ -211,7 +211,8 @@ void COS_OBBS_Tree::LoadFile(DES_Section* _root)
     if (!_root->FindSection(&treeSection, "OBBS_Tree"))
         DES_FatalSection("COS_OBBS_Tree::LoadFile", "OBBS_Tree", fileName);
     treeSection.GetS32("MaxDescend", &maxDescend);
-    const s32 count = COS_ReadCount(&treeSection, "NumOfOBBS_TreeNode", "TN", 1, COS_MAX_ITEMS);
+    const s32 count =
+        treeSection.GetCount("NumOfOBBS_TreeNode", DES_Items::SECTIONS, "TN", DES_LIMIT_FAR_ABOVE_ANY_MESH);
     // Every query and the bounding box start at the root.
     if (count == 0)
         COS_FatalTreeFile(&treeSection, "a tree without nodes");

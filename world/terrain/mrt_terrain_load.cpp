@@ -21,13 +21,9 @@ enum : u32
     // tile type to refuse it, instead of being cut to 63 and passing.
     TEXTURE_BYTES = 256,
     HEIGHT_FIELD_BYTES = 1024,
-    // Every tile type is a section of the file; far more than any scene shows.
-    MAX_TILES = 65536,
     // Maps beyond the tile types' own, kept for the cells of a triangulation pass; a pass uses
     // one per visible cell, so this is far above what any view can take.
-    MAX_TRIANGULATION_MAPS = 4096,
-    // The grid's cell count is an s32.
-    MAX_LINES = 46340
+    MAX_TRIANGULATION_MAPS = 4096
 };
 
 // The loader's scratch line, returned however the load ends.
@@ -123,20 +119,14 @@ void MRT_Terrain::LoadTerrain(const char* _path)
         if (!(Scale.x > 0.0f) || !(Scale.y > 0.0f))
             OS_Fatal("scale x and y in terrain file must be greater than 0.0", WHERE);
 
-        s32 extraMaps = 0;
-        s32 tileCount = 0;
-        tile.GetS32("NumOfTriangulationMaps", &extraMaps);
-        tile.GetS32("NumOfTiles", &tileCount);
-        if (tileCount < 1)
-            OS_Fatal("at least one valid tile is required for correct procesing", WHERE);
-        if (extraMaps < 0)
-            OS_Fatal("number of triangulation maps in terrain file must not be negative", WHERE);
-        // One triangulation step holds the maps of the centre tile and its four neighbours.
-        if ((s64)extraMaps + (s64)tileCount < 5)
-            OS_Fatal("at least five triangulation maps (tiles plus extra maps) are required", WHERE);
         // Both counts are bounded before anything is made for them; the tile types must be there.
-        tile.GetCapacity("NumOfTriangulationMaps", MAX_TRIANGULATION_MAPS, &extraMaps);
-        tile.GetCountOfSections("NumOfTiles", "Tile", MAX_TILES, &tileCount);
+        const s32 extraMaps = tile.GetCapacity("NumOfTriangulationMaps", MAX_TRIANGULATION_MAPS);
+        const DES_TooFew noTile = {1, "at least one valid tile is required for correct procesing", WHERE};
+        const s32 tileCount =
+            tile.GetCount("NumOfTiles", DES_Items::SECTIONS, "Tile", DES_LIMIT_FAR_ABOVE_ANY_SCENE, &noTile);
+        // One triangulation step holds the maps of the centre tile and its four neighbours.
+        if (extraMaps + tileCount < 5)
+            OS_Fatal("at least five triangulation maps (tiles plus extra maps) are required", WHERE);
 
         tileTypes = new MRT_TileData[tileCount];
         NumOfTiles = tileCount;
@@ -172,8 +162,7 @@ void MRT_Terrain::LoadTerrain(const char* _path)
 
         // The lines x lines grid is made only once every row is there and reads whole: a first
         // pass checks the rows, the second fills the grid from them.
-        s32 lines = 0;
-        gridSection.GetCountOfEntries("NumOfLines", "Line", MAX_LINES, &lines);
+        const s32 lines = gridSection.GetCount("NumOfLines", DES_Items::ENTRIES, "Line", DES_LIMIT_S32_GRID_SIDE);
         const LineBuffer buffer;
         for (s32 row = 0; row < lines; ++row)
             ReadGridRow(&gridSection, row, lines, buffer.Text(), tileTypes, NumOfTiles, nullptr);

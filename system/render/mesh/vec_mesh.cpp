@@ -15,8 +15,6 @@ constexpr const char* CAPTION = "VEC_Mesh::Load()";
 constexpr u32 WHITE = 0xFFFFFFFFu;
 constexpr f32 UV_TOLERANCE = 0.01f;
 constexpr u32 CACHE_WINDOW = 16;
-// Vertices and triangles of one mesh: far more than any mesh has.
-constexpr u32 MAX_ITEMS = 1u << 20;
 
 // Grows a scratch array by doubling, so a count in the file that its entries do not back
 // costs no more memory than the entries read before the missing one stops the load.
@@ -192,37 +190,28 @@ void VEC_Mesh::Free()
 
 namespace
 {
-// The top-level section _name (fatal when missing) into _section, and the count its entry
-// _countKey holds; a negative count reads as none. With a _stem, the items _stem0, _stem1, ...
-// (sections when _sections is 1, else entries) must all be there before anything is made.
-s32 FindCountedSection(DES_Section* _root, const char* _name, const char* _countKey, const char* _stem, u32 _sections,
-                       const char* _path, DES_Section* _section)
+// The top-level section _name into _section; a missing one is fatal.
+void FindMeshSection(DES_Section* _root, const char* _name, const char* _path, DES_Section* _section)
 {
     if (!_root->FindSection(_section, _name))
         DES_FatalSection(WHERE, _name, _path);
-    s32 count = 0;
-    _section->GetS32(_countKey, &count);
-    if (count <= 0)
-        return 0;
-    if (_stem != nullptr && _sections)
-        _section->GetCountOfSections(_countKey, _stem, MAX_ITEMS, &count);
-    else if (_stem != nullptr)
-        _section->GetCountOfEntries(_countKey, _stem, MAX_ITEMS, &count);
-    return count;
 }
 
-// Vertices, each remembering its place in the file.
+// Vertices, each remembering its place in the file. Each is looked up once, as it is read:
+// the arrays grow with what the file holds, and the first one missing refuses the count.
 void LoadVertices(DES_Section* _root, const char* _path, LoadScratch* _scratch)
 {
     DES_Section section;
-    const s32 vertexCount = FindCountedSection(_root, "Vertex", "NumOfV", "V", 0, _path, &section);
+    FindMeshSection(_root, "Vertex", _path, &section);
+    const s32 vertexCount = section.GetCount("NumOfV", DES_LIMIT_FAR_ABOVE_ANY_MESH);
     _scratch->vertexCount = vertexCount;
     for (s32 i = 0; i < vertexCount; ++i) {
         Grow(_scratch->vertices, _scratch->vertexCapacity, (u32)i + 1);
         char key[24];
         OS_SNPrintf(key, sizeof(key), "V%d", i);
         f32 xyz[3];
-        section.GetVector3(key, xyz);
+        if (!section.FindVector3(key, xyz))
+            section.RefuseCountNotHeld("NumOfV", vertexCount, DES_Items::ENTRIES, "V", (u32)i);
         DSP_Vertex& v = _scratch->vertices[i];
         v.x = xyz[0];
         v.y = xyz[1];
@@ -231,11 +220,13 @@ void LoadVertices(DES_Section* _root, const char* _path, LoadScratch* _scratch)
     }
 }
 
-// Triangles and their corner coordinates; the vertices must be loaded.
+// Triangles and their corner coordinates, looked up and grown for as the vertices are; the
+// vertices must be loaded.
 void LoadTriangles(DES_Section* _root, const char* _path, LoadScratch* _scratch)
 {
     DES_Section section;
-    const s32 triangleCount = FindCountedSection(_root, "Polygon", "NumOfP", "P", 1, _path, &section);
+    FindMeshSection(_root, "Polygon", _path, &section);
+    const s32 triangleCount = section.GetCount("NumOfP", DES_LIMIT_FAR_ABOVE_ANY_MESH);
     _scratch->triangleCount = triangleCount;
     const s32 vertexCount = _scratch->vertexCount;
     for (s32 t = 0; t < triangleCount; ++t) {
@@ -243,7 +234,7 @@ void LoadTriangles(DES_Section* _root, const char* _path, LoadScratch* _scratch)
         Grow(_scratch->cornerUV, _scratch->cornerCapacity, 6 * ((u32)t + 1));
         DES_Section triangleSection;
         if (!section.FindSectionIndexed(&triangleSection, "P", (u32)t))
-            DES_FatalSectionIndexed(WHERE, "P", (u32)t, _path);
+            section.RefuseCountNotHeld("NumOfP", triangleCount, DES_Items::SECTIONS, "P", (u32)t);
         // Read wide: a narrowed corner or material would pass the checks as another one.
         VEC_TriangleKeys keys;
         VEC_ReadTriangleKeys(&triangleSection, &keys);
@@ -312,7 +303,10 @@ void LoadSortOrder(DES_Section* _materials, s32 _materialCount, const char* _pat
 s32 LoadMaterials(DES_Section* _root, const char* _path, VEC_Material* _materials, u8* _sortOrder)
 {
     DES_Section section;
-    const s32 materialCount = FindCountedSection(_root, "Material", "NumOfM", nullptr, 0, _path, &section);
+    FindMeshSection(_root, "Material", _path, &section);
+    // Every refusal of this count is the format's own, and its items fill fixed arrays.
+    s32 materialCount = 0;
+    section.GetS32("NumOfM", &materialCount);
     if (materialCount <= 0)
         OS_Fatal("VEC_Mesh::Load() - numofmaterials can not be 0", _path);
     if (materialCount > (s32)VEC_MAX_MATERIALS)

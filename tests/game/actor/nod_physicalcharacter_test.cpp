@@ -158,7 +158,7 @@ TEST_F(NodPhysicalCharacterTest, RefusesBrokenDescriptionsAndKeepsTheSetCountRig
              _d.hasTransformations = true;
              _d.numOfChild = -1;
          },
-         "NOD_PhysicalCharacter::ParseIniFile()", "illegal NumOfChild -1 in file \"" + file + "\""},
+         "DesFile Error", "data \"NumOfChild\" in file \"" + file + "\" is -1, below 0"},
         {"bone past the skeleton",
          [](TOOL_CharacterDescription& _d) {
              _d.hasTransformations = true;

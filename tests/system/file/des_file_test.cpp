@@ -97,6 +97,9 @@ TEST_F(DesFileTest, TypedGettersReadEveryEntryType)
     EXPECT_EQ(1.0f, v3[0]);
     EXPECT_EQ(2.0f, v3[1]);
     EXPECT_EQ(3.0f, v3[2]);
+    f32 found[3] = {};
+    EXPECT_EQ(1u, display.FindVector3("pos", found));
+    EXPECT_EQ(0, memcmp(v3, found, sizeof(found)));
     f32 v2[2] = {};
     EXPECT_EQ(1u, display.GetVector2("Uv", v2));
     EXPECT_EQ(0.25f, v2[0]);
@@ -235,6 +238,7 @@ TEST_F(DesFileTest, MissingKeyAndWrongTypeStopWithExactTexts)
         {[&] { d.GetString("Width", text, sizeof(text)); },
          "data \"Width\" in file \"ini\\display.des\" has wrong type"},
         {[&] { d.GetVector3("Uv", v); }, "data \"Uv\" in file \"ini\\display.des\" has wrong type"},
+        {[&] { d.FindVector3("Width", v); }, "data \"Width\" in file \"ini\\display.des\" has wrong type"},
         {[&] { d.GetVector2("Pos", v); }, "data \"Pos\" in file \"ini\\display.des\" has wrong type"},
         {[&] { d.GetS16Indexed("C", 3, &b); }, "data \"C3\" in file \"ini\\display.des\" has wrong type"},
         {[&] { d.GetVector3Indexed("V", 12, v); }, "data \"V12\" in file \"ini\\display.des\" has wrong type"},
@@ -246,7 +250,9 @@ TEST_F(DesFileTest, MissingKeyAndWrongTypeStopWithExactTexts)
 }
 
 // Counts are checked before a reader allocates for them: against the caller's limit, against
-// the nodes the parsed file has, and against the indexed items the file really holds.
+// the nodes the parsed file has, and against the indexed items the file really holds. Every
+// refusal names the key, its value and the file, whatever the reader's own texts say of a
+// count too small for it.
 TEST_F(DesFileTest, CountsAreBoundedByTheirLimitAndByWhatTheFileHolds)
 {
     m_dir.Write("ini/count.des", R"([Mesh]
@@ -256,6 +262,7 @@ TEST_F(DesFileTest, CountsAreBoundedByTheirLimitAndByWhatTheFileHolds)
     NumOfE = 3
     Huge = 10000000
     Negative = -1
+    Zero = 0
     Capacity = 65536
     Float = 1.5
     V0 = 1
@@ -267,55 +274,77 @@ TEST_F(DesFileTest, CountsAreBoundedByTheirLimitAndByWhatTheFileHolds)
 )");
     ASSERT_EQ(1u, m_file.Open(&m_root, "ini\\count.des"));
     DES_Section mesh = Section("Mesh");
+    const DES_TooFew noP = {1, "at least one P is needed", "Reader::Load()"};
 
-    s32 value = -7;
-    EXPECT_EQ(1u, mesh.GetCountOfSections("NumOfP", "P", 100, &value));
-    EXPECT_EQ(3, value);
-    EXPECT_EQ(1u, mesh.GetCountOfEntries("NumOfV", "V", 100, &value));
-    EXPECT_EQ(2, value);
-    EXPECT_EQ(1u, mesh.GetCapacity("Capacity", 65536, &value));
-    EXPECT_EQ(65536, value);
-    EXPECT_EQ(1u, mesh.GetCapacity("Huge", 10000000, &value));
-    EXPECT_EQ(10000000, value);
+    EXPECT_EQ(3, mesh.GetCount("NumOfP", DES_Items::SECTIONS, "P", 100));
+    EXPECT_EQ(3, mesh.GetCount("NumOfP", DES_Items::SECTIONS, "P", 100, &noP));
+    EXPECT_EQ(2, mesh.GetCount("NumOfV", DES_Items::ENTRIES, "V", 100));
+    EXPECT_EQ(3, mesh.GetCount("NumOfE", 100));  // without its items the count is not looked behind
+    EXPECT_EQ(0, mesh.GetCount("Zero", DES_Items::SECTIONS, "E", 100));
+    EXPECT_EQ(65536, mesh.GetCapacity("Capacity", 65536));
+    EXPECT_EQ(10000000, mesh.GetCapacity("Huge", 10000000));
+    // Values below 1 mean "none" where the format says so, and are answered as they stand.
+    EXPECT_EQ(-1, mesh.GetCapacityOrNone("Negative", 10));
+    EXPECT_EQ(0, mesh.GetCapacityOrNone("Zero", 10));
+    EXPECT_EQ(65536, mesh.GetCapacityOrNone("Capacity", 65536));
+    EXPECT_EQ(-1, mesh.GetCountOrNone("Negative", DES_Items::SECTIONS, "E", 10));
+    EXPECT_EQ(0, mesh.GetCountOrNone("Zero", DES_Items::SECTIONS, "E", 10));
+    EXPECT_EQ(3, mesh.GetCountOrNone("NumOfP", DES_Items::SECTIONS, "P", 10));
     EXPECT_EQ(3u, mesh.CountSectionsIndexed("P", 1000000000));
     EXPECT_EQ(2u, mesh.CountSectionsIndexed("P", 2));
     EXPECT_EQ(0u, mesh.CountEntriesIndexed("P", 10));
 
     const char* const file = "in file \"ini\\count.des\"";
+    auto data = [&](const char* _key) { return std::string("data \"") + _key + "\" " + file + " is "; };
     struct Case
     {
-        std::function<void()> call;
-        std::string message;
+        std::function<s32()> call;
+        std::string message;  // its start
+        const char* caption = "DesFile Error";
     };
     const Case cases[] = {
-        {[&] { mesh.GetCapacity("Capacity", 65535, &value); },
-         std::string("data \"Capacity\" ") + file + " is 65536, more than the 65535 it may be"},
-        {[&] { mesh.GetCapacity("Negative", 10, &value); },
-         std::string("data \"Negative\" ") + file + " is -1, below 0"},
-        {[&] { mesh.GetCount("Negative", 10, &value); }, std::string("data \"Negative\" ") + file + " is -1, below 0"},
-        {[&] { mesh.GetCount("Huge", 100, &value); },
-         std::string("data \"Huge\" ") + file + " is 10000000, more than the 100 it may be"},
+        {[&] { return mesh.GetCapacity("Capacity", 65535); },
+         data("Capacity") + "65536, more than the 65535 it may be"},
+        {[&] { return mesh.GetCapacityOrNone("Capacity", 65535); },
+         data("Capacity") + "65536, more than the 65535 it may be"},
+        {[&] { return mesh.GetCapacity("Negative", 10); }, data("Negative") + "-1, below 0"},
+        {[&] { return mesh.GetCount("Negative", 10); }, data("Negative") + "-1, below 0"},
+        {[&] { return mesh.GetCount("Huge", 100); }, data("Huge") + "10000000, more than the 100 it may be"},
+        {[&] { return mesh.GetCountOrNone("Huge", DES_Items::SECTIONS, "P", 100); },
+         data("Huge") + "10000000, more than the 100 it may be"},
         // The limit allows it, the file cannot: a few hundred bytes describe no ten million items.
-        {[&] { mesh.GetCount("Huge", 0x7FFFFFFF, &value); },
-         std::string("data \"Huge\" ") + file + " is 10000000, more items than the file can hold (at most "},
-        {[&] { mesh.GetCountOfSections("NumOfE", "E", 100, &value); },
-         std::string("data \"NumOfE\" ") + file + " is 3, but the file holds 0 sections from \"E0\" on (no \"E0\")"},
-        {[&] { mesh.GetCountOfEntries("NumOfP", "V", 100, &value); },
-         std::string("data \"NumOfP\" ") + file + " is 3, but the file holds 2 entries from \"V0\" on (no \"V2\")"},
-        {[&] { mesh.GetCount("Float", 100, &value); }, std::string("data \"Float\" ") + file + " has wrong type"},
-        {[&] { mesh.GetCapacity("Missing", 100, &value); }, std::string("data \"Missing\" not found ") + file},
+        {[&] { return mesh.GetCount("Huge", 0x7FFFFFFF); },
+         data("Huge") + "10000000, more items than the file can hold (at most "},
+        {[&] { return mesh.GetCount("Huge", DES_Items::ENTRIES, "V", 0x7FFFFFFF); },
+         data("Huge") + "10000000, more items than the file can hold (at most "},
+        {[&] { return mesh.GetCount("NumOfE", DES_Items::SECTIONS, "E", 100); },
+         data("NumOfE") + "3, but the file holds 0 sections from \"E0\" on (no \"E0\")"},
+        {[&] { return mesh.GetCount("NumOfP", DES_Items::ENTRIES, "V", 100); },
+         data("NumOfP") + "3, but the file holds 2 entries from \"V0\" on (no \"V2\")"},
+        {[&] { return mesh.GetCountOrNone("NumOfE", DES_Items::SECTIONS, "E", 100); },
+         data("NumOfE") + "3, but the file holds 0 sections from \"E0\" on (no \"E0\")"},
+        // The reader's own text for a count too small, passed through as it is; a negative
+        // count is still named with its key, value and file.
+        {[&] { return mesh.GetCount("Zero", DES_Items::SECTIONS, "P", 100, &noP); }, "Reader::Load()",
+         "at least one P is needed"},
+        {[&] { return mesh.GetCount("Negative", DES_Items::SECTIONS, "P", 100, &noP); },
+         data("Negative") + "-1, below 0"},
+        {[&] {
+             mesh.RefuseCountNotHeld("NumOfV", 5, DES_Items::ENTRIES, "V", 2);
+             return 0;
+         },
+         data("NumOfV") + "5, but the file holds 2 entries from \"V0\" on (no \"V2\")"},
+        {[&] { return mesh.GetCount("Float", 100); }, std::string("data \"Float\" ") + file + " has wrong type"},
+        {[&] { return mesh.GetCapacity("Missing", 100); }, std::string("data \"Missing\" not found ") + file},
     };
     for (const Case& test : cases) {
-        value = -7;
         try {
-            test.call();
-            ADD_FAILURE() << "no fatal for: " << test.message;
+            const s32 value = test.call();
+            ADD_FAILURE() << "no fatal, " << value << ", for: " << test.message;
         } catch (const OS_FatalError& error) {
-            EXPECT_STREQ("DesFile Error", error.Caption());
+            EXPECT_STREQ(test.caption, error.Caption()) << test.message;
             EXPECT_EQ(0u, std::string(error.Message()).rfind(test.message, 0)) << error.Message();
         }
-        // A refused count never reaches the caller's variable.
-        EXPECT_EQ(-7, value) << test.message;
     }
 }
 
@@ -396,6 +425,9 @@ TEST_F(DesFileTest, AbsentSectionsAndEntriesAreReportedSilently)
     EXPECT_EQ(0u, display.FindSection(&out, "Video"));
     EXPECT_EQ(0u, display.FindSectionIndexed(&out, "Mode", 3));
     EXPECT_EQ(0u, display.HasEntry("Depth"));
+    f32 xyz[3] = {7.0f, 7.0f, 7.0f};
+    EXPECT_EQ(0u, display.FindVector3("Depth", xyz));
+    EXPECT_EQ(7.0f, xyz[0]);                 // untouched
     EXPECT_STREQ("display", out.GetName());  // left as it was
     EXPECT_EQ(1u, display.HasEntry("Width"));
     EXPECT_FALSE(m_dir.Exists("log.txt"));

@@ -160,7 +160,8 @@ TEST_F(FxPhysicalAnimationControllerTest, BadDescriptionsStopInInit)
     // A count far beyond any body is refused before the sections are even counted.
     add([](TOOL_PhysicalAnimation& _d) { _d.numOfSegment = 2147483647; }, "DesFile Error",
         "data \"NumOfSegment\" in file \"obj.des\" is 2147483647, more than the 65536 it may be");
-    add([](TOOL_PhysicalAnimation& _d) { _d.numOfSegment = -2; }, init, "negative NumOfSegment -2 in file \"obj.des\"");
+    add([](TOOL_PhysicalAnimation& _d) { _d.numOfSegment = -2; }, "DesFile Error",
+        "data \"NumOfSegment\" in file \"obj.des\" is -2, below 0");
     add(
         [](TOOL_PhysicalAnimation& _d) {
             _d.segments[1].bones = {0, 3};

@@ -98,8 +98,8 @@ TEST_F(VcaCacheTest, EveryLoadCheckStopsAndLeavesNothingBehind)
     // A count far beyond any character is refused before the sections are even counted.
     add([](TOOL_AnimationSet& _s) { _s.numOfAnimation = 2147483647; }, "DesFile Error",
         "data \"NumOfAnimation\" in file \"" + file + "\" is 2147483647, more than the 65536 it may be");
-    add([](TOOL_AnimationSet& _s) { _s.numOfAnimation = -3; }, "VCA_Cache::LoadSet()",
-        "negative NumOfAnimation -3 in file \"" + file + "\"");
+    add([](TOOL_AnimationSet& _s) { _s.numOfAnimation = -3; }, "DesFile Error",
+        "data \"NumOfAnimation\" in file \"" + file + "\" is -3, below 0");
     add([](TOOL_AnimationSet& _s) { _s.animations[1].name = "FifteenLetters!"; }, "SIM_Name::SetName() : name too long",
         "FifteenLetters!");
     add([](TOOL_AnimationSet& _s) { _s.mesh = std::string(246, 'm'); }, "VCA_Cache::LoadSet()",

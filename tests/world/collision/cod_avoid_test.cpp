@@ -276,18 +276,24 @@ TEST_F(AvoidanceTest, ListKeepsTheFirstObstaclesANegativeCapacityIsNoneAndALarge
         EXPECT_EQ(0, avoider.Predict(nullptr));
     }
 
-    // The limit is kept; above it the parse stops before any list is made.
-    section.numOfMaximalAvoidanceObjects = 65536;
+    // The limit is kept, and its room costs no more than the budget of a capacity; above it
+    // the parse stops before any list is made.
+    section.numOfMaximalAvoidanceObjects = 0;
     ParseAvoider(avoider, section);
-    EXPECT_EQ(65536, avoider.m_maxObstacles);
-    for (s32 capacity : {65537, 20000000}) {
+    section.numOfMaximalAvoidanceObjects = (s32)COD_AVOID_MAX_OBSTACLES;
+    const u32 before = MEM_GetBytesInUse();
+    ParseAvoider(avoider, section);
+    EXPECT_EQ((s32)COD_AVOID_MAX_OBSTACLES, avoider.m_maxObstacles);
+    EXPECT_LE(MEM_GetBytesInUse() - before, DES_CAPACITY_BUDGET_BYTES);
+    EXPECT_GT(MEM_GetBytesInUse() - before, DES_CAPACITY_BUDGET_BYTES / 2);
+    for (s32 capacity : {(s32)COD_AVOID_MAX_OBSTACLES + 1, 20000000}) {
         section.numOfMaximalAvoidanceObjects = capacity;
         COD_ActiveAvoid fresh;
         const u32 before = MEM_GetBytesInUse();
         MEM_ResetPeakBytesInUse();
         EXPECT_FATAL(ParseAvoider(fresh, section), "DesFile Error",
                      ("data \"NumOfMaximalAvoidanceObjects\" in file \"avoid.des\" is " + std::to_string(capacity) +
-                      ", more than the 65536 it may be")
+                      ", more than the " + std::to_string(COD_AVOID_MAX_OBSTACLES) + " it may be")
                          .c_str());
         EXPECT_LT(MEM_GetPeakBytesInUse() - before, 64u * 1024u);
         EXPECT_EQ(nullptr, fresh.m_obstacleTransforms);

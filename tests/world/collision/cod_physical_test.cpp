@@ -864,8 +864,9 @@ TEST_F(PhysicalContactTest, ClonesShareTheTreeAndStartWithFreshLists)
     EXPECT_EQ(1, m_cache.GetEntry(0).referenceCount);
 }
 
-// The lists' capacities have nothing behind them in the file: up to 65536 they are kept, a
-// larger one stops the parse naming the key, the value and the file before any list is made.
+// The lists' capacities have nothing behind them in the file: up to their limits they are
+// kept, and the room at a limit costs no more than the budget of a capacity; a larger one stops
+// the parse naming the key, the value and the file before any list is made.
 TEST_F(PhysicalContactTest, CapacitiesAboveTheLimitStopBeforeAnyListIsMade)
 {
     struct Case
@@ -873,12 +874,17 @@ TEST_F(PhysicalContactTest, CapacitiesAboveTheLimitStopBeforeAnyListIsMade)
         TOOL_CollisionReader reader;
         s32 TOOL_CollisionSection::*key;
         const char* name;
+        u32 limit;
     };
     const Case cases[] = {
-        {TOOL_COLLISION_VESSEL, &TOOL_CollisionSection::maxNumOfCollisions, "MaxNumOfCollisions"},
-        {TOOL_COLLISION_VESSEL, &TOOL_CollisionSection::maxNumOfShotHits, "MaxNumOfShotHits"},
-        {TOOL_COLLISION_GENERIC, &TOOL_CollisionSection::maxNumOfCollisions, "MaxNumOfCollisions"},
-        {TOOL_COLLISION_GENERIC, &TOOL_CollisionSection::maxNumOfShotHits, "MaxNumOfShotHits"},
+        {TOOL_COLLISION_VESSEL, &TOOL_CollisionSection::maxNumOfCollisions, "MaxNumOfCollisions",
+         COD_PhysicalContacts::LIMIT},
+        {TOOL_COLLISION_VESSEL, &TOOL_CollisionSection::maxNumOfShotHits, "MaxNumOfShotHits",
+         COD_PhysicalShotHits::LIMIT},
+        {TOOL_COLLISION_GENERIC, &TOOL_CollisionSection::maxNumOfCollisions, "MaxNumOfCollisions",
+         COD_PhysicalContacts::LIMIT},
+        {TOOL_COLLISION_GENERIC, &TOOL_CollisionSection::maxNumOfShotHits, "MaxNumOfShotHits",
+         COD_PhysicalShotHits::LIMIT},
     };
     auto parse = [&](TOOL_CollisionReader _reader, const TOOL_CollisionSection& _keys, s32* _collisions,
                      s32* _shotHits) {
@@ -899,19 +905,32 @@ TEST_F(PhysicalContactTest, CapacitiesAboveTheLimitStopBeforeAnyListIsMade)
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.name) + (c.reader == TOOL_COLLISION_VESSEL ? " of a vessel" : " of a generic"));
         TOOL_CollisionSection keys = Keys("plate1");
-        keys.*c.key = 65536;
         s32 collisions = -1;
         s32 shotHits = -1;
-        parse(c.reader, keys, &collisions, &shotHits);
-        EXPECT_EQ(65536, c.key == &TOOL_CollisionSection::maxNumOfCollisions ? collisions : shotHits);
+        // The peak of a parse whose capacity _value is the only thing that changes.
+        auto peak = [&](s32 _value) {
+            keys.*c.key = _value;
+            const u32 before = MEM_GetBytesInUse();
+            MEM_ResetPeakBytesInUse();
+            parse(c.reader, keys, &collisions, &shotHits);
+            return MEM_GetPeakBytesInUse() - before;
+        };
+        peak(0);  // the tree's first load out of the way
+        const u32 none = peak(0);
+        const u32 atLimit = peak((s32)c.limit);
+        EXPECT_EQ((s32)c.limit, c.key == &TOOL_CollisionSection::maxNumOfCollisions ? collisions : shotHits);
+        // Beside the budget only the blocks' headers and an array's length; and the room is
+        // really made, near the budget.
+        EXPECT_LE(atLimit - none, DES_CAPACITY_BUDGET_BYTES + 256u);
+        EXPECT_GT(atLimit - none, DES_CAPACITY_BUDGET_BYTES / 2);
 
-        for (s32 value : {65537, 20000000}) {
+        for (s32 value : {(s32)c.limit + 1, 20000000}) {
             keys.*c.key = value;
             const u32 before = MEM_GetBytesInUse();
             MEM_ResetPeakBytesInUse();
             EXPECT_FATAL(parse(c.reader, keys, &collisions, &shotHits), "DesFile Error",
                          (std::string("data \"") + c.name + "\" in file \"obj.des\" is " + std::to_string(value) +
-                          ", more than the 65536 it may be")
+                          ", more than the " + std::to_string(c.limit) + " it may be")
                              .c_str());
             EXPECT_LT(MEM_GetPeakBytesInUse() - before, 64u * 1024u);
         }

@@ -315,14 +315,14 @@ TEST_F(CosObbsTreeTest, BrokenFilesStopTheLoadAndLeaveTheCacheAsItWas)
     const char* const tree = "COS_OBBS_Tree::LoadFile";
     const char* const des = "DES FILE ERROR";
     const BrokenFile cases[] = {
-        {"negative triangle count", [](TOOL_ObbsTree& _t) { _t.numOfII = -4; }, tree,
-         "negative NumOfII (-4) in file \"vfx\\col\\broken\""},
-        {"negative vertex count", [](TOOL_ObbsTree& _t) { _t.numOfV = -2; }, tree,
-         "negative NumOfV (-2) in file \"vfx\\col\\broken\""},
-        {"negative list count", [](TOOL_ObbsTree& _t) { _t.numOfT = -5; }, tree,
-         "negative NumOfT (-5) in file \"vfx\\col\\broken\""},
-        {"negative node count", [](TOOL_ObbsTree& _t) { _t.numOfNodes = -3; }, tree,
-         "negative NumOfOBBS_TreeNode (-3) in file \"vfx\\col\\broken\""},
+        {"negative triangle count", [](TOOL_ObbsTree& _t) { _t.numOfII = -4; }, "DesFile Error",
+         "data \"NumOfII\" in file \"vfx\\col\\broken\" is -4, below 0"},
+        {"negative vertex count", [](TOOL_ObbsTree& _t) { _t.numOfV = -2; }, "DesFile Error",
+         "data \"NumOfV\" in file \"vfx\\col\\broken\" is -2, below 0"},
+        {"negative list count", [](TOOL_ObbsTree& _t) { _t.numOfT = -5; }, "DesFile Error",
+         "data \"NumOfT\" in file \"vfx\\col\\broken\" is -5, below 0"},
+        {"negative node count", [](TOOL_ObbsTree& _t) { _t.numOfNodes = -3; }, "DesFile Error",
+         "data \"NumOfOBBS_TreeNode\" in file \"vfx\\col\\broken\" is -3, below 0"},
         // Counts are refused before anything is made for them: above what the structure can
         // use, above what a file of this size can hold, or above the items written.
         {"more vertices than 16-bit corners reach", [](TOOL_ObbsTree& _t) { _t.numOfV = 100000000; }, "DesFile Error",

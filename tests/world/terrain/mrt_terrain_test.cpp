@@ -227,14 +227,15 @@ TEST_F(MrtTerrainTest, RefusedFilesStopWithTheirTextAndLeaveAnEmptyTerrainHoldin
          "\"Tile3\")"},
         {"no tiles", [](TOOL_TerrainDes& _d) { _d.numOfTiles = 0; },
          "at least one valid tile is required for correct procesing", where},
-        {"negative tiles", [](TOOL_TerrainDes& _d) { _d.numOfTiles = -2; },
-         "at least one valid tile is required for correct procesing", where},
+        // Negative counts are named with the file, the key and the value.
+        {"negative tiles", [](TOOL_TerrainDes& _d) { _d.numOfTiles = -2; }, "DesFile Error",
+         "data \"NumOfTiles\" in file \"terrain.des\" is -2, below 0"},
         {"negative extra maps",
          [](TOOL_TerrainDes& _d) {
              _d.numOfTriangulationMaps = -1;
              _d.tiles.resize(6, _d.tiles[0]);
          },
-         "number of triangulation maps in terrain file must not be negative", where},
+         "DesFile Error", "data \"NumOfTriangulationMaps\" in file \"terrain.des\" is -1, below 0"},
         {"pool of four", [](TOOL_TerrainDes& _d) { _d.numOfTriangulationMaps = 1; },
          "at least five triangulation maps (tiles plus extra maps) are required", where},
         {"tile sizes differ", [](TOOL_TerrainDes& _d) { _d.tiles[2].heightField = "big.tga"; },
