@@ -7,9 +7,7 @@
 void NOD_ActorMesh::GetBodyBox(f32 _box[6]) const
 {
     const REB_Mesh* mesh = Get();
-    const MAT_Vector3 low = mesh != nullptr ? mesh->boxMin : MAT_Vector3(-0.5f, -0.5f, -0.5f);
-    const MAT_Vector3 high = mesh != nullptr ? mesh->boxMax : MAT_Vector3(0.5f, 0.5f, 0.5f);
-    MAT_AABox{low, high}.GetFloats(_box);
+    (mesh != nullptr ? MAT_AABox{mesh->boxMin, mesh->boxMax} : MAT_AABox::UnitCube()).GetFloats(_box);
 }
 
 void NOD_ActorMesh::GetWorldBox(const MAT_Matrix34& _frame, f32* _box) const

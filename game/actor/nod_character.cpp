@@ -2,6 +2,7 @@
 #include "nod_character.h"
 
 #include "des_file.h"
+#include "mat_geometry.h"
 #include "nod_message.h"
 #include "nod_physicalcharacter.h"
 #include "sim_clock.h"
@@ -26,7 +27,8 @@ NOD_Character::~NOD_Character() { GetCS().SetAttachedFrame(nullptr); }
 void NOD_Character::ParseIniFile_Des(DES_Section& _data)
 {
     m_set.Load(_data, PARSE);
-    static const f32 unitBox[6] = {-0.5f, -0.5f, -0.5f, 0.5f, 0.5f, 0.5f};
+    f32 unitBox[6];
+    MAT_AABox::UnitCube().GetFloats(unitBox);
     GetAggregate().GenerateVisibleObject(unitBox);
     LoadSons(_data);
     m_parts.Fill(this);

@@ -69,10 +69,7 @@ void NOD_CharacterSet::Load(DES_Section& _data, const char* _where)
 
 void NOD_CharacterSet::GetBoundingBox(NOD_Body& _body, f32* _box, f32 _time)
 {
-    MAT_AABox unit;
-    unit.m_min = MAT_Vector3(-0.5f, -0.5f, -0.5f);
-    unit.m_max = MAT_Vector3(0.5f, 0.5f, 0.5f);
-    unit.Placed(*_body.GetWorldTransform(_time)).GetFloats(_box);
+    MAT_AABox::UnitCube().Placed(*_body.GetWorldTransform(_time)).GetFloats(_box);
 }
 
 void NOD_CharacterSet::Animate(f32 _time)

@@ -9,6 +9,7 @@
 #include "cod_sensor.h"
 #include "crt_rand.h"
 #include "des_file.h"
+#include "mat_geometry.h"
 #include "mem_alloc.h"
 #include "nod_bodylink.h"
 #include "nod_message.h"
@@ -71,7 +72,8 @@ void NOD_PhysicalCharacter::ParseIniFile_Des(DES_Section& _data)
 
     const f32 range = ParseSensor(_data);
 
-    static const f32 unitBox[6] = {-0.5f, -0.5f, -0.5f, 0.5f, 0.5f, 0.5f};
+    f32 unitBox[6];
+    MAT_AABox::UnitCube().GetFloats(unitBox);
     GetAggregate().GenerateVisibleObject(unitBox);
 
     GetAggregate().GenerateSensor2();

@@ -486,8 +486,7 @@ void NOD_Player::GetBoundingBox(f32* _box, f32 _time)
         m_mesh.GetBoundingBox(*this, _box, _time);
         return;
     }
-    const MAT_AABox unit = {{-0.5f, -0.5f, -0.5f}, {0.5f, 0.5f, 0.5f}};
-    unit.PlacedCornerByCorner(*GetWorldTransform(_time)).GetFloats(_box);
+    MAT_AABox::UnitCube().PlacedCornerByCorner(*GetWorldTransform(_time)).GetFloats(_box);
 }
 
 MAT_Vector3* NOD_Player::GetVelocity(MAT_Vector3* _velocity)

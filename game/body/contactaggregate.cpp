@@ -80,13 +80,7 @@ void ContactAggregate::SetWorld(const NOD_ContactWorld* _world) { s_world = _wor
 
 const NOD_ContactWorld* ContactAggregate::GetWorld() { return s_world; }
 
-void ContactAggregate::Init()
-{
-    for (s32 axis = 0; axis < 3; ++axis) {
-        m_box[axis] = -0.5f;
-        m_box[axis + 3] = 0.5f;
-    }
-}
+void ContactAggregate::Init() { MAT_AABox::UnitCube().GetFloats(m_box); }
 
 void ContactAggregate::DeleteParts()
 {

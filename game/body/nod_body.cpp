@@ -118,10 +118,7 @@ void NOD_Body::Explode() {}
 void NOD_Body::GetBoundingBox(f32* _box, f32 _time)
 {
     (void)_time;
-    for (s32 i = 0; i < 3; ++i) {
-        _box[i] = -0.5f;
-        _box[i + 3] = 0.5f;
-    }
+    MAT_AABox::UnitCube().GetFloats(_box);
 }
 
 SHL_Shield* NOD_Body::GetShield() { return nullptr; }

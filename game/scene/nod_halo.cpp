@@ -103,9 +103,7 @@ void NOD_Halo::Render()
     f32 corners[6];
     if (!ReferenceBox(time, corners))
         return;
-    MAT_AABox box;
-    box.m_min = MAT_Vector3(corners[0], corners[1], corners[2]);
-    box.m_max = MAT_Vector3(corners[3], corners[4], corners[5]);
+    const MAT_AABox box = MAT_AABox::FromFloats(corners);
     MAT_Sphere sphere;
     box.GetBoundingSphere(sphere);
 
@@ -194,7 +192,8 @@ void NOD_Cone::ParseIniFile_Des(DES_Section& _data)
     const VEC_Mesh* mesh = GetMesh();
     if (mesh == nullptr)
         return;
-    const f32 box[6] = {mesh->boxMin.x, mesh->boxMin.y, mesh->boxMin.z, mesh->boxMax.x, mesh->boxMax.y, mesh->boxMax.z};
+    f32 box[6];
+    MAT_AABox{mesh->boxMin, mesh->boxMax}.GetFloats(box);
     GetAggregate().GenerateVisibleObject(box);
 }
 

@@ -4,6 +4,7 @@
 #include "brisel_soundsystem.h"
 #include "des_file.h"
 #include "mat_angle.h"
+#include "mat_geometry.h"
 #include "nod_debris_local.h"
 #include "nod_message.h"
 #include "nod_particleemitter.h"
@@ -218,5 +219,5 @@ void NOD_Debris::ReleaseDue(f32 _time)
 
 void NOD_Debris::GetBoundingBox(f32* _box, f32 _time)
 {
-    NOD_UnitCube().Placed(*GetWorldTransform(_time)).GetFloats(_box);
+    MAT_AABox::UnitCube().Placed(*GetWorldTransform(_time)).GetFloats(_box);
 }

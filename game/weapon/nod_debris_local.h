@@ -1,8 +1,7 @@
-// What debris and shrapnel share: the random draw of a value in a range and the unit cube.
+// What debris and shrapnel share: the random draw of a value in a range.
 #pragma once
 
 #include "crt_rand.h"
-#include "mat_geometry.h"
 #include "mat_matrix.h"
 #include "os_types.h"
 
@@ -11,13 +10,4 @@ inline f32 NOD_DrawRange(f32 _min, f32 _max)
 {
     const f32 draw = (f32)CRT_Rand();
     return _min + draw * (_max - _min) / (f32)CRT_RAND_MAX;
-}
-
-// The unit cube -0.5 .. 0.5 on each axis.
-inline MAT_AABox NOD_UnitCube()
-{
-    MAT_AABox box;
-    box.m_min = {-0.5f, -0.5f, -0.5f};
-    box.m_max = {0.5f, 0.5f, 0.5f};
-    return box;
 }

@@ -358,13 +358,9 @@ s32 NOD_Gun::GetMuzzleDraws(f32 _time, NOD_GunDraw _draws[MUZZLE_DRAWS])
 
 void NOD_Gun::GetBoundingBox(f32* _box, f32 _time)
 {
-    MAT_AABox local;
-    local.m_min = MAT_Vector3(-0.5f, -0.5f, -0.5f);
-    local.m_max = MAT_Vector3(0.5f, 0.5f, 0.5f);
-    if (const REB_Mesh* mesh = m_mesh != 0 ? RenderMesh(m_mesh) : nullptr) {
-        local.m_min = mesh->boxMin;
-        local.m_max = mesh->boxMax;
-    }
+    MAT_AABox local = MAT_AABox::UnitCube();
+    if (const REB_Mesh* mesh = m_mesh != 0 ? RenderMesh(m_mesh) : nullptr)
+        local = {mesh->boxMin, mesh->boxMax};
     local.Placed(*GetWorldTransform(_time)).GetFloats(_box);
 }
 

@@ -312,7 +312,8 @@ void NOD_Mine::HeartBeat()
 
 void NOD_Mine::GetBoundingBox(f32* _box, f32 _time)
 {
-    f32 local[6] = {-0.5f, -0.5f, -0.5f, 0.5f, 0.5f, 0.5f};
+    f32 local[6];
+    MAT_AABox::UnitCube().GetFloats(local);
     if (m_mesh.GetHandle() != 0)
         m_mesh.GetLocalBox(local);
     MAT_AABox::FromFloats(local).PlacedCornerByCorner(*GetWorldTransform(_time)).GetFloats(_box);

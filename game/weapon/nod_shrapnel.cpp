@@ -7,6 +7,7 @@
 #include "brisel_mesh.h"
 #include "brisel_renderer.h"
 #include "brisel_spawn.h"
+#include "mat_geometry.h"
 #include "nod_debris_local.h"
 #include "nod_message.h"
 #include "reb_mesh.h"
@@ -82,7 +83,7 @@ MAT_AABox NOD_Shrapnel::GetBodyBox() const
     const Brisel_Mesh* visual = GetVisualMesh();
     const VEC_Mesh* mesh = visual != nullptr ? visual->GetMesh() : nullptr;
     if (mesh == nullptr)
-        return NOD_UnitCube();
+        return MAT_AABox::UnitCube();
     MAT_AABox box;
     box.m_min = mesh->boxMin;
     box.m_max = mesh->boxMax;
@@ -149,8 +150,8 @@ void NOD_Shrapnel::PM_EnterSimulation()
     m_flight.Enter(*this);
     const SIM_Clock& clock = SIM_GetSimulationClock();
 
-    const MAT_AABox body = GetBodyBox();
-    const f32 box[6] = {body.m_min.x, body.m_min.y, body.m_min.z, body.m_max.x, body.m_max.y, body.m_max.z};
+    f32 box[6];
+    GetBodyBox().GetFloats(box);
     GetAggregate().GenerateVisibleObject(box);
     GetAggregate().EnterSimulation(*GetWorldTransform(clock.time + clock.dt), m_flight.state.GetVelocity());
     SetFlags(GetFlags() | FLAG_IN_SIMULATION);

@@ -136,13 +136,10 @@ void NOD_Trail::HeartBeat()
     trail->AddSample(clock.time, *GetWorldTransform(clock.time), 0);
     if (m_boxTime + BOX_INTERVAL < clock.time) {
         MAT_AABox box;
-        if (trail->ComputeBoundingBox(box, clock.time) != 0) {
-            const f32 corners[6] = {box.m_min.x, box.m_min.y, box.m_min.z, box.m_max.x, box.m_max.y, box.m_max.z};
-            for (s32 i = 0; i < 6; ++i)
-                m_box[i] = corners[i];
-        } else {
+        if (trail->ComputeBoundingBox(box, clock.time) != 0)
+            box.GetFloats(m_box);
+        else
             BoxAround(clock.time + clock.dt);
-        }
         m_boxTime = clock.time;
     }
     ReportBox();
@@ -168,10 +165,7 @@ void NOD_Trail::Render()
         return;
     f32 corners[6];
     GetBoundingBox(corners, SIM_GetFrameClock().time);
-    MAT_AABox box;
-    box.m_min = MAT_Vector3(corners[0], corners[1], corners[2]);
-    box.m_max = MAT_Vector3(corners[3], corners[4], corners[5]);
-    if (renderer->GetCamera().TestBox(box) == 1)
+    if (renderer->GetCamera().TestBox(MAT_AABox::FromFloats(corners)) == 1)
         return;
     renderer->RenderTrail(trail, m_textureId);
 }

@@ -53,6 +53,9 @@ struct MAT_AABox
     MAT_Vector3 m_min;
     MAT_Vector3 m_max;
 
+    // -0.5 .. 0.5 on each axis: what stands in for the box of a body or mesh part that has none.
+    static constexpr MAT_AABox UnitCube() { return {{-0.5f, -0.5f, -0.5f}, {0.5f, 0.5f, 0.5f}}; }
+
     // Per axis: a <= b gives min a, max b; otherwise the other way round.
     void SetFromCorners(const MAT_Vector3& _a, const MAT_Vector3& _b);
     // Per axis: below min lowers min, otherwise above max raises max. Inline: the visibility

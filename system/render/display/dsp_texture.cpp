@@ -11,6 +11,7 @@
 #include "gfx_picturetga.h"
 #include "os_fatal.h"
 #include "os_file.h"
+#include "os_nameset.h"
 #include "os_string.h"
 
 namespace
@@ -18,6 +19,9 @@ namespace
 
 // Room for "_l11.tga" or ".dds" after the name.
 const u32 kSuffixRoom = 16;
+
+const char* const kDdsCollect = "DSP_Texture::DDS_CollectInformation()";
+const char* const kLoad = "DSP_Texture::LoadFromFile()";
 
 // A file name built from the texture name; freed with the object.
 class FileName
@@ -50,14 +54,23 @@ void Put(s32* _out, s32 _value)
 bool IsLevel(s32 _level) { return _level >= 0 && _level < DSP_TEXTURE_NUM_LEVELS; }
 bool IsDxt(s32 _type) { return _type >= DSP_TEXTURE_DXT1 && _type <= DSP_TEXTURE_DXT5; }
 
+// Whether a refusal of _file is logged: at every refusal without a set, else the first time the
+// set meets the file.
+bool FirstRefusal(OS_NameSet* _named, const char* _file, const char* _where)
+{
+    return _named == nullptr || _named->Add(_file, _where) != 0;
+}
+
 // A level file that does not hold the pixels its header gives is left out: its level is made
 // as large as the header says, and would be paid for in zeros. _what says what is done instead.
-u32 HoldsItsPixels(const char* _where, const char* _file, GFX_PictureTGA& _picture, const char* _what)
+u32 HoldsItsPixels(const char* _where, const char* _file, GFX_PictureTGA& _picture, const char* _what,
+                   OS_NameSet* _named)
 {
     if (_picture.HoldsData())
         return 1;
-    OS_Log(OS_Format("%s: %s holds %u of the %llu bytes of pixel data its header gives, %s", _where, _file,
-                     _picture.GetDataHeld(), (unsigned long long)_picture.GetDataSize(), _what));
+    if (FirstRefusal(_named, _file, _where))
+        OS_Log(OS_Format("%s: %s holds %u of the %llu bytes of pixel data its header gives, %s", _where, _file,
+                         _picture.GetDataHeld(), (unsigned long long)_picture.GetDataSize(), _what));
     return 0;
 }
 }  // namespace
@@ -148,7 +161,7 @@ void DSP_Texture::TGA_AppendTextureLevelNameExtension(char* _buffer, u32 _buffer
     OS_SNPrintf(_buffer + length, _bufferSize - length, _level == 9 ? "_l09.tga" : "_l%d.tga", (int)_level);
 }
 
-s32 DSP_Texture::CheckTGA(const char* _name, s32 _level)
+s32 DSP_Texture::CheckTGA(const char* _name, s32 _level, OS_NameSet* _named)
 {
     if (!IsLevel(_level))
         OS_Fatal("DSP_Texture::CheckTGA()", "illegal texturelevel");
@@ -160,13 +173,14 @@ s32 DSP_Texture::CheckTGA(const char* _name, s32 _level)
     if (picture.GetWidth() != picture.GetHeight() || picture.GetWidth() != GetTextureWidth(_level)) {
         // A picture saved under another level's name would otherwise leave its texture out
         // without a trace, and whatever uses the texture drawn untextured.
-        OS_Log(OS_Format("DSP_Texture::CheckTGA(): %s is %dx%d instead of %dx%d, ignored", fileName.Text(),
-                         (int)picture.GetWidth(), (int)picture.GetHeight(), (int)GetTextureWidth(_level),
-                         (int)GetTextureWidth(_level)));
+        if (FirstRefusal(_named, fileName.Text(), "DSP_Texture::CheckTGA()"))
+            OS_Log(OS_Format("DSP_Texture::CheckTGA(): %s is %dx%d instead of %dx%d, ignored", fileName.Text(),
+                             (int)picture.GetWidth(), (int)picture.GetHeight(), (int)GetTextureWidth(_level),
+                             (int)GetTextureWidth(_level)));
         return DSP_TEXTURE_NONE;
     }
     // Left out like a DDS file shorter than its levels.
-    if (!HoldsItsPixels("DSP_Texture::CheckTGA()", fileName.Text(), picture, "ignored"))
+    if (!HoldsItsPixels("DSP_Texture::CheckTGA()", fileName.Text(), picture, "ignored", _named))
         return DSP_TEXTURE_NONE;
     switch (picture.GetDepth()) {
     case 16:
@@ -193,7 +207,7 @@ void DSP_Texture::DDS_CollectInformation(const s32* _formatAllowed)
     const u32 got = file.Read(bytes, sizeof(bytes));
     DSP_DdsHeader header;
     if (!DSP_DdsDecodeHeader(bytes, got, &header)) {
-        if (got < sizeof(bytes))
+        if (got < sizeof(bytes) && FirstRefusal(m_refusalsNamed, fileName.Text(), kDdsCollect))
             OS_Log(OS_Format("DSP_Texture::DDS_CollectInformation(): %s is shorter than its header, ignored",
                              fileName.Text()));
         return;
@@ -220,14 +234,16 @@ void DSP_Texture::DDS_CollectInformation(const s32* _formatAllowed)
     // The file stands for every level from its side down to 4x4, so it must hold all of them.
     const u32 needed = (u32)fileLevel - 1;
     if (DSP_DdsStoredLevels(header) < needed) {
-        OS_Log(OS_Format("DSP_Texture::DDS_CollectInformation(): %s stores %u of %u levels, ignored", fileName.Text(),
-                         DSP_DdsStoredLevels(header), needed));
+        if (FirstRefusal(m_refusalsNamed, fileName.Text(), kDdsCollect))
+            OS_Log(OS_Format("DSP_Texture::DDS_CollectInformation(): %s stores %u of %u levels, ignored",
+                             fileName.Text(), DSP_DdsStoredLevels(header), needed));
         return;
     }
     const u64 end = DSP_DdsLevelOffset(type, fileLevel, 1);
     if ((u64)file.Size() < end) {
-        OS_Log(OS_Format("DSP_Texture::DDS_CollectInformation(): %s is shorter than its levels, ignored",
-                         fileName.Text()));
+        if (FirstRefusal(m_refusalsNamed, fileName.Text(), kDdsCollect))
+            OS_Log(OS_Format("DSP_Texture::DDS_CollectInformation(): %s is shorter than its levels, ignored",
+                             fileName.Text()));
         return;
     }
     for (s32 level = 2; level <= fileLevel; ++level)
@@ -245,7 +261,7 @@ u32 DSP_Texture::CollectInformation(const s32* _formatAllowed, const s32* _level
     for (s32 level = DSP_TEXTURE_NUM_LEVELS - 1; level >= 0; --level) {
         m_levelType[level] = DSP_TEXTURE_NONE;
         if (_levelAllowed[level] != 0)
-            m_levelType[level] = CheckTGA(m_name, level);
+            m_levelType[level] = CheckTGA(m_name, level, m_refusalsNamed);
     }
     DDS_CollectInformation(_formatAllowed);
 
@@ -364,8 +380,9 @@ u32 DSP_Texture::DDS_LoadLevel(void* _destination, s32 _size, s32 _mip)
             refusal = "cannot be read";
     }
     if (refusal != nullptr) {
-        OS_Log(
-            OS_Format("DSP_Texture::DDS_LoadLevel(): %s %s, mip %d not loaded", fileName.Text(), refusal, (int)_mip));
+        if (FirstRefusal(m_refusalsNamed, fileName.Text(), "DSP_Texture::DDS_LoadLevel()"))
+            OS_Log(OS_Format("DSP_Texture::DDS_LoadLevel(): %s %s, mip %d not loaded", fileName.Text(), refusal,
+                             (int)_mip));
         return 0;
     }
     return 1;
@@ -391,14 +408,15 @@ u32 DSP_Texture::LoadFromFile(void* _destination, s32 _pitch, s32 _size, s32 _de
         OS_Fatal("DSP_Texture::LoadFromFile()", "illegal dimension");
     // The destination is the mip of exactly this level: a file of another side would overrun it.
     if (side != GetTextureWidth(level)) {
-        OS_Log(OS_Format("DSP_Texture::LoadFromFile(): %s is %dx%d instead of %dx%d, not loaded", fileName.Text(),
-                         (int)side, (int)side, (int)GetTextureWidth(level), (int)GetTextureWidth(level)));
+        if (FirstRefusal(m_refusalsNamed, fileName.Text(), kLoad))
+            OS_Log(OS_Format("DSP_Texture::LoadFromFile(): %s is %dx%d instead of %dx%d, not loaded", fileName.Text(),
+                             (int)side, (int)side, (int)GetTextureWidth(level), (int)GetTextureWidth(level)));
         return 0;
     }
     if (GetLevelSize(m_loadType, m_loadLevel) > _size)
         return 0;
     // The file may have been cut since the levels were collected.
-    if (!HoldsItsPixels("DSP_Texture::LoadFromFile()", fileName.Text(), picture, "not loaded"))
+    if (!HoldsItsPixels(kLoad, fileName.Text(), picture, "not loaded", m_refusalsNamed))
         return 0;
     // What the reader writes: side rows at the pitch, each side texels of the destination type.
     const s32 texelBytes = _destinationType == DSP_TEXTURE_A8R8G8B8                                               ? 4
@@ -407,8 +425,9 @@ u32 DSP_Texture::LoadFromFile(void* _destination, s32 _pitch, s32 _size, s32 _de
     if (texelBytes != 0) {
         const s64 rowBytes = (s64)side * texelBytes;
         if ((s64)_pitch < rowBytes || (s64)(side - 1) * _pitch + rowBytes > (s64)_size) {
-            OS_Log(OS_Format("DSP_Texture::LoadFromFile(): %s does not fit %d bytes at pitch %d, not loaded",
-                             fileName.Text(), (int)_size, (int)_pitch));
+            if (FirstRefusal(m_refusalsNamed, fileName.Text(), kLoad))
+                OS_Log(OS_Format("DSP_Texture::LoadFromFile(): %s does not fit %d bytes at pitch %d, not loaded",
+                                 fileName.Text(), (int)_size, (int)_pitch));
             return 0;
         }
     }

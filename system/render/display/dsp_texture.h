@@ -13,6 +13,8 @@
 #include "mem_alloc.h"
 #include "os_types.h"
 
+class OS_NameSet;
+
 // Shared with the display layer.
 enum DSP_TextureType : s32
 {
@@ -49,6 +51,12 @@ public:
     // The type the files offer at _level (9 where none); fatal outside 0-11.
     s32 GetLevelType(s32 _level) const;
 
+    // A refused file is logged with its reason only the first time _named meets its name; the
+    // texture cache hands every texture one set, since a run collects its files at every load
+    // and would name the same file again each time. Without a set (null, the default) every
+    // refusal is logged. The set must outlive the texture's last collection and load.
+    void NameRefusalsOnceIn(OS_NameSet* _named) { m_refusalsNamed = _named; }
+
     // Reads the files again: the level types, then the smallest available level as the choice.
     // Only levels whose flag is set are looked for as TGA; a DDS file counts only when its
     // type's flag is set. Returns 0 only when there is no name.
@@ -78,7 +86,8 @@ public:
     s32 CountLevelsFromZero() const;
 
     // The type of the level file of _level (9 when missing, not square or not 2^level wide).
-    static s32 CheckTGA(const char* _name, s32 _level);
+    // A refusal is logged as NameRefusalsOnceIn says for _named.
+    static s32 CheckTGA(const char* _name, s32 _level, OS_NameSet* _named = nullptr);
     // Appends "_l<level>.tga" to the name in _buffer (levels 9-11 with two digits: "_l09").
     // _bufferSize bounds the whole result; a name that would not fit is cut, never overrun.
     static void TGA_AppendTextureLevelNameExtension(char* _buffer, u32 _bufferSize, s32 _level);
@@ -93,4 +102,5 @@ private:
     s32 m_levelType[DSP_TEXTURE_NUM_LEVELS] = {};
     s32 m_loadType = DSP_TEXTURE_NONE;
     s32 m_loadLevel = DSP_TEXTURE_NO_LEVEL;
+    OS_NameSet* m_refusalsNamed = nullptr;
 };

@@ -12,6 +12,8 @@ DSP_TextureCache::DSP_TextureCache(s32 _count)
         m_textures = new DSP_Texture[_count];
         m_count = _count;
     }
+    for (s32 id = 0; id < m_count; ++id)
+        m_textures[id].NameRefusalsOnceIn(&m_refused);
 }
 
 DSP_TextureCache::~DSP_TextureCache() { delete[] m_textures; }

@@ -4,8 +4,9 @@
 // The display tells the cache which types and levels its device takes, names the textures,
 // then calls ChooseLevels; afterwards GetTextureLevel gives each texture that has files, with
 // the type and level to create. The cache owns its records and their names. A texture without
-// any usable file is drawn without it and named in the log once in the cache's life: a run (or
-// the menu) makes its cache, and names and loads its textures again as its scene grows.
+// any usable file is drawn without it and named in the log once in the cache's life, and so is
+// a file its textures refuse: a run (or the menu) makes its cache, and names and loads its
+// textures again as its scene grows.
 #pragma once
 
 #include "dsp_texture.h"
@@ -52,4 +53,6 @@ private:
     s32 m_levelAllowed[DSP_TEXTURE_NUM_LEVELS] = {};
     // The names NameMissing logged: the same name may come under another id at the next load.
     OS_NameSet m_missing;
+    // The files that the textures refused and logged (DSP_Texture::NameRefusalsOnceIn).
+    OS_NameSet m_refused;
 };

@@ -12,6 +12,7 @@
 #include <cstring>
 
 #include "dsp_display.h"
+#include "mat_geometry.h"
 #include "mat_vector.h"
 #include "mem_alloc.h"
 #include "os_types.h"
@@ -79,8 +80,8 @@ struct VEC_Material
 
 struct VEC_MeshPart : public MEM_Object
 {
-    MAT_Vector3 boxMin{-0.5f, -0.5f, -0.5f};
-    MAT_Vector3 boxMax{0.5f, 0.5f, 0.5f};
+    MAT_Vector3 boxMin = MAT_AABox::UnitCube().m_min;
+    MAT_Vector3 boxMax = MAT_AABox::UnitCube().m_max;
     s32 vertexCount = 0;
     s32 vertexCapacity = 0;
     DSP_Vertex* vertices = nullptr;

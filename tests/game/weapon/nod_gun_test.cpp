@@ -12,6 +12,7 @@
 #include "crt_rand.h"
 #include "des_file.h"
 #include "gun_fixture.h"
+#include "mat_geometry.h"
 
 namespace
 {
@@ -328,12 +329,12 @@ TEST_F(GunTest, TheBoxIsTheMeshBoxPlacedByTheWorldFrame)
         const char* what;
         bool mesh;
         f32 turn;  // degrees about the third axis
-        f32 box[6];
+        MAT_AABox box;
     } cases[] = {
         // The set's gun mesh is 0.6 x 2 x 0.5 around its origin; the gun stands at (0, 3, -1).
-        {"mesh", true, 0.0f, {-0.3f, 2.0f, -1.25f, 0.3f, 4.0f, -0.75f}},
-        {"mesh turned a quarter", true, 90.0f, {-1.0f, 2.7f, -1.25f, 1.0f, 3.3f, -0.75f}},
-        {"no mesh: the unit box", false, 0.0f, {-0.5f, -0.5f, -0.5f, 0.5f, 0.5f, 0.5f}},
+        {"mesh", true, 0.0f, {{-0.3f, 2.0f, -1.25f}, {0.3f, 4.0f, -0.75f}}},
+        {"mesh turned a quarter", true, 90.0f, {{-1.0f, 2.7f, -1.25f}, {1.0f, 3.3f, -0.75f}}},
+        {"no mesh: the unit box", false, 0.0f, MAT_AABox::UnitCube()},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -347,8 +348,10 @@ TEST_F(GunTest, TheBoxIsTheMeshBoxPlacedByTheWorldFrame)
         }
         f32 box[6];
         gun->GetBoundingBox(box, Now());
+        f32 expected[6];
+        c.box.GetFloats(expected);
         for (s32 i = 0; i < 6; ++i)
-            EXPECT_NEAR(c.box[i], box[i], 1e-5f) << i;
+            EXPECT_NEAR(expected[i], box[i], 1e-5f) << i;
         delete gun;
     }
 }

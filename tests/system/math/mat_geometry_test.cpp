@@ -151,28 +151,31 @@ TEST(MatAABoxTest, PlacedBoxesAgainstBoxesWorkedOutByHand)
     {
         const char* what;
         MAT_Matrix34 frame;
-        f32 local[6];
+        MAT_AABox local;
         f32 world[6];
     } cases[] = {
-        {"unmoved", TST_TranslationFrame(0, 0, 0), {-1, -2, -3, 4, 5, 6}, {-1, -2, -3, 4, 5, 6}},
+        {"unmoved", TST_TranslationFrame(0, 0, 0), {{-1, -2, -3}, {4, 5, 6}}, {-1, -2, -3, 4, 5, 6}},
         {"a translation moves both ends",
          TST_TranslationFrame(10, 20, 30),
-         {0, 0, 0, 1, 2, 3},
+         {{0, 0, 0}, {1, 2, 3}},
          {10, 20, 30, 11, 22, 33}},
         // world x = 10 - local y, world y = 20 + local x
         {"a quarter turn about z and a translation",
          TST_QuarterTurnFrame(),
-         {0, 0, 0, 1, 2, 3},
+         {{0, 0, 0}, {1, 2, 3}},
          {8, 20, 30, 10, 21, 33}},
-        {"a half turn about x", half, {1, 2, 3, 4, 5, 6}, {1, -5, -6, 4, -2, -3}},
-        {"an eighth turn about z", eighth, {-0.5f, -0.5f, -0.5f, 0.5f, 0.5f, 0.5f}, {-c, -c, -0.5f, c, c, 0.5f}},
+        {"a half turn about x", half, {{1, 2, 3}, {4, 5, 6}}, {1, -5, -6, 4, -2, -3}},
+        {"an eighth turn of the unit cube about z", eighth, MAT_AABox::UnitCube(), {-c, -c, -0.5f, c, c, 0.5f}},
         {"an eighth turn of a box off the axis, and a translation",
          eighthMoved,
-         {0, 0, 0, 1, 1, 2},
+         {{0, 0, 0}, {1, 1, 2}},
          {-4 - c, 8, 0.25f, -4 + c, 8 + 2 * c, 2.25f}},
     };
     for (const auto& c : cases) {
-        const MAT_AABox local = MAT_AABox::FromFloats(c.local);
+        // Through the six floats that nodes hand around, and back.
+        f32 floats[6];
+        c.local.GetFloats(floats);
+        const MAT_AABox local = MAT_AABox::FromFloats(floats);
         const MAT_AABox byTransform = local.Placed(c.frame);
         const MAT_AABox byPoint = local.PlacedCornerByCorner(c.frame);
         for (const MAT_AABox* placed : {&byTransform, &byPoint}) {

@@ -727,6 +727,31 @@ size_t Occurrences(const std::string& _text, const std::string& _part)
 }
 }  // namespace
 
+// A run loads its textures again each time its scene grows, all into the one texture cache the
+// renderer made: a level file that is refused, and a texture without a usable file, are each
+// named once for the run however often it loads.
+TEST_F(RendererTest, LoadTexturesNamesARefusedFileOnceARun)
+{
+    TOOL_Mesh source = TOOL_MeshGrid(1, 1, 1);
+    source.materials[0].diffuseBitmap = "cut";
+    source.materials[0].bumpBitmap = "gone";
+    m_dir.Write("vfx/msh/cut.msh", TOOL_MeshText(source));
+    VEC_Mesh* mesh = new VEC_Mesh();
+    mesh->Load("vfx\\msh\\cut.msh");
+    m_resources->meshes = {mesh};
+    const std::string level = TOOL_TGABytes(TOOL_MakeTGA(4, 4, 32, 0xFF204060u));
+    m_dir.Write("vfx/tex/cut_l2.tga", level.substr(0, level.size() - 1));
+    for (s32 load = 0; load < 3; ++load)
+        m_renderer->LoadTextures();
+    const std::string log = m_dir.Read("log.txt");
+    EXPECT_EQ(1u, Occurrences(log, "DSP_Texture::CheckTGA(): vfx\\tex\\cut_l2.tga holds 63 of the 64 bytes of pixel "
+                                   "data its header gives, ignored\n"))
+        << log;
+    EXPECT_EQ(1u, Occurrences(log, "no file of texture \"vfx\\tex\\gone\"")) << log;
+    m_resources->meshes.clear();
+    delete mesh;
+}
+
 // A filed body counts once a frame under its class when what it drew meets the view (the camera
 // at the origin looks along +y): a mesh or billboard ahead, a trail or the terrain whose box
 // reaches into the view, whether or not several draws, never one behind the eye, one whose mesh

@@ -17,13 +17,15 @@ s32 Size16(s32 _level) { return DSP_Texture::GetLevelSize(DSP_TEXTURE_A1R5G5B5, 
 class DspTextureCacheTest : public testing::Test
 {
 protected:
-    DspTextureCacheTest() : m_cache(8)
+    DspTextureCacheTest() : m_cache(8) { AllowAsADevice(m_cache); }
+
+    // What the display allows for a device with uncompressed textures up to 2048.
+    static void AllowAsADevice(DSP_TextureCache& _cache)
     {
-        // What the display allows for a device with uncompressed textures up to 2048.
         for (s32 type : {DSP_TEXTURE_A1R5G5B5, DSP_TEXTURE_R5G6B5, DSP_TEXTURE_A8R8G8B8})
-            m_cache.AllowFormat(type, 1);
+            _cache.AllowFormat(type, 1);
         for (s32 level = 0; level < DSP_TEXTURE_NUM_LEVELS; ++level)
-            m_cache.AllowLevel(level, 1);
+            _cache.AllowLevel(level, 1);
     }
 
     // The chosen level of _id, 12 when the cache has no choice for it.
@@ -44,6 +46,17 @@ protected:
         for (s32 id = 0; id < _count; ++id)
             levels.push_back(Level(id));
         return levels;
+    }
+
+    // How many lines of the log are _line.
+    size_t Logged(const std::string& _line) const
+    {
+        const std::string log = "\n" + (m_dir.Exists("log.txt") ? m_dir.Read("log.txt") : std::string());
+        const std::string whole = "\n" + _line + "\n";
+        size_t found = 0;
+        for (size_t at = log.find(whole); at != std::string::npos; at = log.find(whole, at + 1))
+            ++found;
+        return found;
     }
 
     TST_TempDir m_dir;
@@ -96,13 +109,8 @@ TEST_F(DspTextureCacheTest, ChoiceOnlyForNamedTexturesWithFiles)
 TEST_F(DspTextureCacheTest, ATextureWithoutAnyFileIsNamedOnceInTheCachesLife)
 {
     const auto count = [&](const std::string& _name) {
-        const std::string line = "DSP_TextureCache::ChooseLevels(): no file of texture \"" + _name + "\" (\"" + _name +
-                                 ".dds\" or \"" + _name + "_l<level>.tga\") can be used: drawn without it\n";
-        const std::string log = m_dir.Exists("log.txt") ? m_dir.Read("log.txt") : std::string();
-        size_t found = 0;
-        for (size_t at = log.find(line); at != std::string::npos; at = log.find(line, at + 1))
-            ++found;
-        return found;
+        return Logged("DSP_TextureCache::ChooseLevels(): no file of texture \"" + _name + "\" (\"" + _name +
+                      ".dds\" or \"" + _name + "_l<level>.tga\") can be used: drawn without it");
     };
     TST_WriteLevels(m_dir, "t", {2}, 16);
     m_cache.RequestTexture("t", 0);
@@ -130,6 +138,51 @@ TEST_F(DspTextureCacheTest, ATextureWithoutAnyFileIsNamedOnceInTheCachesLife)
     next.RequestTexture("dat\\tex\\rock", 0);
     next.ChooseLevels(0);
     EXPECT_EQ(2u, count("dat\\tex\\rock"));
+}
+
+// A run collects every texture's files again at each of its loads (the sample scene loads three
+// times): a file its textures refuse is named once for the cache, at collection as at loading.
+TEST_F(DspTextureCacheTest, ARefusedFileIsNamedOnceInTheCachesLife)
+{
+    const std::string cut = TOOL_TGABytes(TOOL_MakeTGA(4, 4, 32, 0xFF204060u));
+    m_dir.Write(TST_LevelFileName("short", 2), cut.substr(0, cut.size() - 1));
+    TST_WriteLevel(m_dir, "wide", 3, 32, 0, 4);  // 4x4 where 8x8 belongs
+    ASSERT_TRUE(TOOL_WriteDDS("few.dds", TOOL_MakeDDS(0, 16, 2, 0xFFFFFFFFu)));
+    const char* const names[] = {"short", "wide", "few", "later"};
+    const std::string collected[] = {
+        "DSP_Texture::CheckTGA(): short_l2.tga holds 63 of the 64 bytes of pixel data its header gives, ignored",
+        "DSP_Texture::CheckTGA(): wide_l3.tga is 4x4 instead of 8x8, ignored",
+        "DSP_Texture::DDS_CollectInformation(): few.dds stores 2 of 3 levels, ignored",
+    };
+    // Accepted when collected, cut before it is read.
+    const std::string loaded =
+        "DSP_Texture::LoadFromFile(): later_l2.tga holds 63 of the 64 bytes of pixel data its header gives, not "
+        "loaded";
+    const auto load = [&](DSP_TextureCache& _cache) {
+        _cache.AllowFormat(DSP_TEXTURE_DXT1, 1);
+        for (s32 id = 0; id < 4; ++id)
+            _cache.RequestTexture(names[id], id);
+        TST_WriteLevel(m_dir, "later", 2, 32);
+        _cache.ChooseLevels(1 << 20);
+        m_dir.Write(TST_LevelFileName("later", 2), cut.substr(0, cut.size() - 1));
+        DSP_Texture* texture = nullptr;
+        ASSERT_TRUE(_cache.GetTextureLevel(3, &texture));
+        std::vector<u8> memory(64);
+        EXPECT_EQ(0u, texture->LoadFromFile(memory.data(), 16, 64, DSP_TEXTURE_A8R8G8B8, 0));
+    };
+    for (s32 pass = 0; pass < 3; ++pass)
+        load(m_cache);
+    for (const std::string& line : collected)
+        EXPECT_EQ(1u, Logged(line)) << line;
+    EXPECT_EQ(1u, Logged(loaded));
+
+    // The next run's cache names them again.
+    DSP_TextureCache next(4);
+    AllowAsADevice(next);
+    load(next);
+    for (const std::string& line : collected)
+        EXPECT_EQ(2u, Logged(line)) << line;
+    EXPECT_EQ(2u, Logged(loaded));
 }
 
 TEST_F(DspTextureCacheTest, RaisedLevelsCostTheirSizesAndTheStartingLevelIsFree)
