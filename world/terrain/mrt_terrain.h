@@ -127,6 +127,7 @@ public:
     s32 poolSize = 0;
     MOS_Map<u16>* indexMap = nullptr;
     s32 tilesLeft = 0;
+    u64 loadBytes = 0;  // what the load counted for the tile types and maps, at most MAX_LOAD_BYTES
 
 private:
     void Release();

@@ -74,8 +74,8 @@ void ReadGridRow(DES_Section* _grid, s32 _row, s32 _lines, char* _line, MRT_Tile
 // headers before any of them is made: each tile type with its pool entry (tile type 0 also
 // sizes the index map), the largest picture's buffer while it is read, and each extra map with
 // its pool entry, of tile type 0's size. The tile type or the key whose items pass
-// MRT_Terrain::MAX_LOAD_BYTES is refused, naming the file and the bytes.
-void CheckLoadBytes(DES_Section* _tile, s32 _tileCount, s32 _extraMaps, const char* _file)
+// MRT_Terrain::MAX_LOAD_BYTES is refused, naming the file and the bytes; the sum otherwise.
+u64 CheckLoadBytes(DES_Section* _tile, s32 _tileCount, s32 _extraMaps, const char* _file)
 {
     const u64 budget = MRT_Terrain::MAX_LOAD_BYTES;
     char heightField[HEIGHT_FIELD_BYTES];
@@ -110,6 +110,7 @@ void CheckLoadBytes(DES_Section* _tile, s32 _tileCount, s32 _extraMaps, const ch
                                   "the terrain to %llu bytes, more than the %llu it may take",
                                   _file, (int)_extraMaps, (int)(firstSize - 1), (int)(firstSize - 1),
                                   (unsigned long long)total, (unsigned long long)budget));
+    return total;
 }
 
 }  // namespace
@@ -121,6 +122,7 @@ void MRT_Terrain::ReleaseAll()
     doneMap.Free();
     assignmentMap.Free();
     tilesLeft = 0;
+    loadBytes = 0;
     for (MRT_TileView& tileView : tileViews) {
         tileView.east = tileView.west = tileView.north = tileView.south = nullptr;
         tileView.heightField = nullptr;
@@ -180,7 +182,7 @@ void MRT_Terrain::LoadTerrain(const char* _path)
         // Both counts are bounded before anything is made for them; the tile types must be there.
         tile.GetCapacity("NumOfTriangulationMaps", MAX_TRIANGULATION_MAPS, &extraMaps);
         tile.GetCountOfSections("NumOfTiles", "Tile", MAX_TILES, &tileCount);
-        CheckLoadBytes(&tile, tileCount, extraMaps, file.GetName());
+        loadBytes = CheckLoadBytes(&tile, tileCount, extraMaps, file.GetName());
 
         tileTypes = new MRT_TileData[tileCount];
         NumOfTiles = tileCount;

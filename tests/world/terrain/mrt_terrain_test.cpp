@@ -507,11 +507,14 @@ TEST_F(MrtTerrainTest, TileTypesAndMapsAreCountedInBytesAgainstOneBudgetBeforeAn
         if (test.caption == nullptr) {
             Load(terrain, des);
             EXPECT_EQ(1 + test.maps, terrain.poolSize);
-            // What was counted is what the terrain holds, less the picture's buffer that is
-            // gone and the room left below the budget, which is less than one map.
-            const u64 held = BytesInUse() - before;
-            EXPECT_LE(held, budget);
-            EXPECT_GE(held + reading + mapBytes, budget);
+            // Counted within one map of the budget, and what was counted is what the terrain
+            // holds, with the picture's buffer that is gone and the pool's entries, which come
+            // from the C heap beside the engine's pools.
+            EXPECT_LE(terrain.loadBytes, budget);
+            EXPECT_GT(terrain.loadBytes + mapBytes, budget);
+            const u64 held = BytesInUse() - before + terrain.poolSize * sizeof(MRT_TriangulationMap);
+            EXPECT_LE(held, terrain.loadBytes);
+            EXPECT_GE(held + reading, terrain.loadBytes);
             continue;
         }
         // Not one tile type's field: the description's own tree and scratch only.
