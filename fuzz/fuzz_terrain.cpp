@@ -5,8 +5,8 @@
 // rectangles of samples and for one triangulation pass as the renderer drives it. The queries'
 // segments, rectangles and view are drawn from the input's last bytes. Fatal refusals of the
 // files are expected; a crash, an out-of-bounds access, a refused load that leaves something
-// behind, a leak, a load that holds more than its budget or a query answer that contradicts
-// the terrain traps.
+// behind, a leak, a load that holds more than it counted for its tile types and maps beside
+// its text, or a query answer that contradicts the terrain traps.
 #include <algorithm>
 #include <cfloat>
 #include <climits>
@@ -32,30 +32,11 @@ void Check(bool _condition)
         __builtin_trap();
 }
 
-// Pictures larger than 65 x 65 are skipped: the tile types' maps grow with the picture, and a
-// picture's own checks are fuzzed elsewhere.
-constexpr u64 MAX_PICTURE_SAMPLES = 65 * 65;
-
-bool PictureWithinLimits(const u8* _picture, size_t _pictureSize)
-{
-    if (_pictureSize >= 16) {
-        const u32 width = (u32)_picture[12] | ((u32)_picture[13] << 8);
-        const u32 height = (u32)_picture[14] | ((u32)_picture[15] << 8);
-        if (width > 65 || height > 65)
-            return false;
-    }
-    return true;
-}
-
-// What a load may hold at its peak: the parsed text and the grid a small multiple of the text;
-// each tile type (a section of at least 32 characters) and each of the at most 4096 extra
-// triangulation maps a few maps of the picture's size. A count that sizes anything before the
-// file is seen to back it asks for far more.
-u64 LoadBudget(size_t _textSize)
-{
-    const u64 tiles = _textSize / 32 + 1;
-    return (1u << 20) + 64 * (u64)_textSize + tiles * 64 * MAX_PICTURE_SAMPLES + 4096 * (MAX_PICTURE_SAMPLES + 256);
-}
+// What a load may hold at its peak beside its tile types and maps: the parsed text, the grid
+// and the loader's scratch, a small multiple of the text. The tile types and maps take no more
+// than the loader counted for them from the height fields' headers, which is at most
+// MRT_Terrain::MAX_LOAD_BYTES; a count that sizes anything before it is counted asks for more.
+u64 TextBudget(size_t _textSize) { return (1u << 20) + 64 * (u64)_textSize; }
 
 bool Load(MRT_Terrain& _terrain)
 {
@@ -63,7 +44,8 @@ bool Load(MRT_Terrain& _terrain)
         _terrain.LoadTerrain("terrain.des");
     } catch (const OS_FatalError&) {
         Check(_terrain.GetNumOfLines() == 0 && _terrain.tileTypes == nullptr && _terrain.NumOfTiles == 0 &&
-              _terrain.mapPool == nullptr && _terrain.poolSize == 0 && _terrain.indexMap == nullptr);
+              _terrain.mapPool == nullptr && _terrain.poolSize == 0 && _terrain.indexMap == nullptr &&
+              _terrain.loadBytes == 0);
         return false;
     }
     return true;
@@ -517,8 +499,8 @@ extern "C" int LLVMFuzzerTestOneInput(const u8* _data, size_t _size)
     const size_t textSize = zero != nullptr ? (size_t)(zero - _data) : _size;
     const u8* picture = zero != nullptr ? zero + 1 : _data + _size;
     const size_t pictureSize = _size - (size_t)(picture - _data);
-    if (!PictureWithinLimits(picture, pictureSize))
-        return 0;
+    // Every picture is let in: a field the input holds loads up to the tile types' limit of
+    // 4097 a side, one it does not hold is refused on its header.
     FUZZ_WriteFile("terrain.des", _data, textSize);
     FUZZ_WriteFile("h.tga", picture, pictureSize);
 
@@ -528,7 +510,10 @@ extern "C" int LLVMFuzzerTestOneInput(const u8* _data, size_t _size)
         MRT_Terrain terrain;
         MEM_ResetPeakBytesInUse();
         const bool loaded = Load(terrain) && Load(terrain);
-        Check((u64)(MEM_GetPeakBytesInUse() - bytesBefore) <= LoadBudget(textSize));
+        // A refused load may have counted up to the budget before its refusal.
+        Check(terrain.loadBytes <= MRT_Terrain::MAX_LOAD_BYTES);
+        const u64 counted = loaded ? terrain.loadBytes : MRT_Terrain::MAX_LOAD_BYTES;
+        Check((u64)(MEM_GetPeakBytesInUse() - bytesBefore) <= TextBudget(textSize) + counted);
         if (loaded) {
             Query(terrain);
             Draw draw(_data, _size);

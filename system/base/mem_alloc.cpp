@@ -249,6 +249,8 @@ const char* MEM_GetAllocTag() { return ""; }
 
 u32 MEM_GetBytesInUse() { return s_bytesInUse; }
 
+u32 MEM_GetBytesSince(u32 _start) { return s_bytesInUse > _start ? s_bytesInUse - _start : 0; }
+
 u32 MEM_GetPeakBytesInUse() { return s_peakBytesInUse; }
 
 void MEM_ResetPeakBytesInUse() { s_peakBytesInUse = s_bytesInUse; }

@@ -24,6 +24,9 @@ const char* MEM_GetAllocTag();  // always empty
 
 // Bytes requested by all live blocks.
 u32 MEM_GetBytesInUse();
+// The bytes in use beyond _start (an earlier MEM_GetBytesInUse), 0 when fewer: what a reader
+// has made since then, for items whose cost only their own files show.
+u32 MEM_GetBytesSince(u32 _start);
 // The most bytes in use at any moment since the last reset (or the start), so that a reader
 // can be shown to allocate no more than its input justifies; the reset starts it at the bytes
 // in use now.

@@ -30,6 +30,15 @@ public:
     void Copy(const MOS_Map& _source);
     void Free();
 
+    // What a map of _width x _height holds: the object, its cells and its row table, for the
+    // readers that add up what they will make before they make it.
+    static u64 BytesFor(s32 _width, s32 _height)
+    {
+        if (_width < 1 || _height < 1)
+            return 0;
+        return sizeof(MOS_Map) + (u64)_width * (u64)_height * sizeof(T) + (u64)_height * sizeof(T*);
+    }
+
     T* operator[](s32 _y) { return m_rows[_y]; }
     const T* operator[](s32 _y) const { return m_rows[_y]; }
 

@@ -3,6 +3,7 @@
 #include "nod_node.h"
 
 #include "des_file.h"
+#include "mem_alloc.h"
 #include "nod_loadrecord.h"
 #include "nod_local.h"
 #include "nod_message.h"
@@ -50,6 +51,10 @@ struct LoadDepthGuard
     LoadDepthGuard(const LoadDepthGuard&) = delete;
     LoadDepthGuard& operator=(const LoadDepthGuard&) = delete;
 };
+// What the outermost list being read had in use when it began, and its file: every son below
+// it, however deep, counts against the sons of that one description.
+u32 s_sonsStart = 0;
+char s_sonsFile[NOD_Node::PATH_BYTES] = {};
 
 // One node of the collection walk: its pass and the index of its next son to look at.
 struct GC_Frame
@@ -556,12 +561,25 @@ void NOD_Node::LoadSons(const DES_Section& _section)
     DES_Section section = _section;
     const char* fileName = FileNameOf(_section);
     const LoadDepthGuard depth;
+    if (s_loadDepth == 1) {
+        s_sonsStart = MEM_GetBytesInUse();
+        OS_StrCopyBounded(s_sonsFile, fileName, sizeof(s_sonsFile));
+    }
     for (u32 i = 0; i < MAX_CHILDREN; ++i) {
         DES_Section child;
         if (!section.FindSectionIndexed(&child, "Child", i))
             break;
         if (s_loadDepth > MAX_CHILD_NESTING)
             OS_Fatal("NOD_Node::LoadSons()", OS_Format("children nested too deep in des file \"%s\"", fileName));
+        // A son costs what its own description makes, its sons included, which no count here
+        // shows; 32 sons a list, four lists deep, make a million. What the sons placed so far
+        // hold is checked before each next one is made.
+        const u32 taken = MEM_GetBytesSince(s_sonsStart);
+        if (taken > (u32)MAX_SONS_BYTES)
+            OS_Fatal("NOD_Node::LoadSons()",
+                     OS_Format("data \"Child%u\" in file \"%s\": the sons placed from file \"%s\" take %u bytes, "
+                               "more than the %u the sons of one description may take",
+                               i, fileName, s_sonsFile, taken, (u32)MAX_SONS_BYTES));
         char dataFile[PATH_BYTES] = {};
         char className[PATH_BYTES] = {};
         char sonName[PATH_BYTES] = {};

@@ -45,7 +45,11 @@ public:
         GC_QUEUE_SIZE = 1024,
         MAX_CHILDREN = 32,      // LoadSons reads Child0 .. Child31
         MAX_CHILD_NESTING = 4,  // son lists read inside one another: four generations of children below a description
-        PATH_BYTES = 256,       // "vfx\" + file name, terminator included
+        // What the sons of one description (their own sons, descriptions and resources
+        // included) may hold together: far above any body's, far below the million sons
+        // that 32 a list, four lists deep, could make.
+        MAX_SONS_BYTES = 64 << 20,
+        PATH_BYTES = 256,  // "vfx\" + file name, terminator included
     };
     enum GCMode
     {
@@ -132,7 +136,9 @@ public:
     // Creates, attaches and configures the children that the section's "Child<n>" subsections
     // list (at most 32, up to the first missing index). Children whose own descriptions list
     // children again are read down to MAX_CHILD_NESTING lists, one inside the other; a deeper
-    // one (a description among its own children) is fatal.
+    // one (a description among its own children) is fatal. Before each son is made, what the
+    // sons placed so far from the outermost list hold (bytes in use since it began) must be
+    // within MAX_SONS_BYTES, else the son is refused naming its key, its file and the bytes.
     void LoadSons(const DES_Section& _section);
 
     NOD_Node* GetFather() const { return m_father; }

@@ -60,6 +60,7 @@ void VCA_Skin::LoadReferenceFrame(const char* _path)
     vertexCount = 0;
 
     s32 highest = -1;
+    s32 entries = 0;
     ForEachVertex(&animData, bones, [&](s32, DES_Section* _vertex) {
         s32 index = 0;
         _vertex->GetS32("I", &index);
@@ -68,10 +69,19 @@ void VCA_Skin::LoadReferenceFrame(const char* _path)
                                      file.GetName()));
         if (index > highest)
             highest = index;
+        ++entries;
     });
     const s32 count = highest + 1;
     if (count == 0)
         return;
+    // The links run up to the highest index named, so one large index would cost megabytes
+    // from a few bytes of file: they may take no more than one link for every vertex entry the
+    // file holds. A skin that names each of its vertices at least once always passes.
+    if (count > entries)
+        OS_Fatal(LOAD, OS_Format("data \"I\" in file \"%s\" is %d: its links take %llu bytes, more than the %llu of "
+                                 "the %d vertex entries the file holds",
+                                 file.GetName(), highest, (unsigned long long)count * sizeof(VCA_SkinLink),
+                                 (unsigned long long)entries * sizeof(VCA_SkinLink), entries));
     links = (VCA_SkinLink*)VCA_AllocArray(count, (u32)sizeof(VCA_SkinLink), LOAD);
     for (s32 i = 0; i < count; ++i)
         new (&links[i]) VCA_SkinLink();

@@ -42,8 +42,10 @@ public:
 
     // Reads the vertex weights of the reference file (weight bytes W x 255, saturated; a
     // vertex listed twice for a bone adds its bytes, saturated). Missing AnimData, bone or
-    // SV0 sections, a negative NOB, a vertex index outside 0..VCA_MAX_SKIN_VERTICES - 1, a
-    // weighted bone past the 256 a link can name and a ninth bone of a vertex are fatal.
+    // SV0 sections, a negative NOB, a vertex index outside 0..VCA_MAX_SKIN_VERTICES - 1, more
+    // links (highest index + 1) than the file has vertex entries (both before the links are
+    // allocated), a weighted bone past the 256 a link can name and a ninth bone of a vertex
+    // are fatal.
     void LoadReferenceFrame(const char* _path);
     // Keeps the mesh; with _copy, checks every vertex's link and takes its position as the
     // link's reference position. Fatal without links, and for a vertex without a sound link.

@@ -21,7 +21,11 @@ class VCA_Cache : public MEM_Object
 public:
     enum
     {
-        PATH_BYTES = 256
+        PATH_BYTES = 256,
+        // What a set's animations may hold together, checked before each next one is read:
+        // 64 animations of 60 bones, each bone sampled 60 times, take 6.5 MB; sections naming
+        // one large animation file would make far more.
+        MAX_ANIMATION_BYTES = 8 << 20
     };
 
     // An empty skin, no mesh, no animations.
@@ -36,8 +40,9 @@ public:
     u32 Load(const char* _path);
     // The load behind that stop: the set file at _path, its mesh (from the run's mesh table,
     // which must hold it), the skin from the reference file "animation\" + Mesh and every
-    // animation "animation\" + File. Returns 1; every failure is fatal with the file name
-    // (what was read so far stays with the set until Release).
+    // animation "animation\" + File, the animations within MAX_ANIMATION_BYTES. Returns 1;
+    // every failure is fatal with the file name (what was read so far stays with the set
+    // until Release).
     u32 LoadSet(const char* _path);
     // Gives the mesh back to the run's mesh-geometry table and destroys the skin, the
     // animations (last first) and the names; safe to call twice.

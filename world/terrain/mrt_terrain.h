@@ -32,12 +32,21 @@ public:
         VIEW_SOUTH = 4
     };
 
+    // The most a terrain's tile types, index map, map pool and extra maps may take together,
+    // with the largest height field's buffer while it is read: a quarter of a gigabyte. The
+    // largest field a tile type may have (4097 a side) with its index map, its buffer and the
+    // four extra maps a pool of one tile type needs takes 220 MB, so it loads with two maps to
+    // spare; 4096 maps of its size would take 68.7 GB from one number.
+    static constexpr u64 MAX_LOAD_BYTES = 256ull << 20;
+
     MRT_Terrain();
     ~MRT_Terrain();
     MRT_Terrain(const MRT_Terrain&) = delete;
     MRT_Terrain& operator=(const MRT_Terrain&) = delete;
 
-    // Builds the whole terrain from the file, replacing what an earlier load built.
+    // Builds the whole terrain from the file, replacing what an earlier load built. What the
+    // tile types and maps will take is added up from the height fields' headers first: a
+    // terrain above MAX_LOAD_BYTES is refused before any of them is made.
     void LoadTerrain(const char* _path);
     // Takes the view for the next triangulation, plane normals made unit length.
     void SetView(const MRT_Frustum& _view);
@@ -118,6 +127,7 @@ public:
     s32 poolSize = 0;
     MOS_Map<u16>* indexMap = nullptr;
     s32 tilesLeft = 0;
+    u64 loadBytes = 0;  // what the load counted for the tile types and maps, at most MAX_LOAD_BYTES
 
 private:
     void Release();

@@ -1,4 +1,5 @@
 // Loading the terrain set from its "terrain.des", and taking the view of a frame.
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -65,6 +66,49 @@ void ReadGridRow(DES_Section* _grid, s32 _row, s32 _lines, char* _line, MRT_Tile
         OS_Fatal("grid data linestring not terminated properly (0).", WHERE);
 }
 
+// What the terrain will hold for its tile types and maps, added up from the height fields'
+// headers before any of them is made: each tile type with its pool entry (tile type 0 also
+// sizes the index map), the largest picture's buffer while it is read, and each extra map with
+// its pool entry, of tile type 0's size. The tile type or the key whose items pass
+// MRT_Terrain::MAX_LOAD_BYTES is refused, naming the file and the bytes; the sum otherwise.
+u64 CheckLoadBytes(DES_Section* _tile, s32 _tileCount, s32 _extraMaps, const char* _file)
+{
+    const u64 budget = MRT_Terrain::MAX_LOAD_BYTES;
+    char heightField[HEIGHT_FIELD_BYTES];
+    u64 held = 0;
+    u64 reading = 0;
+    s32 firstSize = 0;
+    for (s32 i = 0; i < _tileCount; ++i) {
+        DES_Section tileSection;
+        if (!_tile->FindSectionIndexed(&tileSection, "Tile", (u32)i))
+            OS_Fatal("no tile(x) section in terrain file found", WHERE);
+        s32 type = 0;
+        tileSection.GetString("HeightField", heightField, sizeof(heightField));
+        tileSection.GetS32("Type", &type);
+        // Only a type 0 tile reads a picture; any other is refused when it is generated.
+        const s32 size = type == 0 ? MRT_TileData::MeasureHeightField(heightField) : 0;
+        if (i == 0) {
+            firstSize = size;
+            held += MOS_Map<u16>::BytesFor(size, size);
+        }
+        held += sizeof(MRT_TileData) + MRT_TileData::GetBytesFor(size) + sizeof(MRT_TriangulationMap);
+        reading = std::max(reading, MRT_TileData::GetReadingBytesFor(size));
+        if (held + reading > budget)
+            OS_Fatal(WHERE, OS_Format("tile \"Tile%d\" in file \"%s\" (height field \"%s\", %dx%d) brings the terrain "
+                                      "to %llu bytes, more than the %llu it may take",
+                                      (int)i, _file, heightField, (int)size, (int)size,
+                                      (unsigned long long)(held + reading), (unsigned long long)budget));
+    }
+    const u64 map = MOS_Map<u8>::BytesFor(firstSize - 1, firstSize - 1) + sizeof(MRT_TriangulationMap);
+    const u64 total = held + reading + (u64)_extraMaps * map;
+    if (total > budget)
+        OS_Fatal(WHERE, OS_Format("data \"NumOfTriangulationMaps\" in file \"%s\" is %d: its maps of %dx%d bytes bring "
+                                  "the terrain to %llu bytes, more than the %llu it may take",
+                                  _file, (int)_extraMaps, (int)(firstSize - 1), (int)(firstSize - 1),
+                                  (unsigned long long)total, (unsigned long long)budget));
+    return total;
+}
+
 }  // namespace
 
 void MRT_Terrain::ReleaseAll()
@@ -74,6 +118,7 @@ void MRT_Terrain::ReleaseAll()
     doneMap.Free();
     assignmentMap.Free();
     tilesLeft = 0;
+    loadBytes = 0;
     for (MRT_TileView& tileView : tileViews) {
         tileView.east = tileView.west = tileView.north = tileView.south = nullptr;
         tileView.heightField = nullptr;
@@ -127,6 +172,7 @@ void MRT_Terrain::LoadTerrain(const char* _path)
         // One triangulation step holds the maps of the centre tile and its four neighbours.
         if (extraMaps + tileCount < 5)
             OS_Fatal("at least five triangulation maps (tiles plus extra maps) are required", WHERE);
+        loadBytes = CheckLoadBytes(&tile, tileCount, extraMaps, file.GetName());
 
         tileTypes = new MRT_TileData[tileCount];
         NumOfTiles = tileCount;

@@ -39,6 +39,16 @@ public:
     // Samples = red * 256 + green of a square picture, row 0 its bottom row. The picture must be
     // 2^n + 1 and at most MAX_SIZE pixels a side, and its file must hold all of its pixels.
     void LoadFromBMP_24(const char* _name, MOS_Map<u16>* _map);
+    // The side of the height field in the picture, from its header checked as LoadFromBMP_24
+    // checks it (fatal with the same texts); nothing is allocated for the field.
+    static s32 MeasureHeightField(const char* _name);
+
+    // What a tile type of a W-sample field holds once generated (the field, block maxima,
+    // delta heights and d2 map, each map with its object and row table), and what reading its
+    // picture takes besides while it is read (the pixel buffer and a row of the file): what
+    // the terrain adds up before it makes any tile type.
+    static u64 GetBytesFor(s32 _size);
+    static u64 GetReadingBytesFor(s32 _size);
 
     // New maps the caller owns: W x W of 0xFFFF, and one of the d2 map's size cleared.
     MOS_Map<u16>* CreateIndexMap() const;

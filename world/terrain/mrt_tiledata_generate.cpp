@@ -233,22 +233,57 @@ void MRT_TileData::ComputeMetrics()
     }
 }
 
+namespace
+{
+
+// Opens the height-field picture and answers its side. Only the header has been read: the
+// field's size and the file's pixels are checked before anything is allocated for them, so
+// that a few bytes cannot promise a field of gigabytes read as zeros.
+s32 OpenHeightField(GFX_PictureTGA& _picture, const char* _name)
+{
+    if (_picture.Open(_name, 1) == 0)
+        OS_Fatal("Picture of given name does not exist.", LOAD_PLACE);
+    if (_picture.GetWidth() != _picture.GetHeight())
+        OS_Fatal("Width and height of map picture must be equal.", LOAD_PLACE);
+    const s32 size = _picture.GetWidth();
+    if (size > MRT_TileData::MAX_SIZE)
+        OS_Fatal(LOAD_PLACE,
+                 OS_Format("height field %s is %dx%d pixels, more than the %dx%d a tile type may have", _name,
+                           (int)size, (int)size, (int)MRT_TileData::MAX_SIZE, (int)MRT_TileData::MAX_SIZE));
+    CheckSize(size);
+    _picture.RequireData(LOAD_PLACE, "height field");
+    return size;
+}
+
+}  // namespace
+
+s32 MRT_TileData::MeasureHeightField(const char* _name)
+{
+    GFX_PictureTGA picture;
+    const s32 size = OpenHeightField(picture, _name);
+    picture.Close();
+    return size;
+}
+
+u64 MRT_TileData::GetBytesFor(s32 _size)
+{
+    if (_size < 1)
+        return 0;
+    const s32 blocks = _size / 4 + 1;
+    return MOS_Map<u16>::BytesFor(_size, _size) + MOS_Map<u16>::BytesFor(blocks, blocks) + (u64)_size * sizeof(s32) +
+           MOS_Map<u8>::BytesFor(_size - 1, _size - 1);
+}
+
+u64 MRT_TileData::GetReadingBytesFor(s32 _size)
+{
+    // Four bytes a pixel in the buffer, and at most four a pixel in the file's row.
+    return _size < 1 ? 0 : 4 * (u64)_size * (u64)_size + 4 * (u64)_size;
+}
+
 void MRT_TileData::LoadFromBMP_24(const char* _name, MOS_Map<u16>* _map)
 {
     GFX_PictureTGA picture;
-    if (picture.Open(_name, 1) == 0)
-        OS_Fatal("Picture of given name does not exist.", LOAD_PLACE);
-    if (picture.GetWidth() != picture.GetHeight())
-        OS_Fatal("Width and height of map picture must be equal.", LOAD_PLACE);
-    // Only the header has been read: the field's size and the file's pixels are checked
-    // before anything is allocated for them, so that a few bytes cannot promise a field of
-    // gigabytes read as zeros.
-    const s32 size = picture.GetWidth();
-    if (size > MAX_SIZE)
-        OS_Fatal(LOAD_PLACE, OS_Format("height field %s is %dx%d pixels, more than the %dx%d a tile type may have",
-                                       _name, (int)size, (int)size, (int)MAX_SIZE, (int)MAX_SIZE));
-    CheckSize(size);
-    picture.RequireData(LOAD_PLACE, "height field");
+    const s32 size = OpenHeightField(picture, _name);
     _map->Reconstruct(size, size);
 
     static const char* const BUFFER_FAILED = "couldn't allocate temporairy load array (out of memory).";

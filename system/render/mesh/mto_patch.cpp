@@ -115,6 +115,21 @@ void MTO_Patch::CreateMeshes(const VEC_Mesh& _source, s32 _maxTriangles)
     m_meshCount = 0;
     if (_maxTriangles < 1)
         _maxTriangles = 1;  // the callers pass a positive size; anything else would never end
+    // Patches may share records, and every mesh takes all of the source's parts: what the cut
+    // will hold is counted from the records before any mesh is built.
+    const u64 perMesh = sizeof(VEC_Mesh) + sizeof(size_t) + (u64)_source.partCapacity * sizeof(VEC_MeshPart);
+    const u64 perRecord = sizeof(VEC_Triangle) + 3 * sizeof(DSP_Vertex);
+    u64 bytes = 0;
+    for (s32 p = 0; p < m_patchCount; ++p) {
+        const u64 count = (u64)m_patches[p].count;
+        bytes += (count + (u64)_maxTriangles - 1) / (u64)_maxTriangles * perMesh + count * perRecord;
+    }
+    if (bytes > (u64)MAX_CUT_BYTES)
+        OS_Fatal("MTO_Patch::CreateMeshes()",
+                 OS_Format("data \"NumOfP\" in file \"%s\" is %d: its meshes of a source of %d parts take up to %llu "
+                           "bytes, more than the %llu a cut may take",
+                           m_name, (int)m_patchCount, (int)_source.partCapacity, (unsigned long long)bytes,
+                           (unsigned long long)MAX_CUT_BYTES));
     for (s32 p = 0; p < m_patchCount; ++p) {
         const MTO_PatchRecord& patch = m_patches[p];
         if (patch.count == 0)

@@ -35,7 +35,11 @@ class MTO_Patch : public MEM_Object
 public:
     enum
     {
-        MAX_MESHES = 512
+        MAX_MESHES = 512,
+        // What the meshes of one cut may hold together: a cut of a 20,000-triangle mesh into
+        // patches that share no triangle takes 2.5 MB, while 512 patches that each take every
+        // record, or a source of 256 parts cut 512 times, would take far more.
+        MAX_CUT_BYTES = 16 << 20
     };
 
     MTO_Patch() = default;
@@ -46,7 +50,9 @@ public:
     // Reads a patch file, replacing the records; returns 1.
     u32 Load(const char* _path);
     // Cuts every patch into meshes of at most _maxTriangles triangles (greater than 0); a 513th
-    // mesh is fatal "mesh array overflow".
+    // mesh is fatal "mesh array overflow". What the meshes will hold at most (each mesh the
+    // source's part capacity in parts, each record a triangle and three vertices) is added up
+    // from the records first: a cut above MAX_CUT_BYTES is fatal before any mesh is built.
     void CreateMeshes(const VEC_Mesh& _source, s32 _maxTriangles);
     // A new mesh of the _count records from _records, with its own compact vertex arrays.
     VEC_Mesh* BuildMesh(const VEC_Mesh& _source, const MTO_PatchTriangle* _records, s32 _count) const;

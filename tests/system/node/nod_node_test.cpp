@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <pthread.h>
 
+#include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
@@ -881,6 +882,94 @@ TEST_F(LoadSonsTest, ADescriptionAmongItsOwnChildrenIsRefused)
         delete NOD_Node::GetRoot();
         // The second round shows the count of lists being read unwound with each error.
     }
+    TST_Carrier::UnregisterClassDefinition();
+}
+
+// A son that holds as many bytes as its description's "Bytes" says, and lists sons of its own.
+class TST_Heavy : public TST_Node
+{
+    RTI_DECLARE_CLASS(TST_Heavy)
+
+public:
+    ~TST_Heavy() override { MEM_Free(m_block); }
+    void ParseIniFile_CtxDes(DES_Section& /*_context*/, DES_Section& _data) override
+    {
+        s32 bytes = 0;
+        _data.GetS32("Bytes", &bytes);
+        m_block = MEM_AllocOrDie((u32)bytes, "TST_Heavy");
+        LoadSons(_data);
+    }
+    void* m_block = nullptr;
+};
+RTI_IMPLEMENT_CLASS(TST_Heavy, "TST_Node")
+
+// The sons of one description, however deep, hold at most NOD_Node::MAX_SONS_BYTES: before
+// each next son is made, one past it is refused with its key, its file, the outermost file
+// and the bytes, so that no more than one son beyond the budget is ever made.
+TEST_F(LoadSonsTest, TheSonsOfOneDescriptionHoldAtMostTheirBudget)
+{
+    TST_Heavy::RegisterClassDefinition();
+    TST_Carrier::RegisterClassDefinition();
+    auto heavy = [](s32 _count, s32 _bytes) {
+        std::string text;
+        for (s32 i = 0; i < _count; ++i)
+            text += "[Child" + std::to_string(i) +
+                    "]\n{\n NameCLA = \"tst_heavy\"\n Bytes = " + std::to_string(_bytes) + "\n}\n";
+        return text;
+    };
+    std::string squads;
+    for (s32 i = 0; i < 32; ++i)
+        squads += "[Child" + std::to_string(i) + "]\n{\n NameCLA = \"tst_carrier\"\n NameOSD = \"squad.des\"\n}\n";
+    const u32 budget = NOD_Node::MAX_SONS_BYTES;
+    const s32 megabyte = 1 << 20;
+    // A squad of 32 sons of 100 KB each: 3.2 MB a squad.
+    m_dir.Write("vfx/squad.des", heavy(32, 100 * 1024));
+    const struct
+    {
+        const char* name;
+        std::string ship;
+        const char* refused;  // the key and file refused, or null when the ship loads
+        u32 largest;          // the largest son's bytes
+    } cases[] = {
+        {"32 sons of 1 MB", heavy(32, megabyte), nullptr, (u32)megabyte},
+        {"sons of 3 MB past the budget", heavy(32, 3 * megabyte),
+         "data \"Child22\" in file \"vfx\\ship.des\": the sons placed from file \"vfx\\ship.des\" take ",
+         3u * megabyte},
+        // 32 squads would be a thousand sons and 100 MB: refused in the 21st squad's list.
+        {"squads of sons past the budget", squads,
+         "data \"Child14\" in file \"vfx\\squad.des\": the sons placed from file \"vfx\\ship.des\" take ", 100 * 1024},
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.name);
+        const u32 before = MEM_GetBytesInUse();
+        MEM_ResetPeakBytesInUse();
+        if (test.refused == nullptr) {
+            TST_Node* ship = LoadShip(test.ship);
+            EXPECT_EQ(32, ship->GetNumOfSons());
+            delete NOD_Node::GetRoot();
+            continue;
+        }
+        bool thrown = false;
+        try {
+            LoadShip(test.ship);
+        } catch (const OS_FatalError& _error) {
+            thrown = true;
+            EXPECT_STREQ("NOD_Node::LoadSons()", _error.Caption());
+            const std::string message = _error.Message();
+            ASSERT_EQ(0u, message.rfind(test.refused, 0)) << message;
+            const std::string rest = message.substr(strlen(test.refused));
+            const u64 taken = std::stoull(rest);
+            EXPECT_GT(taken, budget);
+            EXPECT_LE(taken, budget + test.largest + 64 * 1024);
+            EXPECT_EQ(" bytes, more than the " + std::to_string(budget) + " the sons of one description may take",
+                      rest.substr(std::to_string(taken).size()));
+        }
+        EXPECT_TRUE(thrown);
+        // Nothing beyond the budget and the one son that passed it was ever held.
+        EXPECT_LE(MEM_GetPeakBytesInUse() - before, budget + test.largest + 256 * 1024);
+        delete NOD_Node::GetRoot();
+    }
+    TST_Heavy::UnregisterClassDefinition();
     TST_Carrier::UnregisterClassDefinition();
 }
 

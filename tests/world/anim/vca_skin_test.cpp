@@ -6,6 +6,7 @@
 #include <string>
 
 #include "anim_fixture.h"
+#include "tst_peak.h"
 #include "vca_animationcontroller.h"
 #include "vca_animdata.h"
 #include "vca_skeleton.h"
@@ -137,6 +138,49 @@ TEST_F(VcaSkinTest, BrokenReferenceFilesAndMeshesStop)
                  "Error: Maximal 256 bones allowed for animated mesh computation (increase by re-compilation). ",
                  "VCA_Skin::ComputeAnimatedMesh()");
     big.count = 0;
+}
+
+// The links run up to the highest index named: they may take one link for every vertex entry
+// the file holds and no more, refused before anything is allocated for them.
+TEST_F(VcaSkinTest, LinksTakeNoMoreThanTheVertexEntriesOfTheFile)
+{
+    const u64 link = sizeof(VCA_SkinLink);
+    auto refusal = [&](s32 _index, u64 _entries) {
+        return "data \"I\" in file \"animation\\bad.msh\" is " + std::to_string(_index) + ": its links take " +
+               std::to_string((u64)(_index + 1) * link) + " bytes, more than the " + std::to_string(_entries * link) +
+               " of the " + std::to_string(_entries) + " vertex entries the file holds";
+    };
+    const struct
+    {
+        const char* name;
+        std::vector<TOOL_BoneVertex> vertices;  // of the first bone; the others name none
+        std::string message;                    // empty: the skin loads
+    } cases[] = {
+        // Four entries, two of them for vertices weighed twice, name up to index 3.
+        {"a gap the entries cover", {{0, 0.5f}, {0, 0.5f}, {3, 0.5f}, {3, 0.5f}}, ""},
+        {"one index past them", {{0, 0.5f}, {0, 0.5f}, {4, 0.5f}, {4, 0.5f}}, refusal(4, 4)},
+        // 33.5 MB from a file of a few hundred bytes.
+        {"the highest index a skin may name", {{1048575, 1.0f}}, refusal(1048575, 1)},
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.name);
+        TOOL_AnimData reference = m_fixture.reference;
+        for (TOOL_AnimBone& bone : reference.bones)
+            bone.vertices.clear();
+        reference.bones[0].vertices = test.vertices;
+        WriteReference(reference);
+        VCA_Skin skin;
+        if (test.message.empty()) {
+            skin.LoadReferenceFrame("animation\\bad.msh");
+            EXPECT_EQ(4, skin.vertexCount);
+            EXPECT_EQ(0, skin.links[1].count);
+            EXPECT_EQ(1, skin.links[3].count);
+            continue;
+        }
+        EXPECT_FATAL_WITHIN(skin.LoadReferenceFrame("animation\\bad.msh"), "VCA_Skin::LoadReferenceFrame()",
+                            test.message.c_str(), 64 * 1024);
+        EXPECT_EQ(nullptr, skin.links);
+    }
 }
 
 TEST_F(VcaSkinTest, TheReferencePoseReproducesTheMeshAndPosesMoveIt)

@@ -4,11 +4,15 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "anim_fixture.h"
 #include "brisel_cache.h"
+#include "des_tree.h"
 #include "display_fixture.h"
+#include "mem_alloc.h"
 #include "sim_name.h"
+#include "tools_des_image.h"
 #include "vca_animdata.h"
 #include "vca_cache.h"
 #include "vca_skin.h"
@@ -132,6 +136,71 @@ TEST_F(VcaCacheTest, EveryLoadCheckStopsAndLeavesNothingBehind)
         delete set;
         EXPECT_EQ(0, m_cache->GetMeshCache()->GetCount()) << c.message;
     }
+}
+
+// The animations of a set cost what their own files hold: before each next one is read, what
+// the animations read so far hold is checked against the set's budget, so that sections
+// naming one large animation file stop, named with their key, their file and the bytes.
+TEST_F(VcaCacheTest, TheAnimationsOfASetHoldAtMostTheirBudget)
+{
+    // The walk, each of its three bones sampled 8,000 times: a few hundred kilobytes of tracks
+    // in a few large blocks. It is read from its pre-parsed image, as the engine reads a file
+    // that has one, so that the test reads it a dozen times within seconds.
+    TOOL_AnimData longWalk = m_fixture.walk;
+    for (TOOL_AnimBone& bone : longWalk.bones) {
+        const std::vector<TOOL_BoneSample> samples = bone.samples;
+        bone.samples.clear();
+        for (s32 k = 0; k < 8000; ++k) {
+            bone.samples.push_back(samples[(size_t)k % samples.size()]);
+            bone.samples.back().time = 0.01f * (f32)k;
+        }
+    }
+    const std::string text = TOOL_AnimDataText(longWalk);
+    DES_Tree* tree = DES_Text_ParseBuffer((const u8*)text.data(), (u32)text.size());
+    ASSERT_NE(nullptr, tree);
+    ASSERT_EQ(1u, TOOL_WriteDesImage(tree, (m_dir.Path() + "/animation/long~.des").c_str()));
+    DES_Tree_Free(tree);
+    u32 animationBytes = 0;
+    {
+        const u32 before = MEM_GetBytesInUse();
+        VCA_AnimData one;
+        one.Load("animation\\long.des", "animation\\walker.msh");
+        animationBytes = MEM_GetBytesInUse() - before;
+    }
+    const u32 budget = VCA_Cache::MAX_ANIMATION_BYTES;
+    // The last animation read is the first whose reading passes the budget.
+    const s32 last = (s32)(budget / animationBytes);
+    TOOL_AnimationSet set = m_fixture.set;
+    set.animations.clear();
+    for (s32 i = 0; i < last + 8; ++i)
+        set.animations.push_back({"A" + std::to_string(i), "long.des"});
+    WriteSet(set);
+    const std::string file = "dat\\animation\\bad.des";
+    const std::string refused = "data \"Animation" + std::to_string(last + 1) + "\" in file \"" + file +
+                                "\": the animations read before it take ";
+
+    VCA_Cache* loaded = new VCA_Cache();
+    const u32 before = MEM_GetBytesInUse();
+    MEM_ResetPeakBytesInUse();
+    bool thrown = false;
+    try {
+        loaded->LoadSet(file.c_str());
+    } catch (const OS_FatalError& _error) {
+        thrown = true;
+        EXPECT_STREQ("VCA_Cache::LoadSet()", _error.Caption());
+        const std::string message = _error.Message();
+        ASSERT_EQ(0u, message.rfind(refused, 0)) << message;
+        const u64 taken = std::stoull(message.substr(refused.size()));
+        EXPECT_GT(taken, budget);
+        EXPECT_LE(taken, budget + animationBytes);
+        EXPECT_EQ(refused + std::to_string(taken) + " bytes, more than the " + std::to_string(budget) +
+                      " an animation set may take",
+                  message);
+    }
+    EXPECT_TRUE(thrown);
+    // One animation past the budget at most, besides the records and the files being read.
+    EXPECT_LE(MEM_GetPeakBytesInUse() - before, budget + 2 * animationBytes + (1u << 20));
+    delete loaded;
 }
 
 }  // namespace

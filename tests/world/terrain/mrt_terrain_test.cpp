@@ -12,6 +12,7 @@
 #include "test_dir.h"
 #include "tools_terrain.h"
 #include "tools_terrain_des.h"
+#include "tst_peak.h"
 
 namespace
 {
@@ -439,6 +440,87 @@ TEST_F(MrtTerrainTest, CountsTheFileDoesNotBackStopBeforeAnythingIsMadeForThem)
         EXPECT_TRUE(thrown);
         const u64 textBytes = TOOL_TerrainDesText(des).size();
         EXPECT_LE(MEM_GetPeakBytesInUse() - before, 2 * goodPeak + 4 * textBytes);
+        ExpectEmpty(terrain);
+        EXPECT_EQ(before, BytesInUse());
+    }
+}
+
+// What the tile types and maps will take is added up from the height fields' headers before
+// any of them is made: a terrain whose sum passes MRT_Terrain::MAX_LOAD_BYTES is refused,
+// naming the file, the tile type or the key, and the bytes, with nothing of a field's size
+// allocated; one just within it loads, and takes about what was counted.
+TEST_F(MrtTerrainTest, TileTypesAndMapsAreCountedInBytesAgainstOneBudgetBeforeAnyIsMade)
+{
+    const s32 side = 1025;
+    WriteHeightField("flat.tga", side, [](s32, s32) { return (u16)300; });
+    // Each item's cost by the tile type's own measure, which mrt_tiledata_test.cpp holds to
+    // what a tile type allocates; the first tile type also sizes the index map, and the
+    // largest picture's buffer is counted while it is read.
+    const u64 tileBytes = sizeof(MRT_TileData) + MRT_TileData::GetBytesFor(side) + sizeof(MRT_TriangulationMap);
+    const u64 reading = MRT_TileData::GetReadingBytesFor(side);
+    const u64 firstBytes = tileBytes + MOS_Map<u16>::BytesFor(side, side) + reading;
+    const u64 mapBytes = MOS_Map<u8>::BytesFor(side - 1, side - 1) + sizeof(MRT_TriangulationMap);
+    const u64 budget = MRT_Terrain::MAX_LOAD_BYTES;
+    const s32 mapsWithin = (s32)((budget - firstBytes) / mapBytes);
+    // The first tile type whose sum passes the budget.
+    const s32 tileAbove = 1 + (s32)((budget - firstBytes) / tileBytes);
+
+    const std::string budgetText = std::to_string(budget) + " it may take";
+    auto mapsText = [&](s32 _maps) {
+        return "data \"NumOfTriangulationMaps\" in file \"terrain.des\" is " + std::to_string(_maps) +
+               ": its maps of 1024x1024 bytes bring the terrain to " + std::to_string(firstBytes + _maps * mapBytes) +
+               " bytes, more than the " + budgetText;
+    };
+    const std::string tileText = "tile \"Tile" + std::to_string(tileAbove) +
+                                 "\" in file \"terrain.des\" (height field \"flat.tga\", 1025x1025) brings the terrain "
+                                 "to " +
+                                 std::to_string(firstBytes + tileAbove * tileBytes) + " bytes, more than the " +
+                                 budgetText;
+    const char* const where = "MRT_Terrain::LoadTerrain()";
+    const struct
+    {
+        const char* name;
+        s32 tiles;  // tile types naming the 1025 field, but the last one's picture
+        s32 maps;
+        const char* caption;  // null: the terrain loads
+        std::string message;
+        const char* lastPicture = "flat.tga";
+    } cases[] = {
+        {"maps just within", 1, mapsWithin, nullptr, ""},
+        {"one map more", 1, mapsWithin + 1, where, mapsText(mapsWithin + 1)},
+        // 4.4 GB of maps from one number.
+        {"maps at their limit", 1, 4096, where, mapsText(4096)},
+        {"tile types to the first that passes", tileAbove + 1, 4, where, tileText},
+        // 3.4 GB of tile types from a description of a few hundred kilobytes, refused at the same one.
+        {"a thousand tile types naming one field", 1000, 4, where, tileText},
+        // Every header is read before the first tile type is made.
+        {"a later tile's picture missing", 3, 4, "missing.tga", "ERROR: FILE NOT FOUND", "missing.tga"},
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.name);
+        TOOL_TerrainDes des = m_des;
+        des.tiles.assign((size_t)test.tiles, TOOL_TerrainTile{"flat.tga", 0, 0, "ground_l0.tga"});
+        des.tiles.back().heightField = test.lastPicture;
+        des.numOfTriangulationMaps = test.maps;
+        des.lines = {"0"};
+        MRT_Terrain terrain;
+        const u32 before = BytesInUse();
+        if (test.caption == nullptr) {
+            Load(terrain, des);
+            EXPECT_EQ(1 + test.maps, terrain.poolSize);
+            // Counted within one map of the budget, and what was counted is what the terrain
+            // holds, with the picture's buffer that is gone and the pool's entries, which come
+            // from the C heap beside the engine's pools.
+            EXPECT_LE(terrain.loadBytes, budget);
+            EXPECT_GT(terrain.loadBytes + mapBytes, budget);
+            const u64 held = BytesInUse() - before + terrain.poolSize * sizeof(MRT_TriangulationMap);
+            EXPECT_LE(held, terrain.loadBytes);
+            EXPECT_GE(held + reading, terrain.loadBytes);
+            continue;
+        }
+        // Not one tile type's field: the description's own tree and scratch only.
+        const u64 allowance = 8 * TOOL_TerrainDesText(des).size() + 128 * 1024;
+        EXPECT_FATAL_WITHIN(Load(terrain, des), test.caption, test.message.c_str(), allowance);
         ExpectEmpty(terrain);
         EXPECT_EQ(before, BytesInUse());
     }

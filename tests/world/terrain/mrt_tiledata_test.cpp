@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "mem_alloc.h"
 #include "mrt_terrain.h"
 #include "mrt_terrain_fixture.h"
 #include "mrt_tiledata.h"
@@ -160,6 +161,39 @@ TEST(MrtTileDataTest, HeightFieldHeadersAreCheckedBeforeTheFieldIsAllocated)
     tile.Generate("rock_l0.tga", "h.tga", 0, 0, {1.0f, 1.0f, 1.0f}, 7.0f, 1, 0);
     EXPECT_EQ(33, tile.GetSize());
     EXPECT_EQ(0x0102, tile.Sample(32, 32));
+}
+
+// The cost the terrain adds up before it makes a tile type is what generating one takes: the
+// measure of the header alone allocates nothing, a generated tile type holds exactly its
+// bytes, and reading its picture adds no more than the reading bytes on top.
+TEST(MrtTileDataTest, WhatATileTypeTakesIsKnownFromItsHeaderAlone)
+{
+    TST_TempDir dir;
+    for (const s32 size : {3, 33, 513}) {
+        SCOPED_TRACE(size);
+        for (const u8 depth : {24, 32}) {
+            dir.Write("h.tga", TOOL_TGABytes(TOOL_MakeTGA(size, size, depth, 0x00010203)));
+            MRT_TileData tile;
+            // Once to fill the path resolver's listing, which stays.
+            EXPECT_EQ(size, MRT_TileData::MeasureHeightField("h.tga"));
+            const u32 before = MEM_GetBytesInUse();
+            MEM_ResetPeakBytesInUse();
+            EXPECT_EQ(size, MRT_TileData::MeasureHeightField("h.tga"));
+            EXPECT_EQ(before, MEM_GetPeakBytesInUse());
+
+            tile.Generate("rock_l0.tga", "h.tga", 0, 0, {1.0f, 1.0f, 1.0f / 65536.0f}, 7.0f, 1, 0);
+            EXPECT_EQ(MRT_TileData::GetBytesFor(size), MEM_GetBytesInUse() - before);
+            const u64 peak = MEM_GetPeakBytesInUse() - before;
+            EXPECT_LE(peak, MRT_TileData::GetBytesFor(size) + MRT_TileData::GetReadingBytesFor(size));
+            // The pixel buffer, four bytes a pixel, is there with the field.
+            EXPECT_GE(peak, MOS_Map<u16>::BytesFor(size, size) + 4 * (u64)size * (u64)size);
+        }
+    }
+    // The header's refusals are the loader's.
+    dir.Write("h.tga", TOOL_TGAPromising(30000, 30000, 24, 0));
+    EXPECT_FATAL_WITHIN(MRT_TileData::MeasureHeightField("h.tga"), LOAD,
+                        "height field h.tga is 30000x30000 pixels, more than the 4097x4097 a tile type may have", 256);
+    EXPECT_FATAL(MRT_TileData::MeasureHeightField("missing.tga"), "missing.tga", "ERROR: FILE NOT FOUND");
 }
 
 TEST(MrtTileDataTest, TextureNameKeepsWhatStandsBeforeTheLastUnderscoreAheadOfTheExtension)

@@ -3,10 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <string>
 #include <vector>
 
+#include "mem_alloc.h"
 #include "test_dir.h"
 #include "tools_patch.h"
+#include "tst_peak.h"
 #include "vec_mesh.h"
 
 namespace
@@ -149,6 +152,40 @@ TEST_F(PatchTest, The513thMeshIsFatal)
     Load(OnePatch(513));
     EXPECT_FATAL(m_patch.CreateMeshes(m_source, 1), "MTO_Patch::CreateMeshes()", "mesh array overflow");
     EXPECT_EQ(512, m_patch.m_meshCount);
+}
+
+// Patches may share records, and every mesh of a cut takes all of the source's parts: what the
+// meshes will hold is counted from the records before any is built, and a cut above
+// MTO_Patch::MAX_CUT_BYTES is refused with its file, its key and the bytes.
+TEST_F(PatchTest, ACutHoldsAtMostItsBudgetCountedBeforeAnyMeshIsBuilt)
+{
+    // Each patch takes all 256 records: up to 256 triangles and 768 vertices a mesh.
+    const u64 perMesh = sizeof(VEC_Mesh) + sizeof(size_t) + 3 * sizeof(VEC_MeshPart) +
+                        256 * (sizeof(VEC_Triangle) + 3 * sizeof(DSP_Vertex));
+    const u64 budget = MTO_Patch::MAX_CUT_BYTES;
+    const s32 within = (s32)(budget / perMesh);
+    ASSERT_LT(within, (s32)MTO_Patch::MAX_MESHES);
+    for (const s32 patches : {within, within + 1, (s32)MTO_Patch::MAX_MESHES}) {
+        SCOPED_TRACE(patches);
+        TOOL_Patch patch = OnePatch(256);
+        patch.patches.assign((size_t)patches, {0, 256, 0.0f, {}, {}});
+        Load(patch);
+        const u32 before = MEM_GetBytesInUse();
+        if (patches == within) {
+            m_patch.CreateMeshes(m_source, 100000);
+            EXPECT_EQ(within, m_patch.m_meshCount);
+            // The count is an upper bound of what the meshes hold.
+            EXPECT_LE(MEM_GetBytesInUse() - before, within * perMesh);
+            DeleteMeshes();
+            continue;
+        }
+        const std::string message = "data \"NumOfP\" in file \"p.pat\" is " + std::to_string(patches) +
+                                    ": its meshes of a source of 3 parts take up to " +
+                                    std::to_string(patches * perMesh) + " bytes, more than the " +
+                                    std::to_string(budget) + " a cut may take";
+        EXPECT_FATAL_WITHIN(m_patch.CreateMeshes(m_source, 100000), "MTO_Patch::CreateMeshes()", message.c_str(), 0);
+        EXPECT_EQ(0, m_patch.m_meshCount);
+    }
 }
 
 TEST_F(PatchTest, RecordsNamingWhatDoesNotExistAreFatalWithTheFileName)
