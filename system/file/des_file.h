@@ -5,6 +5,7 @@
 #pragma once
 
 #include "des_tree.h"
+#include "mem_activity.h"
 #include "mem_alloc.h"
 #include "os_types.h"
 
@@ -83,9 +84,16 @@ public:
     DES_File(const DES_File&) = delete;
     DES_File& operator=(const DES_File&) = delete;
 
-    // 1 with the root cursor filled in; every failure is fatal.
+    // 1 with the root cursor filled in; every failure is fatal. From Open to Close (or
+    // EndReading) the file is what the program is reading: a pool that runs out meanwhile names
+    // it, and the count read from it last (mem_activity.h).
     u32 Open(DES_Section* _root, const char* _name);
     void Close();
+    // The count getters note each count they pass, which sizes what the reader makes next; a
+    // reader that makes objects for an earlier count notes that one again first.
+    void NoteCount(const char* _key, s32 _value);
+    // For a file kept open for later lookups: from now on a pool that runs out does not name it.
+    void EndReading();
 
     const char* GetName() const { return m_name; }
     const DES_Tree* GetTree() const { return m_tree; }
@@ -93,6 +101,7 @@ public:
 private:
     DES_Tree* m_tree = nullptr;
     char m_name[260] = {};
+    MEM_Activity m_reading;
 };
 
 // The pre-parsed image's name: "~" after the base name, same directory and extension

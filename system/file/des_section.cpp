@@ -220,6 +220,8 @@ u32 DES_Section::GetCapacity(const char* _key, u32 _limit, s32* _value)
     if ((u32)value > _limit)
         OS_Fatal("DesFile Error", OS_Format("data \"%s\" in file \"%s\" is %d, more than the %u it may be", _key,
                                             FileNameOf(m_file), value, _limit));
+    if (m_file != nullptr)
+        m_file->NoteCount(_key, value);
     *_value = value;
     return 1;
 }

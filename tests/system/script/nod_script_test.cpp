@@ -189,9 +189,9 @@ TEST_F(NodScriptTest, SetScriptLoadsRunsAndStartsTheScript)
           "missions\\Mission.sco:1 [main function: (null)]: boom"},
          ""},
         {"function __StartUp() started = 'half' error('late', 0) end",
-         {"[SCRIPTERROR] missions\\Mission.sco:1 [Lua function: (null)]: late",
+         {"[SCRIPTERROR] missions\\Mission.sco:1 [Lua function: __StartUp]: late",
           "[SCRIPTERROR] script \"missions\\Mission.sco\" error in __StartUp() function: "
-          "missions\\Mission.sco:1 [Lua function: (null)]: late"},
+          "missions\\Mission.sco:1 [Lua function: __StartUp]: late"},
          "half"},
     };
     for (const auto& row : rows) {
@@ -254,53 +254,53 @@ TEST_F(NodScriptTest, ScriptErrorsReachStandardErrorOnceWithTheirLine)
          "[main function: (null)]: at load"},
         {"error in __StartUp", "function __StartUp()\n  local x = 1\n  error('in start-up')\nend\n", LOAD,
          "script \"missions\\mission.sco\" error in __StartUp() function: missions\\mission.sco:3 "
-         "[Lua function: (null)]: in start-up"},
+         "[Lua function: __StartUp]: in start-up"},
         {"no __StartUp", "a = 1\n", LOAD, "script \"missions\\mission.sco\" no __StartUp() function defined"},
         {"error in a timer", "Scene = { Timer = function(thread)\n  error('in timer')\nend }\n" + bind, BEAT,
-         "script \"runner\" a thread returned error in 'Time' function: missions\\mission.sco:2 "
+         "script \"missions\\mission.sco\" a thread returned error in 'Time' function: missions\\mission.sco:2 "
          "[Lua function: handler]: in timer"},
         {"error in BeginPlay", "Scene = {}\nfunction Scene.BeginPlay(thread)\n  return string.rep()\nend\n" + bind,
          BEAT,
-         "script \"runner\" a thread returned error in 'BeginPlay' function: missions\\mission.sco:3 "
+         "script \"missions\\mission.sco\" a thread returned error in 'BeginPlay' function: missions\\mission.sco:3 "
          "[Lua function: handler]: bad argument #1 to 'rep' (string expected, got no value)"},
         {"error in a state function",
          "Scene = {}\nfunction Scene.Vessel_GotoArrived(thread, name)\n  local x = nil .. name\nend\n" + bind, EVENT,
-         "script \"runner\" returned \"LUA_ERRRUN\" in function \"Vessel_GotoArrived\": missions\\mission.sco:3 "
+         "script \"missions\\mission.sco\" returned \"LUA_ERRRUN\" in function \"Vessel_GotoArrived\": missions\\mission.sco:3 "
          "[Lua function: (null)]: attempt to concatenate a nil value"},
         {"error in __GetStateFunction",
          "Scene = {}\nfunction __GetStateFunction(id, name)\n  error('no state for ' .. name)\nend\n" + bind, EVENT,
-         "script \"runner\" returned \"LUA_ERRRUN\" in __GetStateFunction: missions\\mission.sco:3 "
-         "[Lua function: (null)]: no state for Vessel_GotoArrived"},
+         "script \"missions\\mission.sco\" returned \"LUA_ERRRUN\" in __GetStateFunction: missions\\mission.sco:3 "
+         "[Lua function: __GetStateFunction]: no state for Vessel_GotoArrived"},
         // error() with a value that is no text: where it was raised, and what the value was.
         {"error() in __StartUp", "function __StartUp()\n  local x = 1\n  error()\nend\n", LOAD,
          "script \"missions\\mission.sco\" error in __StartUp() function: missions\\mission.sco:3 "
-         "[Lua function: (null)]: (error object is a nil value)"},
+         "[Lua function: __StartUp]: (error object is a nil value)"},
         {"error(nil) while loading", "a = 1\nerror(nil)\n", LOAD,
          "script \"missions\\mission.sco\" returned \"LUA_ERRRUN\" after loading: missions\\mission.sco:2 "
          "[main function: (null)]: (error object is a nil value)"},
         {"error({}) in __StartUp", "function __StartUp()\n  error({ code = 1 })\nend\n", LOAD,
          "script \"missions\\mission.sco\" error in __StartUp() function: missions\\mission.sco:2 "
-         "[Lua function: (null)]: (error object is a table value)"},
+         "[Lua function: __StartUp]: (error object is a table value)"},
         {"error(number) in __StartUp", "function __StartUp()\n\n  error(42)\nend\n", LOAD,
          "script \"missions\\mission.sco\" error in __StartUp() function: missions\\mission.sco:3 "
-         "[Lua function: (null)]: 42"},
+         "[Lua function: __StartUp]: 42"},
         {"error(number, 0) in a timer", "Scene = { Timer = function(thread)\n  error(7.5, 0)\nend }\n" + bind, BEAT,
-         "script \"runner\" a thread returned error in 'Time' function: missions\\mission.sco:2 "
+         "script \"missions\\mission.sco\" a thread returned error in 'Time' function: missions\\mission.sco:2 "
          "[Lua function: handler]: (error object is a number value: 7.5)"},
         {"error() in BeginPlay", "Scene = {}\nfunction Scene.BeginPlay(thread)\n  error()\nend\n" + bind, BEAT,
-         "script \"runner\" a thread returned error in 'BeginPlay' function: missions\\mission.sco:3 "
+         "script \"missions\\mission.sco\" a thread returned error in 'BeginPlay' function: missions\\mission.sco:3 "
          "[Lua function: handler]: (error object is a nil value)"},
         {"error(table) in a state function",
          "Scene = {}\nfunction Scene.Vessel_GotoArrived(thread, name)\n  error({})\nend\n" + bind, EVENT,
-         "script \"runner\" returned \"LUA_ERRRUN\" in function \"Vessel_GotoArrived\": missions\\mission.sco:3 "
+         "script \"missions\\mission.sco\" returned \"LUA_ERRRUN\" in function \"Vessel_GotoArrived\": missions\\mission.sco:3 "
          "[Lua function: (null)]: (error object is a table value)"},
         {"error(boolean) in __GetStateFunction",
          "Scene = {}\nfunction __GetStateFunction(id, name)\n  error(false)\nend\n" + bind, EVENT,
-         "script \"runner\" returned \"LUA_ERRRUN\" in __GetStateFunction: missions\\mission.sco:3 "
-         "[Lua function: (null)]: (error object is a boolean value: false)"},
+         "script \"missions\\mission.sco\" returned \"LUA_ERRRUN\" in __GetStateFunction: missions\\mission.sco:3 "
+         "[Lua function: __GetStateFunction]: (error object is a boolean value: false)"},
         {"error(text) in a state function",
          "Scene = {}\nfunction Scene.Vessel_GotoArrived(thread, name)\n  error('no ' .. name)\nend\n" + bind, EVENT,
-         "script \"runner\" returned \"LUA_ERRRUN\" in function \"Vessel_GotoArrived\": missions\\mission.sco:3 "
+         "script \"missions\\mission.sco\" returned \"LUA_ERRRUN\" in function \"Vessel_GotoArrived\": missions\\mission.sco:3 "
          "[Lua function: (null)]: no p"},
     };
     for (const auto& row : rows) {
@@ -383,6 +383,53 @@ TEST_F(NodScriptTest, AScriptOutOfMemoryIsNamedWithItsLineAheadOfThePoolsFatalEr
         delete script;
         delete a;
         EXPECT_GT(before, MEM_GetBytesInUse());  // the kept tables went with the state
+        ClearLog();
+    }
+}
+
+// A block that the script's state does not get ends the start-up or the handler with Lua's
+// memory error, as before; standard error first says where, as a pool that runs out does, and
+// the handler's line names the script by its file.
+TEST_F(NodScriptTest, ARefusedBlockIsNamedWithItsLineAtStartUpAsInAHandler)
+{
+    // 128 strings of 16 MB in one concatenation: one block of 2 GB, above the largest one.
+    std::string concat = "  local s = string.rep('x', 16777216)\n  local t = s";
+    for (int i = 1; i < 128; ++i)
+        concat += "..s";
+    concat += "\n";
+    const struct
+    {
+        const char* what;
+        std::string script;
+        u32 beat;
+        const char* line;
+    } rows[] = {
+        {"in __StartUp", "function __StartUp()\n" + concat + "end\n", 0,
+         "script \"missions\\mission.sco\" error in __StartUp() function: not enough memory"},
+        {"in a timer",
+         "Scene = { Timer = function(thread)\n" + concat +
+             "end }\nfunction __StartUp()\n  Thread_SetTimer(Thread_Bind(Node_Find(nil, '/a'), Scene), 0.05)\nend\n",
+         1, "script \"missions\\mission.sco\" a thread returned error in 'Time' function: not enough memory"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        m_dir.Write("missions/mission.sco", row.script);
+        Step(0.0f);
+        NOD_Node* a = NewNode("a");
+        NOD_Script* script = NewScript("runner");
+        testing::internal::CaptureStderr();
+        SetScript("missions\\mission", script);
+        if (row.beat)
+            Beat(0.05f, script);
+        const std::string errors = testing::internal::GetCapturedStderr();
+        const std::string first = "[SCRIPTERROR] a script ran out of memory at missions\\mission.sco:3 with ";
+        const std::string last = std::string("[SCRIPTERROR] ") + row.line + "\n";
+        EXPECT_EQ(0u, errors.find(first)) << errors;
+        const size_t second = errors.find('\n') + 1;
+        EXPECT_EQ(" bytes in its Lua state\n", errors.substr(errors.find(" bytes"), second - errors.find(" bytes")));
+        EXPECT_EQ(last, errors.substr(second)) << errors;
+        delete script;
+        delete a;
         ClearLog();
     }
 }
@@ -735,9 +782,9 @@ TEST_F(NodScriptTest, DeliveryOutcomes)
         {"function __GetStateFunction() error('no state', 0) end",
          NOD_Vessel_GotoArrived::Create(SIM_Name("path")),
          0,
-         {"[SCRIPTERROR] test:1 [Lua function: (null)]: no state",
+         {"[SCRIPTERROR] test:1 [Lua function: __GetStateFunction]: no state",
           "[SCRIPTERROR] script \"script\" returned \"LUA_ERRRUN\" in __GetStateFunction: "
-          "test:1 [Lua function: (null)]: no state"},
+          "test:1 [Lua function: __GetStateFunction]: no state"},
          false},
         {"function __GetStateFunction() return 1, {} end",
          NOD_Vessel_GotoArrived::Create(SIM_Name("path")),

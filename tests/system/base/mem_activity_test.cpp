@@ -1,0 +1,196 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "mem_activity.h"
+#include "mem_alloc.h"
+#include "test_dir.h"
+#include "tst_runout.h"
+
+namespace
+{
+// What a pool that ran out put on standard error and in the log, and its fatal error.
+struct RunOut
+{
+    std::string errors;
+    std::string log;
+    std::string caption;
+    std::string message;
+};
+
+// Empties the 64-byte pool and gives it back.
+RunOut RunOutOfSegments(const TST_TempDir& _dir)
+{
+    RunOut out;
+    TST_PoolRunOut pool;
+    testing::internal::CaptureStderr();
+    try {
+        pool.Exhaust(40);
+    } catch (const OS_FatalError& error) {
+        out.caption = error.Caption();
+        out.message = error.Message();
+    }
+    out.errors = testing::internal::GetCapturedStderr();
+    out.log = _dir.Exists("log.txt") ? _dir.Read("log.txt") : std::string();
+    return out;
+}
+
+void DescribeCommand(const void* _subject, char* _line, u32 _bytes)
+{
+    snprintf(_line, _bytes, "a command ran out: %s", (const char*)_subject);
+}
+
+const char* const READING = "a pool ran out of memory while reading \"ini\\terrain.des\"";
+const char* const READING_PICTURE = "a pool ran out of memory while reading \"map\\h33.tga\"";
+}  // namespace
+
+// The innermost running activity, and only it, is named ahead of the pool's fatal error, which
+// stays as it is; outside every activity nothing is said.
+TEST(MemActivityTest, APoolThatRunsOutNamesTheInnermostActivityAheadOfItsFatalError)
+{
+    const struct
+    {
+        const char* what;
+        std::function<void(const std::function<void()>&)> within;
+        std::string line;  // empty: nothing said
+    } rows[] = {
+        {"no activity", [](const std::function<void()>& _run) { _run(); }, ""},
+        {"a file",
+         [](const std::function<void()>& _run) {
+             MEM_Reading reading("ini\\terrain.des");
+             _run();
+         },
+         READING},
+        {"a file with a count",
+         [](const std::function<void()>& _run) {
+             MEM_Activity file;
+             file.BeginReading("ini\\terrain.des");
+             file.NoteCount("NumOfTriangulationMaps", 4096);
+             file.NoteCount("NumOfTiles", 2000);  // the last one noted
+             _run();
+             file.End();
+         },
+         std::string(READING) + ", whose \"NumOfTiles\" is 2000"},
+        {"a count of a long key, cut",
+         [](const std::function<void()>& _run) {
+             MEM_Activity file;
+             file.BeginReading("ini\\terrain.des");
+             file.NoteCount(std::string(80, 'k').c_str(), -3);
+             _run();
+             file.End();
+         },
+         std::string(READING) + ", whose \"" + std::string(MEM_ACTIVITY_KEY_BYTES - 1, 'k') + "\" is -3"},
+        {"a script command",
+         [](const std::function<void()>& _run) {
+             MEM_Activity command;
+             command.Begin(&DescribeCommand, "Node_CreateNode");
+             _run();
+             command.End();
+         },
+         "a command ran out: Node_CreateNode"},
+        {"a file read by a command",
+         [](const std::function<void()>& _run) {
+             MEM_Activity command;
+             command.Begin(&DescribeCommand, "Node_ParseIniFile");
+             MEM_Reading reading("map\\h33.tga");
+             _run();
+             command.End();
+         },
+         READING_PICTURE},
+        {"the file ended, the command goes on",
+         [](const std::function<void()>& _run) {
+             MEM_Activity command;
+             command.Begin(&DescribeCommand, "Node_ParseIniFile");
+             { MEM_Reading reading("map\\h33.tga"); }
+             _run();
+             command.End();
+         },
+         "a command ran out: Node_ParseIniFile"},
+        {"the outer one ended first",
+         [](const std::function<void()>& _run) {
+             MEM_Activity outer;
+             outer.BeginReading("ini\\terrain.des");
+             MEM_Activity inner;
+             inner.BeginReading("map\\h33.tga");
+             outer.End();
+             _run();
+             inner.End();
+         },
+         READING_PICTURE},
+        {"the inner one kept past the outer one's end",
+         [](const std::function<void()>& _run) {
+             MEM_Activity outer;
+             outer.BeginReading("ini\\terrain.des");
+             MEM_Activity inner;
+             inner.BeginReading("map\\h33.tga");
+             outer.End();
+             inner.End();
+             _run();
+         },
+         ""},
+        {"dropped with the depth, as a Lua error drops it",
+         [](const std::function<void()>& _run) {
+             MEM_Reading reading("ini\\terrain.des");
+             const u32 depth = MEM_GetActivityDepth();
+             MEM_Activity skipped;  // its owner's frame is left by longjmp: never ended
+             skipped.Begin(&DescribeCommand, "Node_CreateNode");
+             MEM_RestoreActivityDepth(depth);
+             _run();
+             // Ending it late touches nothing that runs now.
+             MEM_Activity later;
+             later.BeginReading("map\\h33.tga");
+             skipped.End();
+             EXPECT_TRUE(later.IsRunning());
+             later.End();
+         },
+         READING},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        TST_TempDir dir;
+        const u32 depth = MEM_GetActivityDepth();
+        RunOut out;
+        row.within([&] { out = RunOutOfSegments(dir); });
+        EXPECT_EQ(depth, MEM_GetActivityDepth()) << "every activity ended";
+        EXPECT_EQ("SE_AllocateSegment()", out.caption);
+        EXPECT_EQ("out of segments [64]", out.message);
+        const std::string fatal = "[TERMINATION] SE_AllocateSegment() out of segments [64]\n\n";
+        if (row.line.empty()) {
+            EXPECT_EQ("", out.errors);
+            EXPECT_EQ(fatal, out.log);
+        } else {
+            EXPECT_EQ(row.line + "\n", out.errors);
+            EXPECT_EQ(row.line + "\n" + fatal, out.log);
+        }
+    }
+}
+
+// Deeper than the table, activities are not recorded and the innermost recorded one is named;
+// below it again, every one is.
+TEST(MemActivityTest, NestingBeyondTheTableNamesTheInnermostRecorded)
+{
+    const u32 depth = MEM_GetActivityDepth();
+    std::vector<MEM_Activity> activities(MEM_ACTIVITY_DEPTH + 4);
+    std::vector<std::string> names;
+    for (size_t i = 0; i < activities.size(); ++i)
+        names.push_back("file" + std::to_string(i));
+    for (size_t i = 0; i < activities.size(); ++i)
+        activities[i].BeginReading(names[i].c_str());
+    char line[256];
+    MEM_DescribeActivity(line, sizeof(line));
+    const size_t last = MEM_ACTIVITY_DEPTH - 1 - depth;
+    EXPECT_EQ("a pool ran out of memory while reading \"" + names[last] + "\"", std::string(line));
+    EXPECT_FALSE(activities.back().IsRunning());
+    for (size_t i = activities.size(); i > 0; --i) {
+        activities[i - 1].End();
+        MEM_DescribeActivity(line, sizeof(line));
+        const std::string expected =
+            i > 1 ? "a pool ran out of memory while reading \"" + names[std::min(i - 2, last)] + "\"" : "";
+        EXPECT_EQ(expected, std::string(line)) << i;
+    }
+    EXPECT_EQ(depth, MEM_GetActivityDepth());
+}
