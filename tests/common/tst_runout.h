@@ -4,7 +4,6 @@
 #include <vector>
 
 #include "mem_alloc.h"
-#include "mem_local.h"
 
 class TST_PoolRunOut
 {
@@ -23,14 +22,6 @@ public:
     void Exhaust(u32 _bytes)
     {
         for (;;)
-            m_taken.push_back(MEM_Alloc(_bytes));
-    }
-
-    // Takes blocks of _bytes until the pool of class _classBytes (32 .. 2048) has none left,
-    // without running out.
-    void TakeAll(u32 _bytes, u32 _classBytes)
-    {
-        while (MEM_GetPoolFree(_classBytes) > 0)
             m_taken.push_back(MEM_Alloc(_bytes));
     }
 

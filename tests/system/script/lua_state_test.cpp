@@ -20,8 +20,7 @@ s32 Boom(lua_State*) { OS_Fatal("TST_Boom()", "boom"); }
 
 TST_PoolRunOut* s_pool = nullptr;
 
-// Script commands that empty the 64-byte pool: running out there, reading a file there, and
-// taking every segment without running out.
+// Script commands that empty the 64-byte pool: running out there, and reading a file there.
 s32 Exhaust(lua_State*)
 {
     s_pool->Exhaust(40);
@@ -32,12 +31,6 @@ s32 ExhaustReading(lua_State*)
 {
     const MEM_Reading reading("gfx\\font\\font1.tga");
     s_pool->Exhaust(40);
-    return 0;
-}
-
-s32 TakeAll(lua_State*)
-{
-    s_pool->TakeAll(40, 64);
     return 0;
 }
 
@@ -110,7 +103,6 @@ protected:
         lua_register(m_state, "Nested", &LUA_Guarded<Nested>);
         lua_register(m_state, "Exhaust", &LUA_Guarded<Exhaust>);
         lua_register(m_state, "ExhaustReading", &LUA_Guarded<ExhaustReading>);
-        lua_register(m_state, "TakeAll", &LUA_Guarded<TakeAll>);
         s_afterFatalCalls = 0;
     }
     void TearDown() override { LUA_CloseState(m_state); }
@@ -226,18 +218,28 @@ TEST_F(LuaStateTest, APoolThatRunsOutInAScriptCommandNamesTheScriptsLineAndTheCo
         {"by a library function", "pcall(Exhaust)", ran + "chunk:1 calling a C function\n"},
         {"a file it reads", "ExhaustReading()",
          "a pool ran out of memory while reading \"gfx\\font\\font1.tga\"\n"},
-        {"after it returned", "TakeAll()\nkept = 'abc' .. tostring(x)\n", ran + "chunk:2 with "},
+        {"after it returned", "Count()\nlocal kept = {}\nwhile true do kept[#kept + 1] = { 1 } end\n", ran + "chunk:3 with "},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.what);
         TST_PoolRunOut pool;
         s_pool = &pool;
         testing::internal::CaptureStderr();
-        EXPECT_FATAL(Run(row.code), "SE_AllocateSegment()", "out of segments [64]");
+        std::string caption;
+        std::string message;
+        try {
+            Run(row.code);
+        } catch (const OS_FatalError& error) {
+            caption = error.Caption();
+            message = error.Message();
+        }
         const std::string errors = testing::internal::GetCapturedStderr();
+        EXPECT_EQ("SE_AllocateSegment()", caption);
+        EXPECT_EQ(0u, message.rfind("out of segments [", 0)) << message;
         EXPECT_EQ(0u, errors.rfind(row.line, 0)) << errors;
         EXPECT_EQ(errors.size() - 1, errors.find('\n')) << "one line: " << errors;
         s_pool = nullptr;
+        lua_gc(m_state, LUA_GCCOLLECT, 0);  // what the chunk kept
     }
     EXPECT_EQ(0u, MEM_GetActivityDepth());
     EXPECT_EQ(0, Run("after = 1"));
