@@ -88,8 +88,8 @@ void DescribeCommand(const void* _state, char* _line, u32 _bytes)
     const char* name = nullptr;
     if (lua_getstack(state, 0, &debug) && lua_getinfo(state, "n", &debug))
         name = debug.name;
-    snprintf(_line, _bytes, "[SCRIPTERROR] a script ran out of memory%s%s calling %s", position[0] != '\0' ? " at " : "",
-             position, name != nullptr ? name : "a C function");
+    snprintf(_line, _bytes, "[SCRIPTERROR] a script ran out of memory%s%s calling %s",
+             position[0] != '\0' ? " at " : "", position, name != nullptr ? name : "a C function");
 }
 
 // A block refused without a fatal error (above the largest block, the state's limit, the C
@@ -414,10 +414,7 @@ s32 LUA_Call(lua_State* _state, s32 _argCount, s32 _resultCount, const char* _na
     return status;
 }
 
-s32 LUA_RunGuarded(lua_State* _state, LUA_Body _body, void* _context)
-{
-    return RunGuarded(_state, _body, _context, 1);
-}
+s32 LUA_RunGuarded(lua_State* _state, LUA_Body _body, void* _context) { return RunGuarded(_state, _body, _context, 1); }
 
 u32 LUA_IsFatalPending() { return s_fatalPending; }
 

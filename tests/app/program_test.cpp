@@ -377,8 +377,8 @@ TEST(ProgramTest, APoolThatRunsOutIsNamedBeforeItsFatalError)
     {
         const char* what;
         std::function<size_t(TST_TempDir&)> change;  // answers the line before the scenario's changes
-        std::function<std::string(size_t)> line;      // the start of standard error
-        const char* size;                             // the pool's segment size
+        std::function<std::string(size_t)> line;     // the start of standard error
+        const char* size;                            // the pool's segment size
     } rows[] = {
         {"the terrain's extra maps",
          [](TST_TempDir& _dir) {
@@ -414,8 +414,7 @@ TEST(ProgramTest, APoolThatRunsOutIsNamedBeforeItsFatalError)
          "512"},
         {"the scenario's debris",
          [](TST_TempDir& _dir) { return AppendToScenario(_dir, "Setup.debrisCount = 10000000\n"); },
-         [](size_t) { return std::string("[SCRIPTERROR] a script ran out of memory at ") + SCENARIO + ":"; },
-         "128"},
+         [](size_t) { return std::string("[SCRIPTERROR] a script ran out of memory at ") + SCENARIO + ":"; }, "128"},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.what);
@@ -505,9 +504,9 @@ TEST(ProgramTest, AnErrorInAScriptTimerIsNamedWithItsLineAndTheRunGoesOn)
     const int status = RunProgram("-window", GUARD);
     unsetenv("QV_KEY_SCRIPT");
     EXPECT_EQ(0, status) << dir.Read("stderr.txt");
-    const std::string line =
-        std::string("[SCRIPTERROR] script \"") + SCENARIO + "\" a thread returned error in 'Time' function: " + SCENARIO + ":" +
-        std::to_string(before + 4) + " [Lua function: handler]: planted in a timer";
+    const std::string line = std::string("[SCRIPTERROR] script \"") + SCENARIO +
+                             "\" a thread returned error in 'Time' function: " + SCENARIO + ":" +
+                             std::to_string(before + 4) + " [Lua function: handler]: planted in a timer";
     EXPECT_EQ(line + "\n", dir.Read("stderr.txt"));
     ASSERT_TRUE(dir.Exists("quorvex.txt"));
     const std::string results = dir.Read("quorvex.txt");

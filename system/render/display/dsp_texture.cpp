@@ -8,8 +8,8 @@
 #include <cstring>
 
 #include "dsp_dds.h"
-#include "mem_activity.h"
 #include "gfx_picturetga.h"
+#include "mem_activity.h"
 #include "os_fatal.h"
 #include "os_file.h"
 #include "os_string.h"

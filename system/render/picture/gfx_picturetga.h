@@ -80,7 +80,7 @@ private:
                  u32 _bottomUp);
 
     OS_File m_file;
-    char m_name[256] = {};  // for the log line of a short file
+    char m_name[256] = {};   // for the log line of a short file
     MEM_Activity m_reading;  // from Open to Close, what a pool that runs out names
     // The header fields as read.
     u8 m_idLength = 0;

@@ -105,7 +105,9 @@ TEST(MemActivityTest, APoolThatRunsOutNamesTheInnermostActivityAheadOfItsFatalEr
          [](const std::function<void()>& _run) {
              MEM_Activity command;
              command.Begin(&DescribeCommand, "Node_ParseIniFile");
-             { MEM_Reading reading("map\\h33.tga"); }
+             {
+                 MEM_Reading reading("map\\h33.tga");
+             }
              _run();
              command.End();
          },

@@ -10,8 +10,8 @@
 #include "des_file.h"
 #include "os_fatal.h"
 #include "test_dir.h"
-#include "tst_runout.h"
 #include "tools_des_image.h"
+#include "tst_runout.h"
 
 namespace
 {
@@ -572,10 +572,12 @@ TEST_F(DesFileTest, APoolThatRunsOutWhileAFileIsReadNamesItAndItsLastCount)
              _file.NoteCount("NumOfTriangulationMaps", 4096);
          },
          reading + ", whose \"NumOfTriangulationMaps\" is 4096"},
-        {"a count refused", [](DES_File&, DES_Section& _tile) {
+        {"a count refused",
+         [](DES_File&, DES_Section& _tile) {
              s32 maps = 0;
-             EXPECT_FATAL(_tile.GetCapacity("NumOfTriangulationMaps", 100, &maps), "DesFile Error",
-                          "data \"NumOfTriangulationMaps\" in file \"terrain.des\" is 4096, more than the 100 it may be");
+             EXPECT_FATAL(
+                 _tile.GetCapacity("NumOfTriangulationMaps", 100, &maps), "DesFile Error",
+                 "data \"NumOfTriangulationMaps\" in file \"terrain.des\" is 4096, more than the 100 it may be");
          },
          reading},
         {"closed", [](DES_File& _file, DES_Section&) { _file.Close(); }, ""},

@@ -216,9 +216,9 @@ TEST_F(LuaStateTest, APoolThatRunsOutInAScriptCommandNamesTheScriptsLineAndTheCo
         {"by its global name", "x = 1\nExhaust()\n", ran + "chunk:2 calling Exhaust\n"},
         {"by a local name", "local take = Exhaust\n\ntake()\n", ran + "chunk:3 calling take\n"},
         {"by a library function", "pcall(Exhaust)", ran + "chunk:1 calling a C function\n"},
-        {"a file it reads", "ExhaustReading()",
-         "a pool ran out of memory while reading \"gfx\\font\\font1.tga\"\n"},
-        {"after it returned", "Count()\nlocal kept = {}\nwhile true do kept[#kept + 1] = { 1 } end\n", ran + "chunk:3 with "},
+        {"a file it reads", "ExhaustReading()", "a pool ran out of memory while reading \"gfx\\font\\font1.tga\"\n"},
+        {"after it returned", "Count()\nlocal kept = {}\nwhile true do kept[#kept + 1] = { 1 } end\n",
+         ran + "chunk:3 with "},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.what);

@@ -265,7 +265,8 @@ TEST_F(NodScriptTest, ScriptErrorsReachStandardErrorOnceWithTheirLine)
          "[Lua function: handler]: bad argument #1 to 'rep' (string expected, got no value)"},
         {"error in a state function",
          "Scene = {}\nfunction Scene.Vessel_GotoArrived(thread, name)\n  local x = nil .. name\nend\n" + bind, EVENT,
-         "script \"missions\\mission.sco\" returned \"LUA_ERRRUN\" in function \"Vessel_GotoArrived\": missions\\mission.sco:3 "
+         "script \"missions\\mission.sco\" returned \"LUA_ERRRUN\" in function \"Vessel_GotoArrived\": "
+         "missions\\mission.sco:3 "
          "[Lua function: (null)]: attempt to concatenate a nil value"},
         {"error in __GetStateFunction",
          "Scene = {}\nfunction __GetStateFunction(id, name)\n  error('no state for ' .. name)\nend\n" + bind, EVENT,
@@ -292,7 +293,8 @@ TEST_F(NodScriptTest, ScriptErrorsReachStandardErrorOnceWithTheirLine)
          "[Lua function: handler]: (error object is a nil value)"},
         {"error(table) in a state function",
          "Scene = {}\nfunction Scene.Vessel_GotoArrived(thread, name)\n  error({})\nend\n" + bind, EVENT,
-         "script \"missions\\mission.sco\" returned \"LUA_ERRRUN\" in function \"Vessel_GotoArrived\": missions\\mission.sco:3 "
+         "script \"missions\\mission.sco\" returned \"LUA_ERRRUN\" in function \"Vessel_GotoArrived\": "
+         "missions\\mission.sco:3 "
          "[Lua function: (null)]: (error object is a table value)"},
         {"error(boolean) in __GetStateFunction",
          "Scene = {}\nfunction __GetStateFunction(id, name)\n  error(false)\nend\n" + bind, EVENT,
@@ -300,7 +302,8 @@ TEST_F(NodScriptTest, ScriptErrorsReachStandardErrorOnceWithTheirLine)
          "[Lua function: __GetStateFunction]: (error object is a boolean value: false)"},
         {"error(text) in a state function",
          "Scene = {}\nfunction Scene.Vessel_GotoArrived(thread, name)\n  error('no ' .. name)\nend\n" + bind, EVENT,
-         "script \"missions\\mission.sco\" returned \"LUA_ERRRUN\" in function \"Vessel_GotoArrived\": missions\\mission.sco:3 "
+         "script \"missions\\mission.sco\" returned \"LUA_ERRRUN\" in function \"Vessel_GotoArrived\": "
+         "missions\\mission.sco:3 "
          "[Lua function: (null)]: no p"},
     };
     for (const auto& row : rows) {
