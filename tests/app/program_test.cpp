@@ -369,15 +369,17 @@ void SetKey(std::string& _text, const std::string& _key, const std::string& _val
 }
 
 // Counts that the limits admit but the pools cannot serve stop with the pool's fatal error, as
-// they did; standard error first names what the program was doing: the terrain's description
-// and the count that made what ran out, or the scenario's line and the command that ran there.
+// they did; standard error first names what the program was doing, the innermost: the terrain's
+// description and the count that made what ran out, the description that a node made by the
+// script was reading, or the script's line and the command that ran there.
 TEST(ProgramTest, APoolThatRunsOutIsNamedBeforeItsFatalError)
 {
+    const std::string terrain = "a pool ran out of memory while reading \"vfx\\terrain\\sample\\terrain.des\", whose ";
     const struct
     {
         const char* what;
         std::function<size_t(TST_TempDir&)> change;  // answers the line before the scenario's changes
-        std::function<std::string(size_t)> line;     // the start of standard error
+        std::function<std::string(size_t)> line;     // the first line of standard error
         const char* size;                            // the pool's segment size
     } rows[] = {
         {"the terrain's extra maps",
@@ -385,11 +387,7 @@ TEST(ProgramTest, APoolThatRunsOutIsNamedBeforeItsFatalError)
              ChangeTerrain(_dir, [](std::string& _text) { SetKey(_text, "NumOfTriangulationMaps", "4096"); });
              return (size_t)0;
          },
-         [](size_t) {
-             return std::string("a pool ran out of memory while reading \"map\\kovra1\\terrain\\terrain.des\", whose "
-                                "\"NumOfTriangulationMaps\" is 4096\n");
-         },
-         "512"},
+         [&](size_t) { return terrain + "\"NumOfTriangulationMaps\" is 4096"; }, "512"},
         {"the terrain's tile types",
          [](TST_TempDir& _dir) {
              ChangeTerrain(_dir, [](std::string& _text) {
@@ -407,14 +405,26 @@ TEST(ProgramTest, APoolThatRunsOutIsNamedBeforeItsFatalError)
              });
              return (size_t)0;
          },
-         [](size_t) {
-             return std::string("a pool ran out of memory while reading \"map\\kovra1\\terrain\\terrain.des\", whose "
-                                "\"NumOfTiles\" is 2000\n");
-         },
-         "512"},
+         [&](size_t) { return terrain + "\"NumOfTiles\" is 2000"; }, "512"},
         {"the scenario's debris",
          [](TST_TempDir& _dir) { return AppendToScenario(_dir, "Setup.debrisCount = 10000000\n"); },
-         [](size_t) { return std::string("[SCRIPTERROR] a script ran out of memory at ") + SCENARIO + ":"; }, "128"},
+         [](size_t) {
+             return std::string("a pool ran out of memory while reading \"vfx\\osd\\debris\\deb_small2.osd\"");
+         },
+         "128"},
+        {"a script loop that makes nodes",
+         [](TST_TempDir& _dir) {
+             return AppendToScenario(_dir, "function ExtraStartUp()\n"
+                                           "    for i = 1, 10000000 do\n"
+                                           "        Node_CreateNode(nil, 'NOD_Node', 'n' .. i)\n"
+                                           "    end\n"
+                                           "end\n");
+         },
+         [](size_t _before) {
+             return std::string("[SCRIPTERROR] a script ran out of memory at ") + SCENARIO + ":" +
+                    std::to_string(_before + 3) + " calling Node_CreateNode";
+         },
+         "128"},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.what);
@@ -426,17 +436,11 @@ TEST(ProgramTest, APoolThatRunsOutIsNamedBeforeItsFatalError)
         unsetenv("QV_KEY_SCRIPT");
         EXPECT_NE(0, status);
         EXPECT_NE(137, status) << "the program did not stop by itself";
-        const std::string errors = dir.Read("stderr.txt");
-        const std::string line = row.line(before);
-        EXPECT_EQ(0u, errors.find(line)) << errors;
-        const size_t fatal = errors.find('\n') + 1;
-        EXPECT_EQ(0u, errors.compare(fatal, std::string::npos,
-                                     std::string("SE_AllocateSegment()\nout of segments [") + row.size + "]\n"))
-            << errors;
+        const std::string line = row.line(before) + "\n";
+        const std::string fatal = std::string("out of segments [") + row.size + "]";
+        EXPECT_EQ(line + "SE_AllocateSegment(): " + fatal + "\n", dir.Read("stderr.txt"));
         const std::string log = dir.Read("log.txt");
-        EXPECT_NE(std::string::npos,
-                  log.find(errors.substr(0, fatal) + "[TERMINATION] SE_AllocateSegment() out of segments ["))
-            << log;
+        EXPECT_NE(std::string::npos, log.find(line + "[TERMINATION] SE_AllocateSegment() " + fatal)) << log;
     }
 }
 

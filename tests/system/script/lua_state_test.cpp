@@ -58,14 +58,18 @@ struct ChunkCall
 {
     std::string code;
     s32 status = -1;
+    u32 depthBefore = 0;  // of the activities, around the call
+    u32 depthAfter = 0;
 };
 
 s32 ChunkBody(lua_State* _state, void* _context)
 {
     ChunkCall* call = (ChunkCall*)_context;
     call->status = LUA_LoadBuffer(_state, (const u8*)call->code.data(), (u32)call->code.size(), "=chunk");
+    call->depthBefore = MEM_GetActivityDepth();
     if (call->status == 0)
         call->status = LUA_Call(_state, 0, 0);
+    call->depthAfter = MEM_GetActivityDepth();
     return 0;
 }
 
@@ -243,6 +247,21 @@ TEST_F(LuaStateTest, APoolThatRunsOutInAScriptCommandNamesTheScriptsLineAndTheCo
     }
     EXPECT_EQ(0u, MEM_GetActivityDepth());
     EXPECT_EQ(0, Run("after = 1"));
+}
+
+// A library function that refuses its argument leaves its frame by a Lua error, which skips the
+// end of its command's activity: the engine's call takes it back, whether the script caught the
+// error or not.
+TEST_F(LuaStateTest, ACommandLeftByALuaErrorEndsWithTheEnginesCall)
+{
+    for (const char* code : {"ok = pcall(math.random, 'x')", "math.random('x')"}) {
+        SCOPED_TRACE(code);
+        ChunkCall call;
+        call.code = code;
+        LUA_ProtectedRun(m_state, &ChunkBody, &call);
+        EXPECT_EQ(call.depthBefore, call.depthAfter);
+        EXPECT_EQ(0u, MEM_GetActivityDepth());
+    }
 }
 
 // A block that the state does not get, without any fatal error, ends the script's call with
