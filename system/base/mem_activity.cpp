@@ -33,6 +33,14 @@ void DescribeReading(const MEM_ActivityEntry& _entry, char* _line, u32 _bytes)
         snprintf(_line, _bytes, "a pool ran out of memory while reading \"%s\"", file);
 }
 
+// An activity that ended under one still running stays until that one ends too: the top entry is
+// always one that runs.
+void DropEnded()
+{
+    while (s_depth > 0 && !s_entries[s_depth - 1].running)
+        --s_depth;
+}
+
 // The entry behind _slot and _serial while it runs, else null.
 MEM_ActivityEntry* RunningEntry(u32 _slot, u32 _serial)
 {
@@ -69,8 +77,7 @@ void MEM_Activity::End()
     if (entry == nullptr)
         return;
     entry->running = 0;
-    while (s_depth > 0 && !s_entries[s_depth - 1].running)
-        --s_depth;
+    DropEnded();
 }
 
 void MEM_Activity::NoteCount(const char* _key, s64 _value)
@@ -88,16 +95,13 @@ void MEM_DescribeActivity(char* _line, u32 _bytes)
     if (_bytes == 0)
         return;
     _line[0] = '\0';
-    for (u32 slot = s_depth; slot > 0; --slot) {
-        const MEM_ActivityEntry& entry = s_entries[slot - 1];
-        if (!entry.running)
-            continue;
-        if (entry.describe != nullptr)
-            entry.describe(entry.subject, _line, _bytes);
-        else
-            DescribeReading(entry, _line, _bytes);
+    if (s_depth == 0)
         return;
-    }
+    const MEM_ActivityEntry& entry = s_entries[s_depth - 1];
+    if (entry.describe != nullptr)
+        entry.describe(entry.subject, _line, _bytes);
+    else
+        DescribeReading(entry, _line, _bytes);
 }
 
 void MEM_ReportActivity()
@@ -115,4 +119,5 @@ void MEM_RestoreActivityDepth(u32 _depth)
 {
     if (_depth < s_depth)
         s_depth = _depth;
+    DropEnded();
 }

@@ -424,7 +424,7 @@ TEST(ProgramTest, APoolThatRunsOutIsNamedBeforeItsFatalError)
              return std::string("[SCRIPTERROR] a script ran out of memory at ") + SCENARIO + ":" +
                     std::to_string(_before + 3) + " calling Node_CreateNode";
          },
-         "128"},
+         "256"},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.what);

@@ -134,6 +134,19 @@ TEST(MemActivityTest, APoolThatRunsOutNamesTheInnermostActivityAheadOfItsFatalEr
              _run();
          },
          ""},
+        {"an ended one left on top when the depth is put back",
+         [](const std::function<void()>& _run) {
+             MEM_Reading reading("ini\\terrain.des");
+             const u32 depth = MEM_GetActivityDepth();
+             MEM_Activity ended;
+             ended.BeginReading("map\\h33.tga");
+             MEM_Activity skipped;
+             skipped.Begin(&DescribeCommand, "Node_CreateNode");
+             ended.End();  // under one that runs: it stays until that one goes
+             MEM_RestoreActivityDepth(depth + 1);
+             _run();
+         },
+         READING},
         {"dropped with the depth, as a Lua error drops it",
          [](const std::function<void()>& _run) {
              MEM_Reading reading("ini\\terrain.des");
