@@ -16,6 +16,7 @@
 
 #include "program_keys.h"
 #include "test_dir.h"
+#include "tst_runout.h"
 
 namespace
 {
@@ -448,11 +449,7 @@ TEST(ProgramTest, APoolThatRunsOutIsNamedBeforeItsFatalError)
 // memory error, as before; standard error first says where, as a pool that runs out does.
 TEST(ProgramTest, ARefusedBlockIsNamedWithItsScriptLineAtStartUpAsInAHandler)
 {
-    // 128 strings of 16 MB in one concatenation: one block of 2 GB, above the largest one.
-    std::string concat = "    local s = string.rep('x', 16777216)\n    local t = s";
-    for (int i = 1; i < 128; ++i)
-        concat += "..s";
-    concat += "\n";
+    const std::string concat = TST_LuaBlockAboveTheLargest("    ");
     const struct
     {
         const char* what;

@@ -44,6 +44,53 @@ void DescribeCommand(const void* _subject, char* _line, u32 _bytes)
     snprintf(_line, _bytes, "a command ran out: %s", (const char*)_subject);
 }
 
+// The terrain's description read, after its reader noted _counts (the last one is named).
+std::function<void(const std::function<void()>&)> ReadingCounted(std::vector<std::pair<std::string, s64>> _counts)
+{
+    return [_counts](const std::function<void()>& _run) {
+        MEM_Activity file;
+        file.BeginReading("ini\\terrain.des");
+        for (const auto& [key, value] : _counts)
+            file.NoteCount(key.c_str(), value);
+        _run();
+        file.End();
+    };
+}
+
+// A script command that reads the height field; with _fileEnded the file is done before the
+// pool runs out.
+std::function<void(const std::function<void()>&)> CommandReading(bool _fileEnded)
+{
+    return [_fileEnded](const std::function<void()>& _run) {
+        MEM_Activity command;
+        command.Begin(&DescribeCommand, "Node_ParseIniFile");
+        MEM_Activity file;
+        file.BeginReading("map\\h33.tga");
+        if (_fileEnded)
+            file.End();
+        _run();
+        file.End();
+        command.End();
+    };
+}
+
+// The terrain's description, and the height field read inside it; the description ends first,
+// and with _innerEnded the height field too, before the pool runs out.
+std::function<void(const std::function<void()>&)> OuterEndedFirst(bool _innerEnded)
+{
+    return [_innerEnded](const std::function<void()>& _run) {
+        MEM_Activity outer;
+        outer.BeginReading("ini\\terrain.des");
+        MEM_Activity inner;
+        inner.BeginReading("map\\h33.tga");
+        outer.End();
+        if (_innerEnded)
+            inner.End();
+        _run();
+        inner.End();
+    };
+}
+
 const char* const READING = "a pool ran out of memory while reading \"ini\\terrain.des\"";
 const char* const READING_PICTURE = "a pool ran out of memory while reading \"map\\h33.tga\"";
 }  // namespace
@@ -65,24 +112,9 @@ TEST(MemActivityTest, APoolThatRunsOutNamesTheInnermostActivityAheadOfItsFatalEr
              _run();
          },
          READING},
-        {"a file with a count",
-         [](const std::function<void()>& _run) {
-             MEM_Activity file;
-             file.BeginReading("ini\\terrain.des");
-             file.NoteCount("NumOfTriangulationMaps", 4096);
-             file.NoteCount("NumOfTiles", 2000);  // the last one noted
-             _run();
-             file.End();
-         },
+        {"a file with a count", ReadingCounted({{"NumOfTriangulationMaps", 4096}, {"NumOfTiles", 2000}}),
          std::string(READING) + ", whose \"NumOfTiles\" is 2000"},
-        {"a count of a long key, cut",
-         [](const std::function<void()>& _run) {
-             MEM_Activity file;
-             file.BeginReading("ini\\terrain.des");
-             file.NoteCount(std::string(80, 'k').c_str(), -3);
-             _run();
-             file.End();
-         },
+        {"a count of a long key, cut", ReadingCounted({{std::string(80, 'k'), -3}}),
          std::string(READING) + ", whose \"" + std::string(MEM_ACTIVITY_KEY_BYTES - 1, 'k') + "\" is -3"},
         {"a script command",
          [](const std::function<void()>& _run) {
@@ -92,48 +124,10 @@ TEST(MemActivityTest, APoolThatRunsOutNamesTheInnermostActivityAheadOfItsFatalEr
              command.End();
          },
          "a command ran out: Node_CreateNode"},
-        {"a file read by a command",
-         [](const std::function<void()>& _run) {
-             MEM_Activity command;
-             command.Begin(&DescribeCommand, "Node_ParseIniFile");
-             MEM_Reading reading("map\\h33.tga");
-             _run();
-             command.End();
-         },
-         READING_PICTURE},
-        {"the file ended, the command goes on",
-         [](const std::function<void()>& _run) {
-             MEM_Activity command;
-             command.Begin(&DescribeCommand, "Node_ParseIniFile");
-             {
-                 MEM_Reading reading("map\\h33.tga");
-             }
-             _run();
-             command.End();
-         },
-         "a command ran out: Node_ParseIniFile"},
-        {"the outer one ended first",
-         [](const std::function<void()>& _run) {
-             MEM_Activity outer;
-             outer.BeginReading("ini\\terrain.des");
-             MEM_Activity inner;
-             inner.BeginReading("map\\h33.tga");
-             outer.End();
-             _run();
-             inner.End();
-         },
-         READING_PICTURE},
-        {"the inner one kept past the outer one's end",
-         [](const std::function<void()>& _run) {
-             MEM_Activity outer;
-             outer.BeginReading("ini\\terrain.des");
-             MEM_Activity inner;
-             inner.BeginReading("map\\h33.tga");
-             outer.End();
-             inner.End();
-             _run();
-         },
-         ""},
+        {"a file read by a command", CommandReading(false), READING_PICTURE},
+        {"the file ended, the command goes on", CommandReading(true), "a command ran out: Node_ParseIniFile"},
+        {"the outer one ended first", OuterEndedFirst(false), READING_PICTURE},
+        {"the inner one kept past the outer one's end", OuterEndedFirst(true), ""},
         {"an ended one left on top when the depth is put back",
          [](const std::function<void()>& _run) {
              MEM_Reading reading("ini\\terrain.des");

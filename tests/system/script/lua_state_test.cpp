@@ -229,17 +229,10 @@ TEST_F(LuaStateTest, APoolThatRunsOutInAScriptCommandNamesTheScriptsLineAndTheCo
         TST_PoolRunOut pool;
         s_pool = &pool;
         testing::internal::CaptureStderr();
-        std::string caption;
-        std::string message;
-        try {
-            Run(row.code);
-        } catch (const OS_FatalError& error) {
-            caption = error.Caption();
-            message = error.Message();
-        }
+        const TST_Fatal fatal = TST_FatalOf([&] { Run(row.code); });
         const std::string errors = testing::internal::GetCapturedStderr();
-        EXPECT_EQ("SE_AllocateSegment()", caption);
-        EXPECT_EQ(0u, message.rfind("out of segments [", 0)) << message;
+        EXPECT_EQ("SE_AllocateSegment()", fatal.caption);
+        EXPECT_EQ(0u, fatal.message.rfind("out of segments [", 0)) << fatal.message;
         EXPECT_EQ(0u, errors.rfind(row.line, 0)) << errors;
         EXPECT_EQ(errors.size() - 1, errors.find('\n')) << "one line: " << errors;
         s_pool = nullptr;
@@ -270,10 +263,6 @@ TEST_F(LuaStateTest, ARefusedBlockIsNamedWithTheScriptsLine)
 {
     lua_State* limited = LUA_NewState(256 * 1024);
     LUA_OpenLibraries(limited);
-    // 128 strings of 16 MB in one concatenation: one block of 2 GB, above the largest one.
-    std::string concat = "local s = string.rep('x', 16777216)\nlocal t = s";
-    for (int i = 1; i < 128; ++i)
-        concat += "..s";
     const struct
     {
         const char* what;
@@ -281,7 +270,7 @@ TEST_F(LuaStateTest, ARefusedBlockIsNamedWithTheScriptsLine)
         std::string code;
         const char* position;
     } rows[] = {
-        {"above the largest block", m_state, concat, "chunk:2"},
+        {"above the largest block", m_state, TST_LuaBlockAboveTheLargest(""), "chunk:2"},
         {"beyond the state's limit", limited, "\ns = string.rep('x', 1000000)", "chunk:2"},
     };
     for (const auto& row : rows) {

@@ -7,6 +7,7 @@
 #include "mem_alloc.h"
 #include "nod_script_fixture.h"
 #include "os_path.h"
+#include "tst_runout.h"
 
 namespace
 {
@@ -336,24 +337,32 @@ TEST_F(NodScriptTest, ScriptErrorsReachStandardErrorOnceWithTheirLine)
     }
 }
 
-// A script that keeps tables until a pool is empty stops with the pool's fatal error, and the
-// line ahead of it says that the script ran out of memory, and where.
-TEST_F(NodScriptTest, AScriptOutOfMemoryIsNamedWithItsLineAheadOfThePoolsFatalError)
+// A script that runs out of memory is named with its line ahead of what follows: a script that
+// keeps tables until a pool is empty stops with the pool's fatal error; a block that its state
+// does not get ends the start-up or the handler with Lua's memory error, whose line names the
+// script by its file.
+TEST_F(NodScriptTest, AScriptOutOfMemoryIsNamedWithItsLineAheadOfWhatFollows)
 {
     const std::string keep = "  kept = {}\n  while true do\n    kept[#kept + 1] = { 1 }\n  end\n";
+    const std::string refused = TST_LuaBlockAboveTheLargest("  ");
+    const std::string timer =
+        "end }\nfunction __StartUp()\n  Thread_SetTimer(Thread_Bind(Node_Find(nil, '/a'), Scene), 0.05)\nend\n";
     const struct
     {
         const char* what;
         std::string script;
         u32 beat;
         const char* position;
+        const char* then;  // the line after it; none: the pool's fatal error
     } rows[] = {
-        {"while loading", "a = 1\n" + keep, 0, "missions\\mission.sco:4"},
-        {"in __StartUp", "function __StartUp()\n" + keep + "end\n", 0, "missions\\mission.sco:4"},
-        {"in a timer",
-         "Scene = { Timer = function(thread)\n" + keep +
-             "end }\nfunction __StartUp()\n  Thread_SetTimer(Thread_Bind(Node_Find(nil, '/a'), Scene), 0.05)\nend\n",
-         1, "missions\\mission.sco:4"},
+        {"a pool, while loading", "a = 1\n" + keep, 0, "missions\\mission.sco:4", nullptr},
+        {"a pool, in __StartUp", "function __StartUp()\n" + keep + "end\n", 0, "missions\\mission.sco:4", nullptr},
+        {"a pool, in a timer", "Scene = { Timer = function(thread)\n" + keep + timer, 1, "missions\\mission.sco:4",
+         nullptr},
+        {"a block, in __StartUp", "function __StartUp()\n" + refused + "end\n", 0, "missions\\mission.sco:3",
+         "script \"missions\\mission.sco\" error in __StartUp() function: not enough memory"},
+        {"a block, in a timer", "Scene = { Timer = function(thread)\n" + refused + timer, 1, "missions\\mission.sco:3",
+         "script \"missions\\mission.sco\" a thread returned error in 'Time' function: not enough memory"},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.what);
@@ -363,76 +372,31 @@ TEST_F(NodScriptTest, AScriptOutOfMemoryIsNamedWithItsLineAheadOfThePoolsFatalEr
         NOD_Script* script = NewScript("runner");
         const u32 before = MEM_GetBytesInUse();
         testing::internal::CaptureStderr();
-        std::string caption;
-        std::string message;
-        try {
+        const TST_Fatal fatal = TST_FatalOf([&] {
             SetScript("missions\\mission", script);
             if (row.beat)
                 Beat(0.05f, script);
-        } catch (const OS_FatalError& error) {
-            caption = error.Caption();
-            message = error.Message();
-        }
+        });
         const std::string errors = testing::internal::GetCapturedStderr();
-        // The pool's fatal error stays as it is.
-        EXPECT_EQ("SE_AllocateSegment()", caption);
-        EXPECT_EQ(0u, message.rfind("out of segments [", 0)) << message;
         const std::string line = std::string("[SCRIPTERROR] a script ran out of memory at ") + row.position + " with ";
         EXPECT_EQ(0u, errors.rfind(line, 0)) << errors;
-        EXPECT_EQ(errors.size() - 1, errors.find('\n')) << errors;  // once, and nothing else
-        EXPECT_NE(std::string::npos, errors.find(" bytes in its Lua state\n")) << errors;
+        const size_t next = errors.find('\n') + 1;
+        EXPECT_EQ(" bytes in its Lua state\n", errors.substr(errors.find(" bytes"), next - errors.find(" bytes")));
+        if (row.then == nullptr) {
+            // The pool's fatal error stays as it is.
+            EXPECT_EQ("SE_AllocateSegment()", fatal.caption);
+            EXPECT_EQ(0u, fatal.message.rfind("out of segments [", 0)) << fatal.message;
+            EXPECT_EQ(errors.size(), next) << "once, and nothing else: " << errors;
+        } else {
+            EXPECT_EQ("", fatal.caption);
+            EXPECT_EQ(std::string("[SCRIPTERROR] ") + row.then + "\n", errors.substr(next)) << errors;
+        }
         const std::vector<std::string> log = LogLines();
-        EXPECT_NE(log.end(), std::find(log.begin(), log.end(), errors.substr(0, errors.size() - 1)));
+        EXPECT_NE(log.end(), std::find(log.begin(), log.end(), errors.substr(0, next - 1)));
         delete script;
         delete a;
-        EXPECT_GT(before, MEM_GetBytesInUse());  // the kept tables went with the state
-        ClearLog();
-    }
-}
-
-// A block that the script's state does not get ends the start-up or the handler with Lua's
-// memory error, as before; standard error first says where, as a pool that runs out does, and
-// the handler's line names the script by its file.
-TEST_F(NodScriptTest, ARefusedBlockIsNamedWithItsLineAtStartUpAsInAHandler)
-{
-    // 128 strings of 16 MB in one concatenation: one block of 2 GB, above the largest one.
-    std::string concat = "  local s = string.rep('x', 16777216)\n  local t = s";
-    for (int i = 1; i < 128; ++i)
-        concat += "..s";
-    concat += "\n";
-    const struct
-    {
-        const char* what;
-        std::string script;
-        u32 beat;
-        const char* line;
-    } rows[] = {
-        {"in __StartUp", "function __StartUp()\n" + concat + "end\n", 0,
-         "script \"missions\\mission.sco\" error in __StartUp() function: not enough memory"},
-        {"in a timer",
-         "Scene = { Timer = function(thread)\n" + concat +
-             "end }\nfunction __StartUp()\n  Thread_SetTimer(Thread_Bind(Node_Find(nil, '/a'), Scene), 0.05)\nend\n",
-         1, "script \"missions\\mission.sco\" a thread returned error in 'Time' function: not enough memory"},
-    };
-    for (const auto& row : rows) {
-        SCOPED_TRACE(row.what);
-        m_dir.Write("missions/mission.sco", row.script);
-        Step(0.0f);
-        NOD_Node* a = NewNode("a");
-        NOD_Script* script = NewScript("runner");
-        testing::internal::CaptureStderr();
-        SetScript("missions\\mission", script);
-        if (row.beat)
-            Beat(0.05f, script);
-        const std::string errors = testing::internal::GetCapturedStderr();
-        const std::string first = "[SCRIPTERROR] a script ran out of memory at missions\\mission.sco:3 with ";
-        const std::string last = std::string("[SCRIPTERROR] ") + row.line + "\n";
-        EXPECT_EQ(0u, errors.find(first)) << errors;
-        const size_t second = errors.find('\n') + 1;
-        EXPECT_EQ(" bytes in its Lua state\n", errors.substr(errors.find(" bytes"), second - errors.find(" bytes")));
-        EXPECT_EQ(last, errors.substr(second)) << errors;
-        delete script;
-        delete a;
+        if (row.then == nullptr)
+            EXPECT_GT(before, MEM_GetBytesInUse());  // the kept tables went with the state
         ClearLog();
     }
 }
