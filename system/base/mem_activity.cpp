@@ -95,13 +95,15 @@ void MEM_DescribeActivity(char* _line, u32 _bytes)
     if (_bytes == 0)
         return;
     _line[0] = '\0';
-    if (s_depth == 0)
-        return;
-    const MEM_ActivityEntry& entry = s_entries[s_depth - 1];
-    if (entry.describe != nullptr)
-        entry.describe(entry.subject, _line, _bytes);
-    else
-        DescribeReading(entry, _line, _bytes);
+    for (u32 slot = s_depth; slot > 0 && _line[0] == '\0'; --slot) {
+        const MEM_ActivityEntry& entry = s_entries[slot - 1];
+        if (!entry.running)
+            continue;
+        if (entry.describe != nullptr)
+            entry.describe(entry.subject, _line, _bytes);
+        else
+            DescribeReading(entry, _line, _bytes);
+    }
 }
 
 void MEM_ReportActivity()

@@ -2,13 +2,14 @@
 //
 // An activity is begun and ended by its owner: a file being read while its objects are made
 // (named by the file, and by the last count its reader took from it), or an activity that
-// names itself (a script command, a Lua state's allocation). When a segment pool has no free
-// segment left, the innermost running activity puts one line on standard error and in the log,
-// ahead of the pool's fatal error, which stays as it is. Outside every activity nothing is
-// written.
+// names itself (a script's run: the command it called, or its Lua state's allocation). When a
+// segment pool has no free segment left, the innermost running activity that has something to
+// say puts one line on standard error and in the log, ahead of the pool's fatal error, which
+// stays as it is. Outside every activity nothing is written.
 //
 // Cost: beginning and ending one are a few stores into a fixed table, without allocation or
-// lock, cheap enough for the per-frame paths (every script command, every Lua allocation).
+// lock; still, a path taken hundreds of times a frame marks where it is in a variable of its own
+// that one activity's description reads, rather than beginning one each time.
 // Activities nested deeper than the table (MEM_ACTIVITY_DEPTH) are not recorded: the line then
 // names the innermost one that is.
 //
@@ -28,7 +29,8 @@ enum : u32
     MEM_ACTIVITY_KEY_BYTES = 64
 };
 
-// Writes the line that names an activity into _line (terminated, cut to _bytes). Called while
+// Writes the line that names an activity into _line (terminated, cut to _bytes), or leaves it
+// empty when the activity has nothing to say now: the one outside it is asked next. Called while
 // a pool is out of segments: it must not allocate from the pools.
 typedef void (*MEM_Describe)(const void* _subject, char* _line, u32 _bytes);
 
@@ -68,7 +70,7 @@ private:
     MEM_Activity m_activity;
 };
 
-// The line of the innermost running activity (empty when there is none) into _line.
+// The line of the innermost running activity that has one (empty when none has) into _line.
 void MEM_DescribeActivity(char* _line, u32 _bytes);
 // Puts that line on standard error and in the log; nothing outside every activity. The pools
 // call it before their "out of segments" fatal error.

@@ -26,7 +26,9 @@ constexpr size_t MAX_BLOCK = 0x7FFFFFFFu;
 
 u32 s_fatalPending = 0;
 lua_State* s_callState = nullptr;
+u32 s_callIsCommand = 0;               // the innermost guarded C function is one the script called
 lua_State* s_runState = nullptr;       // the state of the innermost protected run
+const void* s_allocating = nullptr;    // the record of the state whose allocator asks the pools now
 const char* s_loadingChunk = nullptr;  // the chunk name while lua_load reads it
 
 // The function that the innermost LUA_Call calls, and the name it was called by.
@@ -92,6 +94,19 @@ void DescribeCommand(const void* _state, char* _line, u32 _bytes)
              position[0] != '\0' ? " at " : "", position, name != nullptr ? name : "a C function");
 }
 
+// The activity of a protected run, named by what runs in it when a pool runs out: the state's
+// allocator, else the script command innermost, else nothing (the engine's own work in the run,
+// named by whatever runs outside it). One activity per run, not per command or allocation: the
+// guard and the allocator only mark where they are, which the per-frame path hardly feels.
+void DescribeRun(const void*, char* _line, u32 _bytes)
+{
+    _line[0] = '\0';
+    if (s_allocating != nullptr)
+        DescribeStateMemory(s_allocating, _line, _bytes);
+    else if (s_callIsCommand && s_callState != nullptr)
+        DescribeCommand(s_callState, _line, _bytes);
+}
+
 // A block refused without a fatal error (above the largest block, the state's limit, the C
 // heap) ends the script's call with a memory error, which Lua raises without a position: the
 // line says where, as a pool that runs out does.
@@ -106,7 +121,7 @@ void* Refuse(const LUA_AllocRecord* _record)
 // The allocator must never throw into Lua's C frames: a fatal error of the pools (a corrupt
 // guard, an exhausted pool) becomes pending and the request fails, which Lua reports as a
 // memory error up to the engine's protected call, which then throws the fatal error again.
-// A pool that runs out names the state first (mem_activity.h); once a fatal error is on its
+// A pool that runs out names the state first (DescribeRun); once a fatal error is on its
 // way out the state grows no more, so that no second one is raised or reported. Shrinking
 // never fails: it stays in place.
 void* Allocate(void* _record, void* _block, size_t _oldSize, size_t _newSize)
@@ -130,8 +145,8 @@ void* Allocate(void* _record, void* _block, size_t _oldSize, size_t _newSize)
         return Refuse(record);
     if (record->limit != 0 && record->bytes - oldSize + _newSize > record->limit)
         return Refuse(record);
-    MEM_Activity activity;
-    activity.Begin(&DescribeStateMemory, record);
+    const void* previous = s_allocating;
+    s_allocating = record;
     void* result = nullptr;
     u32 failed = 0;
     try {
@@ -140,7 +155,7 @@ void* Allocate(void* _record, void* _block, size_t _oldSize, size_t _newSize)
         failed = 1;
         result = nullptr;
     }
-    activity.End();
+    s_allocating = previous;
     if (failed) {
         s_fatalPending = 1;
         return nullptr;
@@ -183,11 +198,9 @@ s32 RunGuarded(lua_State* _state, LUA_Body _body, void* _context, u32 _command)
     if (s_fatalPending)
         return RaisePending(_state);
     lua_State* previousCall = s_callState;
+    const u32 previousIsCommand = s_callIsCommand;
     s_callState = _state;
-    // Ended by hand: the activity must not live across lua_error.
-    MEM_Activity command;
-    if (_command)
-        command.Begin(&DescribeCommand, _state);
+    s_callIsCommand = _command;
     s32 results = 0;
     u32 failed = 0;
     try {
@@ -195,8 +208,8 @@ s32 RunGuarded(lua_State* _state, LUA_Body _body, void* _context, u32 _command)
     } catch (const OS_FatalError&) {
         failed = 1;
     }
-    command.End();
     s_callState = previousCall;
+    s_callIsCommand = previousIsCommand;
     // Outside the catch block: lua_error must not jump out of a handler.
     if (failed) {
         s_fatalPending = 1;
@@ -373,13 +386,18 @@ s32 LUA_ProtectedRun(lua_State* _state, LUA_Body _body, void* _context)
     run.body = _body;
     run.context = _context;
     lua_State* previousCall = s_callState;
+    const u32 previousIsCommand = s_callIsCommand;
     lua_State* previousRun = s_runState;
+    MEM_Activity activity;
+    activity.Begin(&DescribeRun, _state);
     const u32 depth = MEM_GetActivityDepth();
     s_runState = _state;
     const s32 status = lua_cpcall(_state, &Trampoline, &run);
     // A Lua error skips the ends of the activities begun inside.
     MEM_RestoreActivityDepth(depth);
+    activity.End();
     s_callState = previousCall;
+    s_callIsCommand = previousIsCommand;
     s_runState = previousRun;
     lua_settop(_state, top);
     if (s_fatalPending)
@@ -402,10 +420,12 @@ s32 LUA_Call(lua_State* _state, s32 _argCount, s32 _resultCount, const char* _na
         lua_pop(_state, 1);
     }
     lua_State* previousCall = s_callState;
+    const u32 previousIsCommand = s_callIsCommand;
     const u32 depth = MEM_GetActivityDepth();
     const s32 status = lua_pcall(_state, _argCount, _resultCount, handler);
     MEM_RestoreActivityDepth(depth);
     s_callState = previousCall;
+    s_callIsCommand = previousIsCommand;
     s_called = previousCalled;
     if (handler != 0)
         lua_remove(_state, handler);

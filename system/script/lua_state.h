@@ -43,7 +43,8 @@ u64 LUA_GetStateBytes(lua_State* _state);
 void LUA_OpenLibraries(lua_State* _state);
 
 // Runs _body in protected mode (lua_cpcall) under the guard and restores the stack to its
-// level before the call. Answers the Lua status of the run (0 when the body returned).
+// level before the call. Answers the Lua status of the run (0 when the body returned). The run
+// is an activity (mem_activity.h) that names its innermost command or the Lua state's allocation.
 // A fatal error raised anywhere inside is thrown again here as OS_FatalError.
 s32 LUA_ProtectedRun(lua_State* _state, LUA_Body _body, void* _context);
 
@@ -56,9 +57,10 @@ s32 LUA_ProtectedRun(lua_State* _state, LUA_Body _body, void* _context);
 s32 LUA_Call(lua_State* _state, s32 _argCount, s32 _resultCount, const char* _name = nullptr);
 
 // The guard of every C function registered with Lua (see above). While its body runs it is a
-// script command: a pool that runs out meanwhile first puts "[SCRIPTERROR] a script ran out of
-// memory at <file>:<line> calling <name>" on standard error and in the log, with the script's
-// position and the command as the script called it ("a C function" when Lua cannot name it).
+// script command: a pool that runs out meanwhile (outside any file the command reads) first puts
+// "[SCRIPTERROR] a script ran out of memory at <file>:<line> calling <name>" on standard error
+// and in the log, with the script's position and the command as the script called it ("a C
+// function" when Lua cannot name it).
 s32 LUA_RunGuarded(lua_State* _state, LUA_Body _body, void* _context);
 // A lua_CFunction that runs BODY under the guard.
 template <s32 (*BODY)(lua_State*)>

@@ -39,9 +39,14 @@ RunOut RunOutOfSegments(const TST_TempDir& _dir)
     return out;
 }
 
+// Names a command; an empty name is an activity with nothing to say.
 void DescribeCommand(const void* _subject, char* _line, u32 _bytes)
 {
-    snprintf(_line, _bytes, "a command ran out: %s", (const char*)_subject);
+    const char* name = (const char*)_subject;
+    if (name[0] == '\0')
+        _line[0] = '\0';
+    else
+        snprintf(_line, _bytes, "a command ran out: %s", name);
 }
 
 // The terrain's description read, after its reader noted _counts (the last one is named).
@@ -128,6 +133,18 @@ TEST(MemActivityTest, APoolThatRunsOutNamesTheInnermostActivityAheadOfItsFatalEr
         {"the file ended, the command goes on", CommandReading(true), "a command ran out: Node_ParseIniFile"},
         {"the outer one ended first", OuterEndedFirst(false), READING_PICTURE},
         {"the inner one kept past the outer one's end", OuterEndedFirst(true), ""},
+        {"one with nothing to say passes to the one outside it, past one that ended",
+         [](const std::function<void()>& _run) {
+             MEM_Reading reading("ini\\terrain.des");
+             MEM_Activity ended;
+             ended.BeginReading("map\\h33.tga");
+             MEM_Activity silent;
+             silent.Begin(&DescribeCommand, "");
+             ended.End();
+             _run();
+             silent.End();
+         },
+         READING},
         {"an ended one left on top when the depth is put back",
          [](const std::function<void()>& _run) {
              MEM_Reading reading("ini\\terrain.des");
