@@ -130,6 +130,8 @@ void NOD_Story_Dialog::PM_SetSentenceFile(const SIM_ClassName& _name)
     m_root = new DES_Section();
     OpenDescription(*m_file, m_root, m_fileName.GetName(),
                     "NOD_Story_Dialog::LoadSentenceFile() : file not found or syntax error in sentence file");
+    // Kept open for the script's questions: not what the program is reading from now on.
+    m_file->EndReading();
     OS_Log(OS_Format("SetSentenceFile to %s", m_fileName.GetName()));
 }
 

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "mem_activity.h"
 #include "mem_local.h"
 #include "os_clock.h"
 #include "os_commandline.h"
@@ -84,8 +85,11 @@ void SE_Constructor(SE_Pool* _pool, s32 _segmentSize, s32 _segmentCount)
 
 u8* SE_AllocateSegment(SE_Pool* _pool)
 {
-    if (_pool->freeCount == 0)
+    if (_pool->freeCount == 0) {
+        // What ran out of memory first, then the fatal error as it always was.
+        MEM_ReportActivity();
         OS_Fatal(MEM_POOL_EXHAUSTED, OS_Format("out of segments [%d]", (s32)_pool->segmentSize));
+    }
     return _pool->freeStack[--_pool->freeCount];
 }
 

@@ -5,7 +5,9 @@
 // with n + 20 <= class size come from seven fixed segment pools (classes 32 .. 2048 bytes),
 // reserved at the first allocation and never given back; larger ones from the C heap.
 // Freeing checks both guards (fatal "MEM_Free()" on a corrupt one, so a double free or a
-// one-byte overrun stops the program). Single-threaded: the audio thread never allocates here.
+// one-byte overrun stops the program). A pool without a free segment is fatal
+// (MEM_POOL_EXHAUSTED, "out of segments [<class>]"), after the line of what the program was
+// doing (mem_activity.h). Single-threaded: the audio thread never allocates here.
 // With "-logmem" on the command line every allocation appends a line to "logmem.txt".
 #pragma once
 

@@ -1,12 +1,14 @@
 // Sound files read whole through the sound library.
 #include "snd_sample.h"
 
+#include "mem_activity.h"
 #include "os_string.h"
 #include "plt_audio.h"
 
 u32 SND_Sample::Load(const char* _name)
 {
     Free();
+    const MEM_Reading reading(_name);
     void* block = PLT_AudioFileRead(_name);
     if (block == nullptr)
         return 0;

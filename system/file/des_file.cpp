@@ -62,6 +62,10 @@ DES_File::~DES_File() { Close(); }
 u32 DES_File::Open(DES_Section* _root, const char* _name)
 {
     Close();
+    // Named from here on: the parse and the reader's objects are made while it is open.
+    if (_name != m_name)
+        OS_StrCopyBounded(m_name, _name, sizeof(m_name));
+    m_reading.BeginReading(m_name);
 
     char image[IMAGE_NAME_BYTES];
     s64 textTime = 0;
@@ -86,8 +90,6 @@ u32 DES_File::Open(DES_Section* _root, const char* _name)
     }
 
     m_tree = tree;
-    if (_name != m_name)
-        OS_StrCopyBounded(m_name, _name, sizeof(m_name));
     _root->m_file = this;
     _root->m_section = tree->root;
     _root->m_entry = DES_Node::SectionFirstEntry(tree, tree->root);
@@ -97,11 +99,16 @@ u32 DES_File::Open(DES_Section* _root, const char* _name)
 
 void DES_File::Close()
 {
+    m_reading.End();
     if (m_tree != nullptr) {
         DES_Tree_Free(m_tree);
         m_tree = nullptr;
     }
 }
+
+void DES_File::NoteCount(const char* _key, s32 _value) { m_reading.NoteCount(_key, _value); }
+
+void DES_File::EndReading() { m_reading.End(); }
 
 void DES_FatalKey(const char* _where, const char* _key, const char* _file)
 {

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "des_tree.h"
+#include "mem_activity.h"
 #include "mem_alloc.h"
 #include "os_types.h"
 
@@ -118,6 +119,8 @@ private:
     friend class DES_File;
     u32 FindEntry(const char* _key);  // entry offset or DES_NONE
     const u8* GetTyped(const char* _key, u8 _type);
+    // The integer _key of a count getter, noted with its file as what sizes the objects made next.
+    s32 ReadCount(const char* _key);
     // The value of the entry found (not DES_NONE), fatal when its type is not _type.
     const u8* ValueOf(u32 _entry, const char* _key, u8 _type) const;
     // The refusals of a capacity read as _value (below 0, above _limit), of a count (those and
@@ -140,9 +143,16 @@ public:
     DES_File(const DES_File&) = delete;
     DES_File& operator=(const DES_File&) = delete;
 
-    // 1 with the root cursor filled in; every failure is fatal.
+    // 1 with the root cursor filled in; every failure is fatal. From Open to Close (or
+    // EndReading) the file is what the program is reading: a pool that runs out meanwhile names
+    // it, and the count read from it last (mem_activity.h).
     u32 Open(DES_Section* _root, const char* _name);
     void Close();
+    // The count getters note each count they pass, which sizes what the reader makes next; a
+    // reader that makes objects for an earlier count notes that one again first.
+    void NoteCount(const char* _key, s32 _value);
+    // For a file kept open for later lookups: from now on a pool that runs out does not name it.
+    void EndReading();
 
     const char* GetName() const { return m_name; }
     const DES_Tree* GetTree() const { return m_tree; }
@@ -150,6 +160,7 @@ public:
 private:
     DES_Tree* m_tree = nullptr;
     char m_name[260] = {};
+    MEM_Activity m_reading;
 };
 
 // The pre-parsed image's name: "~" after the base name, same directory and extension

@@ -251,18 +251,26 @@ void DES_Section::CheckCount(const char* _key, s32 _value, u32 _limit) const
                            FileNameOf(m_file), _value, bound));
 }
 
-s32 DES_Section::GetCapacity(const char* _key, u32 _limit)
+s32 DES_Section::ReadCount(const char* _key)
 {
     s32 value = 0;
     GetS32(_key, &value);
+    // What the reader makes next is sized by this: a pool that runs out names it.
+    if (m_file != nullptr)
+        m_file->NoteCount(_key, value);
+    return value;
+}
+
+s32 DES_Section::GetCapacity(const char* _key, u32 _limit)
+{
+    const s32 value = ReadCount(_key);
     CheckRange(_key, value, _limit);
     return value;
 }
 
 s32 DES_Section::GetCapacityOrNone(const char* _key, u32 _limit)
 {
-    s32 value = 0;
-    GetS32(_key, &value);
+    const s32 value = ReadCount(_key);
     if (value > 0)
         CheckRange(_key, value, _limit);
     return value;
@@ -270,16 +278,14 @@ s32 DES_Section::GetCapacityOrNone(const char* _key, u32 _limit)
 
 s32 DES_Section::GetCount(const char* _key, u32 _limit)
 {
-    s32 value = 0;
-    GetS32(_key, &value);
+    const s32 value = ReadCount(_key);
     CheckCount(_key, value, _limit);
     return value;
 }
 
 s32 DES_Section::GetCount(const char* _key, DES_Items _items, const char* _stem, u32 _limit, const DES_TooFew* _tooFew)
 {
-    s32 value = 0;
-    GetS32(_key, &value);
+    const s32 value = ReadCount(_key);
     if (_tooFew != nullptr && value >= 0 && value < _tooFew->least)
         OS_Fatal(_tooFew->caption, _tooFew->text);
     CheckItemsHeld(_key, value, _items, _stem, _limit);
@@ -288,8 +294,7 @@ s32 DES_Section::GetCount(const char* _key, DES_Items _items, const char* _stem,
 
 s32 DES_Section::GetCountOrNone(const char* _key, DES_Items _items, const char* _stem, u32 _limit)
 {
-    s32 value = 0;
-    GetS32(_key, &value);
+    const s32 value = ReadCount(_key);
     if (value > 0)
         CheckItemsHeld(_key, value, _items, _stem, _limit);
     return value;

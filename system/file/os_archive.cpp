@@ -10,6 +10,7 @@
 
 #include <cstring>
 
+#include "mem_activity.h"
 #include "os_fatal.h"
 #include "os_file.h"
 #include "os_path.h"
@@ -177,6 +178,7 @@ void OS_Archive::Open()
     FILE* index = OS_OpenDataFile("dorim.hdr", "rb");
     if (index == nullptr)
         return;
+    const MEM_Reading reading("dorim.hdr");
     u32 count = 0;
     OS_ArchiveRecord* records = ReadIndex(index, &count);
     fclose(index);

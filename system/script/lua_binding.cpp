@@ -36,6 +36,13 @@ const char* const SET_COMPONENT = "set vector component";
 
 const char* NameOrNull(const char* _name) { return _name != nullptr ? _name : "(null)"; }
 
+// The name of the function that _frame runs: Lua's, else the one the engine called it by (a
+// function the engine calls has no caller for Lua to name it by), else "(null)".
+const char* FrameName(lua_State* _state, lua_Debug* _frame)
+{
+    return NameOrNull(_frame->name != nullptr ? _frame->name : LUA_GetCalledName(_state, _frame));
+}
+
 s32 AbsoluteIndex(lua_State* _state, s32 _index)
 {
     return (_index < 0 && _index > LUA_REGISTRYINDEX) ? lua_gettop(_state) + _index + 1 : _index;
@@ -418,7 +425,7 @@ s32 PushErrorLine(lua_State* _state, s32 _level, const char* _message)
     // As the error function of a protected call, the text becomes the error object: whoever
     // reports the failed call can say where it failed.
     lua_pushfstring(_state, "%s:%d [%s function: %s]: %s", debug.short_src, debug.currentline, NameOrNull(debug.what),
-                    NameOrNull(debug.name), _message);
+                    FrameName(_state, &debug), _message);
     OS_Log(OS_Format("[SCRIPTERROR] %s", lua_tostring(_state, -1)));
     return 1;
 }
@@ -938,7 +945,7 @@ void NOD_LogScriptPosition(lua_State* _state)
     if (!lua_getstack(_state, 1, &debug) || !lua_getinfo(_state, "lnS", &debug))
         return;
     OS_Log(OS_Format("[SCRIPTERROR] %s - %s function \"%s\" [%d] - line %d", debug.short_src, NameOrNull(debug.what),
-                     NameOrNull(debug.name), debug.linedefined, debug.currentline));
+                     FrameName(_state, &debug), debug.linedefined, debug.currentline));
 }
 
 void NOD_LogSnoop(const char* _prefix, const char* _nodeName, NOD_Message* _message, u32 _out)

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "crt_rand.h"
+#include "mem_activity.h"
 #include "mem_alloc.h"
 #include "os_fatal.h"
 #include "os_path.h"
@@ -25,19 +26,18 @@ constexpr size_t MAX_BLOCK = 0x7FFFFFFFu;
 
 u32 s_fatalPending = 0;
 lua_State* s_callState = nullptr;
+u32 s_callIsCommand = 0;               // the innermost guarded C function is one the script called
 lua_State* s_runState = nullptr;       // the state of the innermost protected run
+const void* s_allocating = nullptr;    // the record of the state whose allocator asks the pools now
 const char* s_loadingChunk = nullptr;  // the chunk name while lua_load reads it
 
-// A pool that failed the Lua allocator: what the state held and where its script was.
-// Kept when the fatal error becomes pending, reported once where it is thrown again.
-struct LUA_MemoryFailure
+// The function that the innermost LUA_Call calls, and the name it was called by.
+struct LUA_Called
 {
-    u32 failed = 0;
-    u64 bytes = 0;
-    char position[LUA_IDSIZE + 16] = {};  // "file:line", or empty
-    char loading[LUA_IDSIZE] = {};        // the chunk being read when no function ran, or empty
+    const void* function = nullptr;
+    const char* name = nullptr;
 };
-LUA_MemoryFailure s_memoryFailure;
+LUA_Called s_called;
 
 // The innermost script position of _state: "file:line" of the first frame that has a line.
 // Safe from inside the allocator with Lua 5.1: lua_getstack and lua_getinfo("Sl") allocate
@@ -59,38 +59,71 @@ void ScriptPosition(lua_State* _state, char* _position, size_t _bytes)
     }
 }
 
-void KeepMemoryFailure(const LUA_AllocRecord* _record)
+// The line of a Lua state that runs out of memory: where its script was, or the chunk being
+// read (which has run no line yet, so its name says more than its caller's line), and what the
+// state held.
+void DescribeStateMemory(const void* _record, char* _line, u32 _bytes)
 {
-    LUA_MemoryFailure& failure = s_memoryFailure;
-    failure = LUA_MemoryFailure();
-    failure.failed = 1;
-    failure.bytes = _record->bytes;
-    // A chunk being read has run no line yet: its name says more than its caller's line.
+    const LUA_AllocRecord* record = (const LUA_AllocRecord*)_record;
+    char position[LUA_IDSIZE + 16] = {};
+    const char* where = "";
     if (s_loadingChunk != nullptr) {
         const char* chunk = s_loadingChunk[0] == '@' || s_loadingChunk[0] == '=' ? s_loadingChunk + 1 : s_loadingChunk;
-        snprintf(failure.loading, sizeof(failure.loading), "%s", chunk);
+        snprintf(position, sizeof(position), "%s", chunk);
+        where = " while loading ";
     } else if (s_runState != nullptr) {
-        ScriptPosition(s_runState, failure.position, sizeof(failure.position));
+        ScriptPosition(s_runState, position, sizeof(position));
+        where = position[0] != '\0' ? " at " : "";
     }
+    snprintf(_line, _bytes, "[SCRIPTERROR] a script ran out of memory%s%s with %llu bytes in its Lua state", where,
+             position, (unsigned long long)record->bytes);
 }
 
-// Standard error and the log say that the script ran out of memory, and where, ahead of the
-// texts of the pool's fatal error that stopped it.
-void ReportMemoryFailure()
+// The line of a script command that runs out of memory: the script's position and the
+// command's name as the script called it.
+void DescribeCommand(const void* _state, char* _line, u32 _bytes)
 {
-    LUA_MemoryFailure& failure = s_memoryFailure;
-    if (!failure.failed)
-        return;
-    failure.failed = 0;
-    const char* where = failure.position[0] != '\0' ? " at " : failure.loading[0] != '\0' ? " while loading " : "";
-    const char* what = failure.position[0] != '\0' ? failure.position : failure.loading;
-    OS_LogError(OS_Format("[SCRIPTERROR] a script ran out of memory%s%s with %llu bytes in its Lua state", where, what,
-                          (unsigned long long)failure.bytes));
+    lua_State* state = (lua_State*)_state;
+    char position[LUA_IDSIZE + 16];
+    ScriptPosition(state, position, sizeof(position));
+    lua_Debug debug;
+    const char* name = nullptr;
+    if (lua_getstack(state, 0, &debug) && lua_getinfo(state, "n", &debug))
+        name = debug.name;
+    snprintf(_line, _bytes, "[SCRIPTERROR] a script ran out of memory%s%s calling %s",
+             position[0] != '\0' ? " at " : "", position, name != nullptr ? name : "a C function");
+}
+
+// The activity of a protected run, named by what runs in it when a pool runs out: the state's
+// allocator, else the script command innermost, else nothing (the engine's own work in the run,
+// named by whatever runs outside it). One activity per run, not per command or allocation: the
+// guard and the allocator only mark where they are, which the per-frame path hardly feels.
+void DescribeRun(const void*, char* _line, u32 _bytes)
+{
+    _line[0] = '\0';
+    if (s_allocating != nullptr)
+        DescribeStateMemory(s_allocating, _line, _bytes);
+    else if (s_callIsCommand && s_callState != nullptr)
+        DescribeCommand(s_callState, _line, _bytes);
+}
+
+// A block refused without a fatal error (above the largest block, the state's limit, the C
+// heap) ends the script's call with a memory error, which Lua raises without a position: the
+// line says where, as a pool that runs out does.
+void* Refuse(const LUA_AllocRecord* _record)
+{
+    char line[640];
+    DescribeStateMemory(_record, line, sizeof(line));
+    OS_LogError(line);
+    return nullptr;
 }
 
 // The allocator must never throw into Lua's C frames: a fatal error of the pools (a corrupt
 // guard, an exhausted pool) becomes pending and the request fails, which Lua reports as a
 // memory error up to the engine's protected call, which then throws the fatal error again.
+// A pool that runs out names the state first (DescribeRun); once a fatal error is on its
+// way out the state grows no more, so that no second one is raised or reported. Shrinking
+// never fails: it stays in place.
 void* Allocate(void* _record, void* _block, size_t _oldSize, size_t _newSize)
 {
     LUA_AllocRecord* record = (LUA_AllocRecord*)_record;
@@ -106,10 +139,14 @@ void* Allocate(void* _record, void* _block, size_t _oldSize, size_t _newSize)
         }
         return nullptr;
     }
+    if (s_fatalPending && _newSize > oldSize)
+        return nullptr;
     if (_newSize > MAX_BLOCK)
-        return nullptr;
+        return Refuse(record);
     if (record->limit != 0 && record->bytes - oldSize + _newSize > record->limit)
-        return nullptr;
+        return Refuse(record);
+    const void* previous = s_allocating;
+    s_allocating = record;
     void* result = nullptr;
     u32 failed = 0;
     try {
@@ -118,15 +155,14 @@ void* Allocate(void* _record, void* _block, size_t _oldSize, size_t _newSize)
         failed = 1;
         result = nullptr;
     }
-    // The first fatal error on its way out is the one reported; a broken guard is no shortage
-    // of memory.
+    s_allocating = previous;
     if (failed) {
-        if (!s_fatalPending && strcmp(OS_GetFatalCaption(), MEM_POOL_EXHAUSTED) == 0)
-            KeepMemoryFailure(record);
         s_fatalPending = 1;
+        return nullptr;
     }
-    if (result != nullptr)
-        record->bytes = record->bytes - oldSize + _newSize;
+    if (result == nullptr)
+        return Refuse(record);
+    record->bytes = record->bytes - oldSize + _newSize;
     return result;
 }
 
@@ -146,7 +182,6 @@ int RaisePending(lua_State* _state)
 
 [[noreturn]] void ThrowPending()
 {
-    ReportMemoryFailure();
     s_fatalPending = 0;
     throw OS_FatalError();
 }
@@ -157,11 +192,38 @@ struct LUA_Run
     void* context = nullptr;
 };
 
+// The guard of LUA_RunGuarded; _command: the body is a C function that the script called.
+s32 RunGuarded(lua_State* _state, LUA_Body _body, void* _context, u32 _command)
+{
+    if (s_fatalPending)
+        return RaisePending(_state);
+    lua_State* previousCall = s_callState;
+    const u32 previousIsCommand = s_callIsCommand;
+    s_callState = _state;
+    s_callIsCommand = _command;
+    s32 results = 0;
+    u32 failed = 0;
+    try {
+        results = _body(_state, _context);
+    } catch (const OS_FatalError&) {
+        failed = 1;
+    }
+    s_callState = previousCall;
+    s_callIsCommand = previousIsCommand;
+    // Outside the catch block: lua_error must not jump out of a handler.
+    if (failed) {
+        s_fatalPending = 1;
+        return RaisePending(_state);
+    }
+    return results;
+}
+
+// The engine's own body under the protected run: no script command.
 int Trampoline(lua_State* _state)
 {
     LUA_Run* run = (LUA_Run*)lua_touserdata(_state, 1);
     lua_pop(_state, 1);
-    LUA_RunGuarded(_state, run->body, run->context);
+    RunGuarded(_state, run->body, run->context, 0);
     return 0;
 }
 
@@ -301,7 +363,6 @@ void LUA_CloseState(lua_State* _state)
     // Called from destructors, which must not throw: a pool error while closing has already
     // left its "[TERMINATION]" line in the log.
     s_fatalPending = 0;
-    s_memoryFailure = LUA_MemoryFailure();
 }
 
 u64 LUA_GetStateBytes(lua_State* _state)
@@ -325,10 +386,18 @@ s32 LUA_ProtectedRun(lua_State* _state, LUA_Body _body, void* _context)
     run.body = _body;
     run.context = _context;
     lua_State* previousCall = s_callState;
+    const u32 previousIsCommand = s_callIsCommand;
     lua_State* previousRun = s_runState;
+    MEM_Activity activity;
+    activity.Begin(&DescribeRun, _state);
+    const u32 depth = MEM_GetActivityDepth();
     s_runState = _state;
     const s32 status = lua_cpcall(_state, &Trampoline, &run);
+    // A Lua error skips the ends of the activities begun inside.
+    MEM_RestoreActivityDepth(depth);
+    activity.End();
     s_callState = previousCall;
+    s_callIsCommand = previousIsCommand;
     s_runState = previousRun;
     lua_settop(_state, top);
     if (s_fatalPending)
@@ -336,9 +405,12 @@ s32 LUA_ProtectedRun(lua_State* _state, LUA_Body _body, void* _context)
     return status;
 }
 
-s32 LUA_Call(lua_State* _state, s32 _argCount, s32 _resultCount)
+s32 LUA_Call(lua_State* _state, s32 _argCount, s32 _resultCount, const char* _name)
 {
     s32 function = lua_gettop(_state) - _argCount;
+    const LUA_Called previousCalled = s_called;
+    s_called.function = lua_topointer(_state, function);
+    s_called.name = _name;
     lua_getglobal(_state, "_ERRORMESSAGE");
     s32 handler = 0;
     if (lua_isfunction(_state, -1)) {
@@ -348,8 +420,13 @@ s32 LUA_Call(lua_State* _state, s32 _argCount, s32 _resultCount)
         lua_pop(_state, 1);
     }
     lua_State* previousCall = s_callState;
+    const u32 previousIsCommand = s_callIsCommand;
+    const u32 depth = MEM_GetActivityDepth();
     const s32 status = lua_pcall(_state, _argCount, _resultCount, handler);
+    MEM_RestoreActivityDepth(depth);
     s_callState = previousCall;
+    s_callIsCommand = previousIsCommand;
+    s_called = previousCalled;
     if (handler != 0)
         lua_remove(_state, handler);
     if (s_fatalPending)
@@ -357,31 +434,21 @@ s32 LUA_Call(lua_State* _state, s32 _argCount, s32 _resultCount)
     return status;
 }
 
-s32 LUA_RunGuarded(lua_State* _state, LUA_Body _body, void* _context)
-{
-    if (s_fatalPending)
-        return RaisePending(_state);
-    lua_State* previousCall = s_callState;
-    s_callState = _state;
-    s32 results = 0;
-    u32 failed = 0;
-    try {
-        results = _body(_state, _context);
-    } catch (const OS_FatalError&) {
-        failed = 1;
-    }
-    s_callState = previousCall;
-    // Outside the catch block: lua_error must not jump out of a handler.
-    if (failed) {
-        s_fatalPending = 1;
-        return RaisePending(_state);
-    }
-    return results;
-}
+s32 LUA_RunGuarded(lua_State* _state, LUA_Body _body, void* _context) { return RunGuarded(_state, _body, _context, 1); }
 
 u32 LUA_IsFatalPending() { return s_fatalPending; }
 
 lua_State* LUA_GetCallState() { return s_callState; }
+
+const char* LUA_GetCalledName(lua_State* _state, lua_Debug* _frame)
+{
+    if (s_called.name == nullptr || s_called.function == nullptr || !lua_checkstack(_state, 1) ||
+        !lua_getinfo(_state, "f", _frame))
+        return nullptr;
+    const u32 same = lua_topointer(_state, -1) == s_called.function ? 1 : 0;
+    lua_pop(_state, 1);
+    return same ? s_called.name : nullptr;
+}
 
 s32 LUA_LoadBuffer(lua_State* _state, const u8* _data, u32 _size, const char* _chunkName)
 {

@@ -24,6 +24,12 @@ typedef s32 (*LUA_Body)(lua_State* _state, void* _context);
 // A new state whose allocations go through MEM_Realloc/MEM_Free. With a byte limit other
 // than 0 the state refuses to grow beyond it (a Lua memory error, not a fatal one). A refused
 // state is fatal ("LUA_NewState()", "out of memory").
+// Whenever a state's block is refused, the line "[SCRIPTERROR] a script ran out of memory at
+// <file>:<line> with <n> bytes in its Lua state" goes to standard error and the log ("while
+// loading <chunk>" while a chunk is being read; no position when no script line is known): at
+// once for a block the state does not get (above the largest block, its limit, the C heap),
+// which Lua then raises as "not enough memory" without a position; ahead of the pool's fatal
+// error for a pool that runs out (mem_activity.h), which is thrown again at the engine's entry.
 lua_State* LUA_NewState(u32 _byteLimit = 0);
 // Closes the state (its collector runs every finaliser) and frees the allocator record.
 void LUA_CloseState(lua_State* _state);
@@ -37,21 +43,24 @@ u64 LUA_GetStateBytes(lua_State* _state);
 void LUA_OpenLibraries(lua_State* _state);
 
 // Runs _body in protected mode (lua_cpcall) under the guard and restores the stack to its
-// level before the call. Answers the Lua status of the run (0 when the body returned).
-// A fatal error raised anywhere inside is thrown again here as OS_FatalError. When it was a
-// pool running out under a state's allocator, the line "[SCRIPTERROR] a script ran out of
-// memory at <file>:<line> with <n> bytes in its Lua state" goes to standard error and the log
-// first, once ("while loading <chunk>" while a chunk was being read; no position when no
-// script line is known).
+// level before the call. Answers the Lua status of the run (0 when the body returned). The run
+// is an activity (mem_activity.h) that names its innermost command or the Lua state's allocation.
+// A fatal error raised anywhere inside is thrown again here as OS_FatalError.
 s32 LUA_ProtectedRun(lua_State* _state, LUA_Body _body, void* _context);
 
 // Calls the function below the _argCount arguments on top of the stack with the current
 // global _ERRORMESSAGE as error function (when it is a function), as lua_pcall does: the
 // results, or the error object, replace function and arguments. Only inside a guarded body:
-// a fatal error raised inside the call is thrown as OS_FatalError.
-s32 LUA_Call(lua_State* _state, s32 _argCount, s32 _resultCount);
+// a fatal error raised inside the call is thrown as OS_FatalError. _name, when given, is the
+// name the error lines give the called function, which Lua cannot name when the engine calls
+// it (LUA_GetCalledName).
+s32 LUA_Call(lua_State* _state, s32 _argCount, s32 _resultCount, const char* _name = nullptr);
 
-// The guard of every C function registered with Lua (see above).
+// The guard of every C function registered with Lua (see above). While its body runs it is a
+// script command: a pool that runs out meanwhile (outside any file the command reads) first puts
+// "[SCRIPTERROR] a script ran out of memory at <file>:<line> calling <name>" on standard error
+// and in the log, with the script's position and the command as the script called it ("a C
+// function" when Lua cannot name it).
 s32 LUA_RunGuarded(lua_State* _state, LUA_Body _body, void* _context);
 // A lua_CFunction that runs BODY under the guard.
 template <s32 (*BODY)(lua_State*)>
@@ -66,6 +75,9 @@ u32 LUA_IsFatalPending();
 // The state of the innermost guarded C function running now (the Lua side that called the
 // engine), or null outside Lua.
 lua_State* LUA_GetCallState();
+// The name given to the innermost LUA_Call when _frame (from lua_getstack) runs the function it
+// called, else null.
+const char* LUA_GetCalledName(lua_State* _state, lua_Debug* _frame);
 
 // Loads a chunk and pushes it as a function (or pushes the error message). Binary chunks are
 // recognised by the Lua signature; source text gets the Windows text-mode conversion and a

@@ -31,6 +31,25 @@ NOD_Message* DeliverThreadEvent(NOD_Node* _scriptNode, NOD_Message* _event, u32 
     return static_cast<NOD_Script*>(_scriptNode)->ProcessThreadMessage(_event, _queued, _threadId);
 }
 
+// How a handler's error line names the script: by its file ("<script name>.sco") once one is
+// set, else by the node's name.
+class ScriptLabel
+{
+public:
+    explicit ScriptLabel(const NOD_Script* _node)
+    {
+        const char* script = _node->GetScriptName().GetName();
+        if (script[0] != '\0')
+            snprintf(m_text, sizeof(m_text), "%s.sco", script);
+        else
+            snprintf(m_text, sizeof(m_text), "%s", _node->GetName().GetName());
+    }
+    const char* Text() const { return m_text; }
+
+private:
+    char m_text[SIM_ClassName::FIELD_BYTES + 8] = {};
+};
+
 // --- Bodies of the entries, run by LUA_ProtectedRun ---
 
 // The error object of a failed load or call, which goes with the protected run's stack: its
@@ -109,7 +128,7 @@ s32 GlobalCallBody(lua_State* _state, void* _context)
         return 0;
     for (s32 i = 0; i < call->argumentCount; ++i)
         lua_pushnumber(_state, call->arguments[i]);
-    call->status = LUA_Call(_state, call->argumentCount, 0);
+    call->status = LUA_Call(_state, call->argumentCount, 0, call->function);
     if (call->status != 0)
         call->error.Keep(_state);
     return 0;
@@ -148,18 +167,18 @@ s32 DeliveryBody(lua_State* _state, void* _context)
     Delivery* delivery = (Delivery*)_context;
     const NOD_MessagePrototype* prototype = delivery->prototype;
     const NOD_ScriptBlock* block = NOD_Script::GetCurrentScriptBlock();
-    const char* nodeName = delivery->node->GetName().GetName();
     const char* name = prototype->GetName();
 
     lua_getglobal(_state, "__GetStateFunction");
     lua_pushnumber(_state, delivery->thread);
     lua_pushstring(_state, name);
     ScriptError error;
-    s32 status = LUA_Call(_state, 2, 2);
+    s32 status = LUA_Call(_state, 2, 2, "__GetStateFunction");
     if (status != 0) {
         error.Keep(_state);
-        OS_LogError(OS_Format("[SCRIPTERROR] script \"%s\" returned \"%s\" in __GetStateFunction%s%s", nodeName,
-                              LUA_StatusName(status), error.Separator(), error.text));
+        OS_LogError(OS_Format("[SCRIPTERROR] script \"%s\" returned \"%s\" in __GetStateFunction%s%s",
+                              ScriptLabel(delivery->node).Text(), LUA_StatusName(status), error.Separator(),
+                              error.text));
         return 0;
     }
     // No function or no table: the thread's state does not handle the event.
@@ -184,8 +203,9 @@ s32 DeliveryBody(lua_State* _state, void* _context)
     status = LUA_Call(_state, inCount + 1, outCount);
     if (status != 0) {
         error.Keep(_state);
-        OS_LogError(OS_Format("[SCRIPTERROR] script \"%s\" returned \"%s\" in function \"%s\"%s%s", nodeName,
-                              LUA_StatusName(status), name, error.Separator(), error.text));
+        OS_LogError(OS_Format("[SCRIPTERROR] script \"%s\" returned \"%s\" in function \"%s\"%s%s",
+                              ScriptLabel(delivery->node).Text(), LUA_StatusName(status), name, error.Separator(),
+                              error.text));
         return 0;
     }
     if (outCount <= 0)
@@ -640,7 +660,7 @@ void NOD_Script::CallThreadFunction(const char* _function, const char* _handler,
     // The thread's call ends here and the run goes on, but the user must see where it failed.
     if (CallGlobal(m_block.state, &call) != 0)
         OS_LogError(OS_Format("[SCRIPTERROR] script \"%s\" a thread returned error in '%s' function%s%s",
-                              m_name.GetName(), _handler, call.error.Separator(), call.error.text));
+                              ScriptLabel(this).Text(), _handler, call.error.Separator(), call.error.text));
 }
 
 void NOD_Script::ProcessThreads()

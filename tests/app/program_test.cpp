@@ -9,11 +9,14 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <functional>
 #include <sstream>
 #include <string>
 
 #include "program_keys.h"
 #include "test_dir.h"
+#include "tst_runout.h"
 
 namespace
 {
@@ -307,7 +310,7 @@ TEST(ProgramTest, AnErrorInTheScenarioStartUpIsNamedWithItsLineBeforeTheFatalErr
     EXPECT_NE(137, status) << "the program did not stop by itself";
     const std::string line = std::string("[SCRIPTERROR] script \"") + SCENARIO +
                              "\" error in __StartUp() function: " + SCENARIO + ":" + std::to_string(before + 2) +
-                             " [Lua function: (null)]: planted";
+                             " [Lua function: __StartUp]: planted";
     const std::string errors = dir.Read("stderr.txt");
     EXPECT_EQ(0u, errors.find(line + "\n")) << errors;
     EXPECT_NE(std::string::npos, errors.find("player1 not found", line.size())) << errors;
@@ -367,6 +370,151 @@ TEST(ProgramTest, ADescriptionThatDoesNotParseNamesItsLineBeforeTheFatalError)
     EXPECT_NE(std::string::npos, errors.find(file, first.size())) << errors;
 }
 
+// The path of the first file called _name under the data directory, relative to it.
+std::string FindDataFile(const TST_TempDir& _dir, const std::string& _name)
+{
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(_dir.Path()))
+        if (entry.path().filename() == _name)
+            return std::filesystem::relative(entry.path(), _dir.Path()).string();
+    return "";
+}
+
+// The sample's terrain description with _change made to its text.
+void ChangeTerrain(const TST_TempDir& _dir, const std::function<void(std::string&)>& _change)
+{
+    const std::string name = FindDataFile(_dir, "terrain.des");
+    ASSERT_FALSE(name.empty());
+    std::string text = _dir.Read(name);
+    _change(text);
+    _dir.Write(name, text);
+}
+
+void SetKey(std::string& _text, const std::string& _key, const std::string& _value)
+{
+    const size_t at = _text.find(_key + " = ");
+    ASSERT_NE(std::string::npos, at) << _key;
+    const size_t end = _text.find('\n', at);
+    _text.replace(at, end - at, _key + " = " + _value);
+}
+
+// Counts that the limits admit but the pools cannot serve stop with the pool's fatal error, as
+// they did; standard error first names what the program was doing, the innermost: the terrain's
+// description and the count that made what ran out, the description that a node made by the
+// script was reading, or the script's line and the command that ran there.
+TEST(ProgramTest, APoolThatRunsOutIsNamedBeforeItsFatalError)
+{
+    const std::string terrain = "a pool ran out of memory while reading \"vfx\\terrain\\sample\\terrain.des\", whose ";
+    const struct
+    {
+        const char* what;
+        std::function<size_t(TST_TempDir&)> change;  // answers the line before the scenario's changes
+        std::function<std::string(size_t)> line;     // the first line of standard error
+        const char* size;                            // the pool's segment size
+    } rows[] = {
+        {"the terrain's extra maps",
+         [](TST_TempDir& _dir) {
+             ChangeTerrain(_dir, [](std::string& _text) { SetKey(_text, "NumOfTriangulationMaps", "4096"); });
+             return (size_t)0;
+         },
+         [&](size_t) { return terrain + "\"NumOfTriangulationMaps\" is 4096"; }, "512"},
+        {"the terrain's tile types",
+         [](TST_TempDir& _dir) {
+             ChangeTerrain(_dir, [](std::string& _text) {
+                 const size_t first = _text.find("    [Tile0]");
+                 const size_t end = _text.find("    }\n", first) + 6;
+                 const std::string tile = _text.substr(first, end - first);
+                 std::string more;
+                 for (int i = 1; i < 2000; ++i) {
+                     std::string copy = tile;
+                     copy.replace(copy.find("Tile0"), 5, "Tile" + std::to_string(i));
+                     more += copy;
+                 }
+                 _text.insert(end, more);
+                 SetKey(_text, "NumOfTiles", "2000");
+             });
+             return (size_t)0;
+         },
+         [&](size_t) { return terrain + "\"NumOfTiles\" is 2000"; }, "512"},
+        {"the scenario's debris",
+         [](TST_TempDir& _dir) { return AppendToScenario(_dir, "Setup.debrisCount = 10000000\n"); },
+         [](size_t) {
+             return std::string("a pool ran out of memory while reading \"vfx\\osd\\debris\\deb_small2.osd\"");
+         },
+         "128"},
+        {"a script loop that makes nodes",
+         [](TST_TempDir& _dir) {
+             return AppendToScenario(_dir, "function ExtraStartUp()\n"
+                                           "    for i = 1, 10000000 do\n"
+                                           "        Node_CreateNode(nil, 'NOD_Node', 'n' .. i)\n"
+                                           "    end\n"
+                                           "end\n");
+         },
+         [](size_t _before) {
+             return std::string("[SCRIPTERROR] a script ran out of memory at ") + SCENARIO + ":" +
+                    std::to_string(_before + 3) + " calling Node_CreateNode";
+         },
+         "256"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        TST_TempDir dir;
+        if (!WriteDataAndKeys(dir, std::string(TST_KEYS_INTRO) + TST_KEYS_RUN + TST_KEYS_CONTINUE + TST_KEYS_EXIT))
+            GTEST_SKIP() << "the program waits for keys in its menu: only the key-script build drives it";
+        const size_t before = row.change(dir);
+        const int status = RunProgram("-window", GUARD);
+        unsetenv("QV_KEY_SCRIPT");
+        EXPECT_NE(0, status);
+        EXPECT_NE(137, status) << "the program did not stop by itself";
+        const std::string line = row.line(before) + "\n";
+        const std::string fatal = std::string("out of segments [") + row.size + "]";
+        EXPECT_EQ(line + "SE_AllocateSegment(): " + fatal + "\n", dir.Read("stderr.txt"));
+        const std::string log = dir.Read("log.txt");
+        EXPECT_NE(std::string::npos, log.find(line + "[TERMINATION] SE_AllocateSegment() " + fatal)) << log;
+    }
+}
+
+// A block that the scenario's Lua state does not get ends its start-up or its handler with Lua's
+// memory error, as before; standard error first says where, as a pool that runs out does.
+TEST(ProgramTest, ARefusedBlockIsNamedWithItsScriptLineAtStartUpAsInAHandler)
+{
+    const std::string concat = TST_LuaBlockAboveTheLargest("    ");
+    const struct
+    {
+        const char* what;
+        std::string lua;
+        const char* then;  // the line that follows
+        bool stops;
+    } rows[] = {
+        {"at start-up", "function __StartUp()\n" + concat + "end\n", "error in __StartUp() function: not enough memory",
+         true},
+        {"in a handler",
+         "function ExtraStartUp()\n    Thread_SetTimer(Thread_Bind(Scene.root, { Timer = function(thread)\n" + concat +
+             "    end }), 0.5)\nend\n",
+         "a thread returned error in 'Time' function: not enough memory", false},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        TST_TempDir dir;
+        if (!WriteDataAndKeys(dir, std::string(TST_KEYS_INTRO) + TST_KEYS_RUN + TST_KEYS_CONTINUE + TST_KEYS_EXIT))
+            GTEST_SKIP() << "the program waits for keys in its menu: only the key-script build drives it";
+        const size_t before = AppendToScenario(dir, row.lua);
+        const int status = RunProgram("-window", GUARD);
+        unsetenv("QV_KEY_SCRIPT");
+        EXPECT_NE(137, status) << "the program did not stop by itself";
+        EXPECT_EQ(row.stops, status != 0) << status;
+        const std::string errors = dir.Read("stderr.txt");
+        const std::string line = std::string("[SCRIPTERROR] a script ran out of memory at ") + SCENARIO + ":" +
+                                 std::to_string(before + (row.stops ? 3 : 4)) + " with ";
+        EXPECT_EQ(0u, errors.find(line)) << errors;
+        const size_t next = errors.find('\n') + 1;
+        EXPECT_NE(std::string::npos, errors.rfind(" bytes in its Lua state\n", next)) << errors;
+        const std::string then = std::string("[SCRIPTERROR] script \"") + SCENARIO + "\" " + row.then + "\n";
+        EXPECT_EQ(0u, errors.compare(next, then.size(), then)) << errors;
+        if (!row.stops)
+            EXPECT_EQ(errors.size(), next + then.size()) << errors;
+    }
+}
+
 // A handler that fails during the run ends its own call only: the run goes on to its end and
 // its results, and standard error names the line.
 TEST(ProgramTest, AnErrorInAScriptTimerIsNamedWithItsLineAndTheRunGoesOn)
@@ -385,9 +533,9 @@ TEST(ProgramTest, AnErrorInAScriptTimerIsNamedWithItsLineAndTheRunGoesOn)
     const int status = RunProgram("-window", GUARD);
     unsetenv("QV_KEY_SCRIPT");
     EXPECT_EQ(0, status) << dir.Read("stderr.txt");
-    const std::string line =
-        std::string("[SCRIPTERROR] script \"script0\" a thread returned error in 'Time' function: ") + SCENARIO + ":" +
-        std::to_string(before + 4) + " [Lua function: handler]: planted in a timer";
+    const std::string line = std::string("[SCRIPTERROR] script \"") + SCENARIO +
+                             "\" a thread returned error in 'Time' function: " + SCENARIO + ":" +
+                             std::to_string(before + 4) + " [Lua function: handler]: planted in a timer";
     EXPECT_EQ(line + "\n", dir.Read("stderr.txt"));
     ASSERT_TRUE(dir.Exists("quorvex.txt"));
     const std::string results = dir.Read("quorvex.txt");

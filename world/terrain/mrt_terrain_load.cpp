@@ -196,6 +196,8 @@ void MRT_Terrain::LoadTerrain(const char* _path)
                 OS_Fatal("heightfield of tile(x) differs in size from tile 0", WHERE);
         }
 
+        // The tiles' count was read after this one: a pool that runs out below names this one.
+        file.NoteCount("NumOfTriangulationMaps", extraMaps);
         const s32 entries = extraMaps + NumOfTiles;
         mapPool = new (std::nothrow) MRT_TriangulationMap[entries];
         if (mapPool == nullptr)

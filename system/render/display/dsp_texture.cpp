@@ -9,6 +9,7 @@
 
 #include "dsp_dds.h"
 #include "gfx_picturetga.h"
+#include "mem_activity.h"
 #include "os_fatal.h"
 #include "os_file.h"
 #include "os_nameset.h"
@@ -200,6 +201,7 @@ void DSP_Texture::DDS_CollectInformation(const s32* _formatAllowed)
         return;
     FileName fileName(m_name);
     OS_StrCat(fileName.Text(), ".dds");
+    const MEM_Reading reading(fileName.Text());
     OS_File file;
     if (!file.Open(fileName.Text()))
         return;
@@ -345,6 +347,7 @@ u32 DSP_Texture::DDS_LoadLevel(void* _destination, s32 _size, s32 _mip)
         return 0;
     FileName fileName(m_name);
     OS_StrCat(fileName.Text(), ".dds");
+    const MEM_Reading reading(fileName.Text());
     OS_File file;
     if (!file.Open(fileName.Text()))
         return 0;

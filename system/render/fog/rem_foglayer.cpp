@@ -5,6 +5,7 @@
 
 #include "gfx_picturetga.h"
 #include "mat_round.h"
+#include "mem_activity.h"
 #include "os_fatal.h"
 #include "os_path.h"
 
@@ -81,6 +82,7 @@ void REM_FogLayer::FreeLayers()
 
 void REM_FogLayer::LoadFromFile(const char* _path)
 {
+    const MEM_Reading reading(_path);
     u8* data = nullptr;
     u32 size = 0;
     if (!OS_ReadDataFile(_path, 0, &data, &size))

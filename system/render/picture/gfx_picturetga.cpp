@@ -12,6 +12,7 @@ GFX_PictureTGA::~GFX_PictureTGA() { Close(); }
 
 void GFX_PictureTGA::Close()
 {
+    m_reading.End();
     m_file.Close();
     m_name[0] = 0;
     m_idLength = 0;
@@ -38,6 +39,7 @@ u32 GFX_PictureTGA::Open(const char* _name, u32 _require)
     if (!m_file.Open(_name))
         return 0;
     OS_StrCopyBounded(m_name, _name, sizeof(m_name));
+    m_reading.BeginReading(m_name);
 
     u8 header[HEADER_BYTES];
     u32 got = m_file.Read(header, HEADER_BYTES);

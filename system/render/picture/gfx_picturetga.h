@@ -8,9 +8,11 @@
 // The image ID and colour map are skipped. A file shorter than its header promises reads as
 // zeros past its end (logged once per read); nothing is read beyond the file. A use that sizes
 // memory from the header checks the size against what it allows, and the file with HoldsData
-// or RequireData, first: a few bytes must not promise a large picture of zeros.
+// or RequireData, first: a few bytes must not promise a large picture of zeros. While a
+// picture is open, a pool that runs out names its file (mem_activity.h).
 #pragma once
 
+#include "mem_activity.h"
 #include "mem_alloc.h"
 #include "os_file.h"
 #include "os_types.h"
@@ -78,7 +80,8 @@ private:
                  u32 _bottomUp);
 
     OS_File m_file;
-    char m_name[256] = {};  // for the log line of a short file
+    char m_name[256] = {};   // for the log line of a short file
+    MEM_Activity m_reading;  // from Open to Close, what a pool that runs out names
     // The header fields as read.
     u8 m_idLength = 0;
     u8 m_colorMapType = 0;

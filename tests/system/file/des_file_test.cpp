@@ -11,6 +11,7 @@
 #include "os_fatal.h"
 #include "test_dir.h"
 #include "tools_des_image.h"
+#include "tst_runout.h"
 
 namespace
 {
@@ -583,6 +584,96 @@ TEST_F(DesFileTest, LongNamesOpenAndAreKeptCut)
 
     const std::string missing = name + "x";
     EXPECT_FATAL(m_file.Open(&root, missing.c_str()), "DES_File::Open() file not found", missing.c_str());
+}
+
+// While a description is open, a pool that runs out first names the file and the count its
+// reader took from it last, then stops with its own fatal error; a file closed, or kept open
+// after its reading ended, is not named.
+TEST_F(DesFileTest, APoolThatRunsOutWhileAFileIsReadNamesItAndItsLastCount)
+{
+    m_dir.Write("terrain.des", "[Tile]\n{\n    NumOfTriangulationMaps = 4096\n    NumOfTiles = 2\n"
+                               "    [Tile0] { A = 1 }\n    [Tile1] { A = 2 }\n}\n");
+    m_dir.Write("inner.des", "[Inner] { Count = 3 }\n");
+    const std::string reading = "a pool ran out of memory while reading \"terrain.des\"";
+    const struct
+    {
+        const char* what;
+        std::function<void(DES_File&, DES_Section&)> read;
+        std::string line;
+    } rows[] = {
+        {"opened", [](DES_File&, DES_Section&) {}, reading},
+        {"a capacity read",
+         [](DES_File&, DES_Section& _tile) {
+             s32 maps = 0;
+             _tile.GetCapacity("NumOfTriangulationMaps", 4096, &maps);
+         },
+         reading + ", whose \"NumOfTriangulationMaps\" is 4096"},
+        {"a count read after it",
+         [](DES_File&, DES_Section& _tile) {
+             s32 maps = 0;
+             s32 tiles = 0;
+             _tile.GetCapacity("NumOfTriangulationMaps", 4096, &maps);
+             _tile.GetCountOfSections("NumOfTiles", "Tile", 10, &tiles);
+         },
+         reading + ", whose \"NumOfTiles\" is 2"},
+        {"the first count noted again",
+         [](DES_File& _file, DES_Section& _tile) {
+             s32 tiles = 0;
+             _tile.GetCountOfSections("NumOfTiles", "Tile", 10, &tiles);
+             _file.NoteCount("NumOfTriangulationMaps", 4096);
+         },
+         reading + ", whose \"NumOfTriangulationMaps\" is 4096"},
+        {"a count refused",
+         [](DES_File&, DES_Section& _tile) {
+             s32 maps = 0;
+             EXPECT_FATAL(
+                 _tile.GetCapacity("NumOfTriangulationMaps", 100, &maps), "DesFile Error",
+                 "data \"NumOfTriangulationMaps\" in file \"terrain.des\" is 4096, more than the 100 it may be");
+         },
+         reading},
+        {"closed", [](DES_File& _file, DES_Section&) { _file.Close(); }, ""},
+        {"kept open, its reading ended", [](DES_File& _file, DES_Section&) { _file.EndReading(); }, ""},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        DES_File file;
+        DES_Section root;
+        DES_Section tile;
+        ASSERT_EQ(1u, file.Open(&root, "terrain.des"));
+        ASSERT_EQ(1u, root.FindSection(&tile, "Tile"));
+        row.read(file, tile);
+        testing::internal::CaptureStderr();
+        {
+            TST_PoolRunOut pool;
+            EXPECT_FATAL(pool.Exhaust(40), "SE_AllocateSegment()", "out of segments [64]");
+        }
+        EXPECT_EQ(row.line.empty() ? "" : row.line + "\n", testing::internal::GetCapturedStderr());
+    }
+
+    // A file opened while another is read is the one named, until it is closed.
+    DES_File outer;
+    DES_Section root;
+    ASSERT_EQ(1u, outer.Open(&root, "terrain.des"));
+    for (int round = 0; round < 2; ++round) {
+        DES_File inner;
+        DES_Section innerRoot;
+        DES_Section section;
+        ASSERT_EQ(1u, inner.Open(&innerRoot, "inner.des"));
+        ASSERT_EQ(1u, innerRoot.FindSection(&section, "Inner"));
+        s32 count = 0;
+        section.GetCount("Count", 10, &count);
+        if (round == 1)
+            inner.Close();
+        testing::internal::CaptureStderr();
+        {
+            TST_PoolRunOut pool;
+            EXPECT_FATAL(pool.Exhaust(40), "SE_AllocateSegment()", "out of segments [64]");
+        }
+        EXPECT_EQ(round == 0 ? "a pool ran out of memory while reading \"inner.des\", whose \"Count\" is 3\n"
+                             : reading + "\n",
+                  testing::internal::GetCapturedStderr())
+            << round;
+    }
 }
 
 TEST(DesImageNameTest, TildeGoesAfterTheBaseName)

@@ -6,15 +6,33 @@
 
 #include "crt_rand.h"
 #include "lua_state.h"
+#include "mem_activity.h"
 #include "mem_alloc.h"
 #include "os_fatal.h"
 #include "test_dir.h"
+#include "tst_runout.h"
 
 namespace
 {
 s32 s_afterFatalCalls = 0;
 
 s32 Boom(lua_State*) { OS_Fatal("TST_Boom()", "boom"); }
+
+TST_PoolRunOut* s_pool = nullptr;
+
+// Script commands that empty the 64-byte pool: running out there, and reading a file there.
+s32 Exhaust(lua_State*)
+{
+    s_pool->Exhaust(40);
+    return 0;
+}
+
+s32 ExhaustReading(lua_State*)
+{
+    const MEM_Reading reading("gfx\\font\\font1.tga");
+    s_pool->Exhaust(40);
+    return 0;
+}
 
 s32 Count(lua_State*)
 {
@@ -40,14 +58,18 @@ struct ChunkCall
 {
     std::string code;
     s32 status = -1;
+    u32 depthBefore = 0;  // of the activities, around the call
+    u32 depthAfter = 0;
 };
 
 s32 ChunkBody(lua_State* _state, void* _context)
 {
     ChunkCall* call = (ChunkCall*)_context;
     call->status = LUA_LoadBuffer(_state, (const u8*)call->code.data(), (u32)call->code.size(), "=chunk");
+    call->depthBefore = MEM_GetActivityDepth();
     if (call->status == 0)
         call->status = LUA_Call(_state, 0, 0);
+    call->depthAfter = MEM_GetActivityDepth();
     return 0;
 }
 
@@ -83,6 +105,8 @@ protected:
         lua_register(m_state, "Boom", &LUA_Guarded<Boom>);
         lua_register(m_state, "Count", &LUA_Guarded<Count>);
         lua_register(m_state, "Nested", &LUA_Guarded<Nested>);
+        lua_register(m_state, "Exhaust", &LUA_Guarded<Exhaust>);
+        lua_register(m_state, "ExhaustReading", &LUA_Guarded<ExhaustReading>);
         s_afterFatalCalls = 0;
     }
     void TearDown() override { LUA_CloseState(m_state); }
@@ -179,6 +203,88 @@ TEST_F(LuaStateTest, APoolThatRunsOutWhileAChunkIsReadNamesTheChunk)
     // The state goes on once there is memory again.
     EXPECT_EQ(0, Run("after = 1"));
     EXPECT_EQ(1, Number("after"));
+}
+
+// A pool that runs out while a script command runs is named by the script's position and the
+// command as the script called it; once the command returned, by the state that allocates; a
+// file the command reads is named itself. The pool's fatal error follows as it always was.
+TEST_F(LuaStateTest, APoolThatRunsOutInAScriptCommandNamesTheScriptsLineAndTheCommand)
+{
+    const std::string ran = "[SCRIPTERROR] a script ran out of memory at ";
+    const struct
+    {
+        const char* what;
+        const char* code;
+        std::string line;  // the start of the one line
+    } rows[] = {
+        {"by its global name", "x = 1\nExhaust()\n", ran + "chunk:2 calling Exhaust\n"},
+        {"by a local name", "local take = Exhaust\n\ntake()\n", ran + "chunk:3 calling take\n"},
+        {"by a library function", "pcall(Exhaust)", ran + "chunk:1 calling a C function\n"},
+        {"a file it reads", "ExhaustReading()", "a pool ran out of memory while reading \"gfx\\font\\font1.tga\"\n"},
+        {"after it returned", "Count()\nlocal kept = {}\nwhile true do kept[#kept + 1] = { 1 } end\n",
+         ran + "chunk:3 with "},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        TST_PoolRunOut pool;
+        s_pool = &pool;
+        testing::internal::CaptureStderr();
+        const TST_Fatal fatal = TST_FatalOf([&] { Run(row.code); });
+        const std::string errors = testing::internal::GetCapturedStderr();
+        EXPECT_EQ("SE_AllocateSegment()", fatal.caption);
+        EXPECT_EQ(0u, fatal.message.rfind("out of segments [", 0)) << fatal.message;
+        EXPECT_EQ(0u, errors.rfind(row.line, 0)) << errors;
+        EXPECT_EQ(errors.size() - 1, errors.find('\n')) << "one line: " << errors;
+        s_pool = nullptr;
+        lua_gc(m_state, LUA_GCCOLLECT, 0);  // what the chunk kept
+    }
+    EXPECT_EQ(0u, MEM_GetActivityDepth());
+    EXPECT_EQ(0, Run("after = 1"));
+}
+
+// A library function that refuses its argument leaves its frame by a Lua error, which skips the
+// end of its command's activity: the engine's call takes it back, whether the script caught the
+// error or not.
+TEST_F(LuaStateTest, ACommandLeftByALuaErrorEndsWithTheEnginesCall)
+{
+    for (const char* code : {"ok = pcall(math.random, 'x')", "math.random('x')"}) {
+        SCOPED_TRACE(code);
+        ChunkCall call;
+        call.code = code;
+        LUA_ProtectedRun(m_state, &ChunkBody, &call);
+        EXPECT_EQ(call.depthBefore, call.depthAfter);
+        EXPECT_EQ(0u, MEM_GetActivityDepth());
+    }
+}
+
+// A block that the state does not get, without any fatal error, ends the script's call with
+// Lua's memory error as before; the line ahead of it says where, as a pool that runs out does.
+TEST_F(LuaStateTest, ARefusedBlockIsNamedWithTheScriptsLine)
+{
+    lua_State* limited = LUA_NewState(256 * 1024);
+    LUA_OpenLibraries(limited);
+    const struct
+    {
+        const char* what;
+        lua_State* state;
+        std::string code;
+        const char* position;
+    } rows[] = {
+        {"above the largest block", m_state, TST_LuaBlockAboveTheLargest(""), "chunk:2"},
+        {"beyond the state's limit", limited, "\ns = string.rep('x', 1000000)", "chunk:2"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(LUA_ERRMEM, Run(row.code, row.state));
+        const std::string errors = testing::internal::GetCapturedStderr();
+        const std::string line = std::string("[SCRIPTERROR] a script ran out of memory at ") + row.position + " with ";
+        EXPECT_EQ(0u, errors.rfind(line, 0)) << errors;
+        EXPECT_EQ(errors.size() - 1, errors.find('\n')) << "one line: " << errors;
+        EXPECT_NE(std::string::npos, errors.find(" bytes in its Lua state\n")) << errors;
+        EXPECT_EQ(0, Run("small = 1", row.state));
+    }
+    LUA_CloseState(limited);
 }
 
 TEST_F(LuaStateTest, AByteLimitMakesAMemoryErrorNotACrash)

@@ -7,6 +7,7 @@
 #include "mem_alloc.h"
 #include "nod_script_fixture.h"
 #include "os_path.h"
+#include "tst_runout.h"
 
 namespace
 {
@@ -189,9 +190,9 @@ TEST_F(NodScriptTest, SetScriptLoadsRunsAndStartsTheScript)
           "missions\\Mission.sco:1 [main function: (null)]: boom"},
          ""},
         {"function __StartUp() started = 'half' error('late', 0) end",
-         {"[SCRIPTERROR] missions\\Mission.sco:1 [Lua function: (null)]: late",
+         {"[SCRIPTERROR] missions\\Mission.sco:1 [Lua function: __StartUp]: late",
           "[SCRIPTERROR] script \"missions\\Mission.sco\" error in __StartUp() function: "
-          "missions\\Mission.sco:1 [Lua function: (null)]: late"},
+          "missions\\Mission.sco:1 [Lua function: __StartUp]: late"},
          "half"},
     };
     for (const auto& row : rows) {
@@ -254,53 +255,56 @@ TEST_F(NodScriptTest, ScriptErrorsReachStandardErrorOnceWithTheirLine)
          "[main function: (null)]: at load"},
         {"error in __StartUp", "function __StartUp()\n  local x = 1\n  error('in start-up')\nend\n", LOAD,
          "script \"missions\\mission.sco\" error in __StartUp() function: missions\\mission.sco:3 "
-         "[Lua function: (null)]: in start-up"},
+         "[Lua function: __StartUp]: in start-up"},
         {"no __StartUp", "a = 1\n", LOAD, "script \"missions\\mission.sco\" no __StartUp() function defined"},
         {"error in a timer", "Scene = { Timer = function(thread)\n  error('in timer')\nend }\n" + bind, BEAT,
-         "script \"runner\" a thread returned error in 'Time' function: missions\\mission.sco:2 "
+         "script \"missions\\mission.sco\" a thread returned error in 'Time' function: missions\\mission.sco:2 "
          "[Lua function: handler]: in timer"},
         {"error in BeginPlay", "Scene = {}\nfunction Scene.BeginPlay(thread)\n  return string.rep()\nend\n" + bind,
          BEAT,
-         "script \"runner\" a thread returned error in 'BeginPlay' function: missions\\mission.sco:3 "
+         "script \"missions\\mission.sco\" a thread returned error in 'BeginPlay' function: missions\\mission.sco:3 "
          "[Lua function: handler]: bad argument #1 to 'rep' (string expected, got no value)"},
         {"error in a state function",
          "Scene = {}\nfunction Scene.Vessel_GotoArrived(thread, name)\n  local x = nil .. name\nend\n" + bind, EVENT,
-         "script \"runner\" returned \"LUA_ERRRUN\" in function \"Vessel_GotoArrived\": missions\\mission.sco:3 "
+         "script \"missions\\mission.sco\" returned \"LUA_ERRRUN\" in function \"Vessel_GotoArrived\": "
+         "missions\\mission.sco:3 "
          "[Lua function: (null)]: attempt to concatenate a nil value"},
         {"error in __GetStateFunction",
          "Scene = {}\nfunction __GetStateFunction(id, name)\n  error('no state for ' .. name)\nend\n" + bind, EVENT,
-         "script \"runner\" returned \"LUA_ERRRUN\" in __GetStateFunction: missions\\mission.sco:3 "
-         "[Lua function: (null)]: no state for Vessel_GotoArrived"},
+         "script \"missions\\mission.sco\" returned \"LUA_ERRRUN\" in __GetStateFunction: missions\\mission.sco:3 "
+         "[Lua function: __GetStateFunction]: no state for Vessel_GotoArrived"},
         // error() with a value that is no text: where it was raised, and what the value was.
         {"error() in __StartUp", "function __StartUp()\n  local x = 1\n  error()\nend\n", LOAD,
          "script \"missions\\mission.sco\" error in __StartUp() function: missions\\mission.sco:3 "
-         "[Lua function: (null)]: (error object is a nil value)"},
+         "[Lua function: __StartUp]: (error object is a nil value)"},
         {"error(nil) while loading", "a = 1\nerror(nil)\n", LOAD,
          "script \"missions\\mission.sco\" returned \"LUA_ERRRUN\" after loading: missions\\mission.sco:2 "
          "[main function: (null)]: (error object is a nil value)"},
         {"error({}) in __StartUp", "function __StartUp()\n  error({ code = 1 })\nend\n", LOAD,
          "script \"missions\\mission.sco\" error in __StartUp() function: missions\\mission.sco:2 "
-         "[Lua function: (null)]: (error object is a table value)"},
+         "[Lua function: __StartUp]: (error object is a table value)"},
         {"error(number) in __StartUp", "function __StartUp()\n\n  error(42)\nend\n", LOAD,
          "script \"missions\\mission.sco\" error in __StartUp() function: missions\\mission.sco:3 "
-         "[Lua function: (null)]: 42"},
+         "[Lua function: __StartUp]: 42"},
         {"error(number, 0) in a timer", "Scene = { Timer = function(thread)\n  error(7.5, 0)\nend }\n" + bind, BEAT,
-         "script \"runner\" a thread returned error in 'Time' function: missions\\mission.sco:2 "
+         "script \"missions\\mission.sco\" a thread returned error in 'Time' function: missions\\mission.sco:2 "
          "[Lua function: handler]: (error object is a number value: 7.5)"},
         {"error() in BeginPlay", "Scene = {}\nfunction Scene.BeginPlay(thread)\n  error()\nend\n" + bind, BEAT,
-         "script \"runner\" a thread returned error in 'BeginPlay' function: missions\\mission.sco:3 "
+         "script \"missions\\mission.sco\" a thread returned error in 'BeginPlay' function: missions\\mission.sco:3 "
          "[Lua function: handler]: (error object is a nil value)"},
         {"error(table) in a state function",
          "Scene = {}\nfunction Scene.Vessel_GotoArrived(thread, name)\n  error({})\nend\n" + bind, EVENT,
-         "script \"runner\" returned \"LUA_ERRRUN\" in function \"Vessel_GotoArrived\": missions\\mission.sco:3 "
+         "script \"missions\\mission.sco\" returned \"LUA_ERRRUN\" in function \"Vessel_GotoArrived\": "
+         "missions\\mission.sco:3 "
          "[Lua function: (null)]: (error object is a table value)"},
         {"error(boolean) in __GetStateFunction",
          "Scene = {}\nfunction __GetStateFunction(id, name)\n  error(false)\nend\n" + bind, EVENT,
-         "script \"runner\" returned \"LUA_ERRRUN\" in __GetStateFunction: missions\\mission.sco:3 "
-         "[Lua function: (null)]: (error object is a boolean value: false)"},
+         "script \"missions\\mission.sco\" returned \"LUA_ERRRUN\" in __GetStateFunction: missions\\mission.sco:3 "
+         "[Lua function: __GetStateFunction]: (error object is a boolean value: false)"},
         {"error(text) in a state function",
          "Scene = {}\nfunction Scene.Vessel_GotoArrived(thread, name)\n  error('no ' .. name)\nend\n" + bind, EVENT,
-         "script \"runner\" returned \"LUA_ERRRUN\" in function \"Vessel_GotoArrived\": missions\\mission.sco:3 "
+         "script \"missions\\mission.sco\" returned \"LUA_ERRRUN\" in function \"Vessel_GotoArrived\": "
+         "missions\\mission.sco:3 "
          "[Lua function: (null)]: no p"},
     };
     for (const auto& row : rows) {
@@ -333,24 +337,32 @@ TEST_F(NodScriptTest, ScriptErrorsReachStandardErrorOnceWithTheirLine)
     }
 }
 
-// A script that keeps tables until a pool is empty stops with the pool's fatal error, and the
-// line ahead of it says that the script ran out of memory, and where.
-TEST_F(NodScriptTest, AScriptOutOfMemoryIsNamedWithItsLineAheadOfThePoolsFatalError)
+// A script that runs out of memory is named with its line ahead of what follows: a script that
+// keeps tables until a pool is empty stops with the pool's fatal error; a block that its state
+// does not get ends the start-up or the handler with Lua's memory error, whose line names the
+// script by its file.
+TEST_F(NodScriptTest, AScriptOutOfMemoryIsNamedWithItsLineAheadOfWhatFollows)
 {
     const std::string keep = "  kept = {}\n  while true do\n    kept[#kept + 1] = { 1 }\n  end\n";
+    const std::string refused = TST_LuaBlockAboveTheLargest("  ");
+    const std::string timer =
+        "end }\nfunction __StartUp()\n  Thread_SetTimer(Thread_Bind(Node_Find(nil, '/a'), Scene), 0.05)\nend\n";
     const struct
     {
         const char* what;
         std::string script;
         u32 beat;
         const char* position;
+        const char* then;  // the line after it; none: the pool's fatal error
     } rows[] = {
-        {"while loading", "a = 1\n" + keep, 0, "missions\\mission.sco:4"},
-        {"in __StartUp", "function __StartUp()\n" + keep + "end\n", 0, "missions\\mission.sco:4"},
-        {"in a timer",
-         "Scene = { Timer = function(thread)\n" + keep +
-             "end }\nfunction __StartUp()\n  Thread_SetTimer(Thread_Bind(Node_Find(nil, '/a'), Scene), 0.05)\nend\n",
-         1, "missions\\mission.sco:4"},
+        {"a pool, while loading", "a = 1\n" + keep, 0, "missions\\mission.sco:4", nullptr},
+        {"a pool, in __StartUp", "function __StartUp()\n" + keep + "end\n", 0, "missions\\mission.sco:4", nullptr},
+        {"a pool, in a timer", "Scene = { Timer = function(thread)\n" + keep + timer, 1, "missions\\mission.sco:4",
+         nullptr},
+        {"a block, in __StartUp", "function __StartUp()\n" + refused + "end\n", 0, "missions\\mission.sco:3",
+         "script \"missions\\mission.sco\" error in __StartUp() function: not enough memory"},
+        {"a block, in a timer", "Scene = { Timer = function(thread)\n" + refused + timer, 1, "missions\\mission.sco:3",
+         "script \"missions\\mission.sco\" a thread returned error in 'Time' function: not enough memory"},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.what);
@@ -360,29 +372,31 @@ TEST_F(NodScriptTest, AScriptOutOfMemoryIsNamedWithItsLineAheadOfThePoolsFatalEr
         NOD_Script* script = NewScript("runner");
         const u32 before = MEM_GetBytesInUse();
         testing::internal::CaptureStderr();
-        std::string caption;
-        std::string message;
-        try {
+        const TST_Fatal fatal = TST_FatalOf([&] {
             SetScript("missions\\mission", script);
             if (row.beat)
                 Beat(0.05f, script);
-        } catch (const OS_FatalError& error) {
-            caption = error.Caption();
-            message = error.Message();
-        }
+        });
         const std::string errors = testing::internal::GetCapturedStderr();
-        // The pool's fatal error stays as it is.
-        EXPECT_EQ("SE_AllocateSegment()", caption);
-        EXPECT_EQ(0u, message.rfind("out of segments [", 0)) << message;
         const std::string line = std::string("[SCRIPTERROR] a script ran out of memory at ") + row.position + " with ";
         EXPECT_EQ(0u, errors.rfind(line, 0)) << errors;
-        EXPECT_EQ(errors.size() - 1, errors.find('\n')) << errors;  // once, and nothing else
-        EXPECT_NE(std::string::npos, errors.find(" bytes in its Lua state\n")) << errors;
+        const size_t next = errors.find('\n') + 1;
+        EXPECT_EQ(" bytes in its Lua state\n", errors.substr(errors.find(" bytes"), next - errors.find(" bytes")));
+        if (row.then == nullptr) {
+            // The pool's fatal error stays as it is.
+            EXPECT_EQ("SE_AllocateSegment()", fatal.caption);
+            EXPECT_EQ(0u, fatal.message.rfind("out of segments [", 0)) << fatal.message;
+            EXPECT_EQ(errors.size(), next) << "once, and nothing else: " << errors;
+        } else {
+            EXPECT_EQ("", fatal.caption);
+            EXPECT_EQ(std::string("[SCRIPTERROR] ") + row.then + "\n", errors.substr(next)) << errors;
+        }
         const std::vector<std::string> log = LogLines();
-        EXPECT_NE(log.end(), std::find(log.begin(), log.end(), errors.substr(0, errors.size() - 1)));
+        EXPECT_NE(log.end(), std::find(log.begin(), log.end(), errors.substr(0, next - 1)));
         delete script;
         delete a;
-        EXPECT_GT(before, MEM_GetBytesInUse());  // the kept tables went with the state
+        if (row.then == nullptr)
+            EXPECT_GT(before, MEM_GetBytesInUse());  // the kept tables went with the state
         ClearLog();
     }
 }
@@ -735,9 +749,9 @@ TEST_F(NodScriptTest, DeliveryOutcomes)
         {"function __GetStateFunction() error('no state', 0) end",
          NOD_Vessel_GotoArrived::Create(SIM_Name("path")),
          0,
-         {"[SCRIPTERROR] test:1 [Lua function: (null)]: no state",
+         {"[SCRIPTERROR] test:1 [Lua function: __GetStateFunction]: no state",
           "[SCRIPTERROR] script \"script\" returned \"LUA_ERRRUN\" in __GetStateFunction: "
-          "test:1 [Lua function: (null)]: no state"},
+          "test:1 [Lua function: __GetStateFunction]: no state"},
          false},
         {"function __GetStateFunction() return 1, {} end",
          NOD_Vessel_GotoArrived::Create(SIM_Name("path")),

@@ -10,6 +10,7 @@
 #include "tools_archive.h"
 #include "tools_bytes.h"
 #include "tools_tga.h"
+#include "tst_runout.h"
 
 namespace
 {
@@ -159,6 +160,28 @@ TEST(GfxPictureTGATest, ReadsTheSamePixelsTwiceInTwoFormats)
     EXPECT_EQ(bgra, ReadAll(twice, BGRA8888, 0));
     EXPECT_EQ(0x30, bgra[0]);
     EXPECT_EQ(0x80, bgra[23]);
+}
+
+// What a reader makes from an open picture is sized by its header: a pool that runs out while
+// the picture is open names it first; once it is closed, nothing does.
+TEST(GfxPictureTGATest, APoolThatRunsOutWhileAPictureIsOpenNamesIt)
+{
+    TST_TempDir dir;
+    dir.Write("map/h33.tga", TOOL_TGABytes(TOOL_MakeTGA(33, 33, 24, 0)));
+    for (const bool closed : {false, true}) {
+        SCOPED_TRACE(closed ? "closed" : "open");
+        GFX_PictureTGA picture;
+        ASSERT_EQ(1u, picture.Open("map\\h33.tga", 1));
+        if (closed)
+            picture.Close();
+        testing::internal::CaptureStderr();
+        {
+            TST_PoolRunOut pool;
+            EXPECT_FATAL(pool.Exhaust(40), "SE_AllocateSegment()", "out of segments [64]");
+        }
+        EXPECT_EQ(closed ? "" : "a pool ran out of memory while reading \"map\\h33.tga\"\n",
+                  testing::internal::GetCapturedStderr());
+    }
 }
 
 // The pixels follow the image ID and the colour map, whatever their sizes.

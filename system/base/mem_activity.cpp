@@ -1,0 +1,125 @@
+// The table of running activities that a pool names when it runs out.
+#include "mem_activity.h"
+
+#include <cstdio>
+
+#include "os_fatal.h"
+#include "os_string.h"
+
+namespace
+{
+struct MEM_ActivityEntry
+{
+    MEM_Describe describe = nullptr;  // null: a file being read, the subject its name
+    const void* subject = nullptr;
+    u32 serial = 0;
+    u32 running = 0;
+    u32 counted = 0;
+    s64 value = 0;
+    char key[MEM_ACTIVITY_KEY_BYTES] = {};
+};
+
+MEM_ActivityEntry s_entries[MEM_ACTIVITY_DEPTH];
+u32 s_depth = 0;
+u32 s_serial = 0;
+
+void DescribeReading(const MEM_ActivityEntry& _entry, char* _line, u32 _bytes)
+{
+    const char* file = (const char*)_entry.subject;
+    if (_entry.counted)
+        snprintf(_line, _bytes, "a pool ran out of memory while reading \"%s\", whose \"%s\" is %lld", file, _entry.key,
+                 (long long)_entry.value);
+    else
+        snprintf(_line, _bytes, "a pool ran out of memory while reading \"%s\"", file);
+}
+
+// An activity that ended under one still running stays until that one ends too: the top entry is
+// always one that runs.
+void DropEnded()
+{
+    while (s_depth > 0 && !s_entries[s_depth - 1].running)
+        --s_depth;
+}
+
+// The entry behind _slot and _serial while it runs, else null.
+MEM_ActivityEntry* RunningEntry(u32 _slot, u32 _serial)
+{
+    if (_serial == 0 || _slot >= s_depth || s_entries[_slot].serial != _serial || !s_entries[_slot].running)
+        return nullptr;
+    return &s_entries[_slot];
+}
+}  // namespace
+
+void MEM_Activity::BeginReading(const char* _file) { Begin(nullptr, _file); }
+
+void MEM_Activity::Begin(MEM_Describe _describe, const void* _subject)
+{
+    End();
+    if (s_depth >= MEM_ACTIVITY_DEPTH)
+        return;
+    // 0 stays the mark of an activity that is not recorded.
+    if (++s_serial == 0)
+        ++s_serial;
+    MEM_ActivityEntry& entry = s_entries[s_depth];
+    entry.describe = _describe;
+    entry.subject = _subject;
+    entry.serial = s_serial;
+    entry.running = 1;
+    entry.counted = 0;
+    m_slot = s_depth++;
+    m_serial = s_serial;
+}
+
+void MEM_Activity::End()
+{
+    MEM_ActivityEntry* entry = RunningEntry(m_slot, m_serial);
+    m_serial = 0;
+    if (entry == nullptr)
+        return;
+    entry->running = 0;
+    DropEnded();
+}
+
+void MEM_Activity::NoteCount(const char* _key, s64 _value)
+{
+    MEM_ActivityEntry* entry = RunningEntry(m_slot, m_serial);
+    if (entry == nullptr)
+        return;
+    OS_StrCopyBounded(entry->key, _key != nullptr ? _key : "", sizeof(entry->key));
+    entry->value = _value;
+    entry->counted = 1;
+}
+
+void MEM_DescribeActivity(char* _line, u32 _bytes)
+{
+    if (_bytes == 0)
+        return;
+    _line[0] = '\0';
+    for (u32 slot = s_depth; slot > 0 && _line[0] == '\0'; --slot) {
+        const MEM_ActivityEntry& entry = s_entries[slot - 1];
+        if (!entry.running)
+            continue;
+        if (entry.describe != nullptr)
+            entry.describe(entry.subject, _line, _bytes);
+        else
+            DescribeReading(entry, _line, _bytes);
+    }
+}
+
+void MEM_ReportActivity()
+{
+    // Not the shared format buffer: the caller of the allocation may hold a text in it.
+    char line[640];
+    MEM_DescribeActivity(line, sizeof(line));
+    if (line[0] != '\0')
+        OS_LogError(line);
+}
+
+u32 MEM_GetActivityDepth() { return s_depth; }
+
+void MEM_RestoreActivityDepth(u32 _depth)
+{
+    if (_depth < s_depth)
+        s_depth = _depth;
+    DropEnded();
+}

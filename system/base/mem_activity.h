@@ -1,0 +1,81 @@
+// What the program is doing while it allocates, so that a pool which runs out can say so.
+//
+// An activity is begun and ended by its owner: a file being read while its objects are made
+// (named by the file, and by the last count its reader took from it), or an activity that
+// names itself (a script's run: the command it called, or its Lua state's allocation). When a
+// segment pool has no free segment left, the innermost running activity that has something to
+// say puts one line on standard error and in the log, ahead of the pool's fatal error, which
+// stays as it is. Outside every activity nothing is written.
+//
+// Cost: beginning and ending one are a few stores into a fixed table, without allocation or
+// lock; still, a path taken hundreds of times a frame marks where it is in a variable of its own
+// that one activity's description reads, rather than beginning one each time.
+// Activities nested deeper than the table (MEM_ACTIVITY_DEPTH) are not recorded: the line then
+// names the innermost one that is.
+//
+// Activities may end out of order (a file kept open past the call that read it): one that
+// ended under a running one is passed over. An owner whose frame is left by a longjmp (a Lua
+// error) never ends its activity: the engine's entries into Lua take the depth before the call
+// and put it back after it (MEM_GetActivityDepth, MEM_RestoreActivityDepth).
+// Single-threaded, like the pools.
+#pragma once
+
+#include "os_types.h"
+
+enum : u32
+{
+    MEM_ACTIVITY_DEPTH = 256,
+    // Longest count key kept for the line; a longer one is cut.
+    MEM_ACTIVITY_KEY_BYTES = 64
+};
+
+// Writes the line that names an activity into _line (terminated, cut to _bytes), or leaves it
+// empty when the activity has nothing to say now: the one outside it is asked next. Called while
+// a pool is out of segments: it must not allocate from the pools.
+typedef void (*MEM_Describe)(const void* _subject, char* _line, u32 _bytes);
+
+// One activity's place in the table. Trivially destructible, so that it may live in frames
+// that a Lua error leaves by longjmp; owners end it themselves (MEM_Reading does on scope exit).
+class MEM_Activity
+{
+public:
+    // Reading _file and making its objects: "a pool ran out of memory while reading "<file>"".
+    // The name is kept, not copied: it must live until End.
+    void BeginReading(const char* _file);
+    // An activity that _describe names from _subject, which must live until End.
+    void Begin(MEM_Describe _describe, const void* _subject);
+    // Nothing when it is not running (or was dropped with the depth); it may begin again.
+    void End();
+    // A count just read from the file, which sizes what its reader makes next: the line then
+    // ends in ", whose "<key>" is <value>". Replaces the count noted before; the key is copied.
+    void NoteCount(const char* _key, s64 _value);
+    u32 IsRunning() const { return m_serial != 0; }
+
+private:
+    u32 m_slot = 0;
+    u32 m_serial = 0;  // 0: not running or not recorded
+};
+
+// An activity for one scope: a binary reader names its file while it reads it and makes what
+// the file describes.
+class MEM_Reading
+{
+public:
+    explicit MEM_Reading(const char* _file) { m_activity.BeginReading(_file); }
+    ~MEM_Reading() { m_activity.End(); }
+    MEM_Reading(const MEM_Reading&) = delete;
+    MEM_Reading& operator=(const MEM_Reading&) = delete;
+
+private:
+    MEM_Activity m_activity;
+};
+
+// The line of the innermost running activity that has one (empty when none has) into _line.
+void MEM_DescribeActivity(char* _line, u32 _bytes);
+// Puts that line on standard error and in the log; nothing outside every activity. The pools
+// call it before their "out of segments" fatal error.
+void MEM_ReportActivity();
+
+u32 MEM_GetActivityDepth();
+// Drops every activity begun since the depth was taken.
+void MEM_RestoreActivityDepth(u32 _depth);

@@ -1,0 +1,222 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "mem_activity.h"
+#include "mem_alloc.h"
+#include "test_dir.h"
+#include "tst_runout.h"
+
+namespace
+{
+// What a pool that ran out put on standard error and in the log, and its fatal error.
+struct RunOut
+{
+    std::string errors;
+    std::string log;
+    std::string caption;
+    std::string message;
+};
+
+// Empties the 64-byte pool and gives it back.
+RunOut RunOutOfSegments(const TST_TempDir& _dir)
+{
+    RunOut out;
+    TST_PoolRunOut pool;
+    testing::internal::CaptureStderr();
+    try {
+        pool.Exhaust(40);
+    } catch (const OS_FatalError& error) {
+        out.caption = error.Caption();
+        out.message = error.Message();
+    }
+    out.errors = testing::internal::GetCapturedStderr();
+    out.log = _dir.Exists("log.txt") ? _dir.Read("log.txt") : std::string();
+    return out;
+}
+
+// Names a command; an empty name is an activity with nothing to say.
+void DescribeCommand(const void* _subject, char* _line, u32 _bytes)
+{
+    const char* name = (const char*)_subject;
+    if (name[0] == '\0')
+        _line[0] = '\0';
+    else
+        snprintf(_line, _bytes, "a command ran out: %s", name);
+}
+
+// The terrain's description read, after its reader noted _counts (the last one is named).
+std::function<void(const std::function<void()>&)> ReadingCounted(std::vector<std::pair<std::string, s64>> _counts)
+{
+    return [_counts](const std::function<void()>& _run) {
+        MEM_Activity file;
+        file.BeginReading("ini\\terrain.des");
+        for (const auto& [key, value] : _counts)
+            file.NoteCount(key.c_str(), value);
+        _run();
+        file.End();
+    };
+}
+
+// A script command that reads the height field; with _fileEnded the file is done before the
+// pool runs out.
+std::function<void(const std::function<void()>&)> CommandReading(bool _fileEnded)
+{
+    return [_fileEnded](const std::function<void()>& _run) {
+        MEM_Activity command;
+        command.Begin(&DescribeCommand, "Node_ParseIniFile");
+        MEM_Activity file;
+        file.BeginReading("map\\h33.tga");
+        if (_fileEnded)
+            file.End();
+        _run();
+        file.End();
+        command.End();
+    };
+}
+
+// The terrain's description, and the height field read inside it; the description ends first,
+// and with _innerEnded the height field too, before the pool runs out.
+std::function<void(const std::function<void()>&)> OuterEndedFirst(bool _innerEnded)
+{
+    return [_innerEnded](const std::function<void()>& _run) {
+        MEM_Activity outer;
+        outer.BeginReading("ini\\terrain.des");
+        MEM_Activity inner;
+        inner.BeginReading("map\\h33.tga");
+        outer.End();
+        if (_innerEnded)
+            inner.End();
+        _run();
+        inner.End();
+    };
+}
+
+const char* const READING = "a pool ran out of memory while reading \"ini\\terrain.des\"";
+const char* const READING_PICTURE = "a pool ran out of memory while reading \"map\\h33.tga\"";
+}  // namespace
+
+// The innermost running activity, and only it, is named ahead of the pool's fatal error, which
+// stays as it is; outside every activity nothing is said.
+TEST(MemActivityTest, APoolThatRunsOutNamesTheInnermostActivityAheadOfItsFatalError)
+{
+    const struct
+    {
+        const char* what;
+        std::function<void(const std::function<void()>&)> within;
+        std::string line;  // empty: nothing said
+    } rows[] = {
+        {"no activity", [](const std::function<void()>& _run) { _run(); }, ""},
+        {"a file",
+         [](const std::function<void()>& _run) {
+             MEM_Reading reading("ini\\terrain.des");
+             _run();
+         },
+         READING},
+        {"a file with a count", ReadingCounted({{"NumOfTriangulationMaps", 4096}, {"NumOfTiles", 2000}}),
+         std::string(READING) + ", whose \"NumOfTiles\" is 2000"},
+        {"a count of a long key, cut", ReadingCounted({{std::string(80, 'k'), -3}}),
+         std::string(READING) + ", whose \"" + std::string(MEM_ACTIVITY_KEY_BYTES - 1, 'k') + "\" is -3"},
+        {"a script command",
+         [](const std::function<void()>& _run) {
+             MEM_Activity command;
+             command.Begin(&DescribeCommand, "Node_CreateNode");
+             _run();
+             command.End();
+         },
+         "a command ran out: Node_CreateNode"},
+        {"a file read by a command", CommandReading(false), READING_PICTURE},
+        {"the file ended, the command goes on", CommandReading(true), "a command ran out: Node_ParseIniFile"},
+        {"the outer one ended first", OuterEndedFirst(false), READING_PICTURE},
+        {"the inner one kept past the outer one's end", OuterEndedFirst(true), ""},
+        {"one with nothing to say passes to the one outside it, past one that ended",
+         [](const std::function<void()>& _run) {
+             MEM_Reading reading("ini\\terrain.des");
+             MEM_Activity ended;
+             ended.BeginReading("map\\h33.tga");
+             MEM_Activity silent;
+             silent.Begin(&DescribeCommand, "");
+             ended.End();
+             _run();
+             silent.End();
+         },
+         READING},
+        {"an ended one left on top when the depth is put back",
+         [](const std::function<void()>& _run) {
+             MEM_Reading reading("ini\\terrain.des");
+             const u32 depth = MEM_GetActivityDepth();
+             MEM_Activity ended;
+             ended.BeginReading("map\\h33.tga");
+             MEM_Activity skipped;
+             skipped.Begin(&DescribeCommand, "Node_CreateNode");
+             ended.End();  // under one that runs: it stays until that one goes
+             MEM_RestoreActivityDepth(depth + 1);
+             _run();
+         },
+         READING},
+        {"dropped with the depth, as a Lua error drops it",
+         [](const std::function<void()>& _run) {
+             MEM_Reading reading("ini\\terrain.des");
+             const u32 depth = MEM_GetActivityDepth();
+             MEM_Activity skipped;  // its owner's frame is left by longjmp: never ended
+             skipped.Begin(&DescribeCommand, "Node_CreateNode");
+             MEM_RestoreActivityDepth(depth);
+             _run();
+             // Ending it late touches nothing that runs now.
+             MEM_Activity later;
+             later.BeginReading("map\\h33.tga");
+             skipped.End();
+             EXPECT_TRUE(later.IsRunning());
+             later.End();
+         },
+         READING},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        TST_TempDir dir;
+        const u32 depth = MEM_GetActivityDepth();
+        RunOut out;
+        row.within([&] { out = RunOutOfSegments(dir); });
+        EXPECT_EQ(depth, MEM_GetActivityDepth()) << "every activity ended";
+        EXPECT_EQ("SE_AllocateSegment()", out.caption);
+        EXPECT_EQ("out of segments [64]", out.message);
+        const std::string fatal = "[TERMINATION] SE_AllocateSegment() out of segments [64]\n\n";
+        if (row.line.empty()) {
+            EXPECT_EQ("", out.errors);
+            EXPECT_EQ(fatal, out.log);
+        } else {
+            EXPECT_EQ(row.line + "\n", out.errors);
+            EXPECT_EQ(row.line + "\n" + fatal, out.log);
+        }
+    }
+}
+
+// Deeper than the table, activities are not recorded and the innermost recorded one is named;
+// below it again, every one is.
+TEST(MemActivityTest, NestingBeyondTheTableNamesTheInnermostRecorded)
+{
+    const u32 depth = MEM_GetActivityDepth();
+    std::vector<MEM_Activity> activities(MEM_ACTIVITY_DEPTH + 4);
+    std::vector<std::string> names;
+    for (size_t i = 0; i < activities.size(); ++i)
+        names.push_back("file" + std::to_string(i));
+    for (size_t i = 0; i < activities.size(); ++i)
+        activities[i].BeginReading(names[i].c_str());
+    char line[256];
+    MEM_DescribeActivity(line, sizeof(line));
+    const size_t last = MEM_ACTIVITY_DEPTH - 1 - depth;
+    EXPECT_EQ("a pool ran out of memory while reading \"" + names[last] + "\"", std::string(line));
+    EXPECT_FALSE(activities.back().IsRunning());
+    for (size_t i = activities.size(); i > 0; --i) {
+        activities[i - 1].End();
+        MEM_DescribeActivity(line, sizeof(line));
+        const std::string expected =
+            i > 1 ? "a pool ran out of memory while reading \"" + names[std::min(i - 2, last)] + "\"" : "";
+        EXPECT_EQ(expected, std::string(line)) << i;
+    }
+    EXPECT_EQ(depth, MEM_GetActivityDepth());
+}
