@@ -95,21 +95,41 @@ void MEM_DescribeActivity(char* _line, u32 _bytes)
     if (_bytes == 0)
         return;
     _line[0] = '\0';
-    for (u32 slot = s_depth; slot > 0 && _line[0] == '\0'; --slot) {
+    u32 slot = s_depth;
+    u32 reading = 0;
+    for (; slot > 0 && _line[0] == '\0'; --slot) {
         const MEM_ActivityEntry& entry = s_entries[slot - 1];
         if (!entry.running)
             continue;
-        if (entry.describe != nullptr)
-            entry.describe(entry.subject, _line, _bytes);
-        else
+        reading = entry.describe == nullptr;
+        if (reading)
             DescribeReading(entry, _line, _bytes);
+        else
+            entry.describe(entry.subject, MEM_DescribeAs::LINE, _line, _bytes);
+    }
+    if (!reading)
+        return;
+    // A file read for a script command is the script's doing as much as the file's: the
+    // nearest activity outside it that names a cause follows the file's line.
+    for (; slot > 0; --slot) {
+        const MEM_ActivityEntry& entry = s_entries[slot - 1];
+        if (!entry.running || entry.describe == nullptr)
+            continue;
+        char cause[MEM_ACTIVITY_LINE_BYTES];
+        cause[0] = '\0';
+        entry.describe(entry.subject, MEM_DescribeAs::CAUSE, cause, sizeof(cause));
+        if (cause[0] != '\0') {
+            const u32 used = OS_StrLen(_line);
+            snprintf(_line + used, _bytes - used, ", %s", cause);
+            return;
+        }
     }
 }
 
 void MEM_ReportActivity()
 {
     // Not the shared format buffer: the caller of the allocation may hold a text in it.
-    char line[640];
+    char line[MEM_ACTIVITY_LINE_BYTES];
     MEM_DescribeActivity(line, sizeof(line));
     if (line[0] != '\0')
         OS_LogError(line);

@@ -26,13 +26,24 @@ enum : u32
 {
     MEM_ACTIVITY_DEPTH = 256,
     // Longest count key kept for the line; a longer one is cut.
-    MEM_ACTIVITY_KEY_BYTES = 64
+    MEM_ACTIVITY_KEY_BYTES = 64,
+    // The longest line said, its file and cause included; a longer one is cut.
+    MEM_ACTIVITY_LINE_BYTES = 640
 };
 
-// Writes the line that names an activity into _line (terminated, cut to _bytes), or leaves it
-// empty when the activity has nothing to say now: the one outside it is asked next. Called while
-// a pool is out of segments: it must not allocate from the pools.
-typedef void (*MEM_Describe)(const void* _subject, char* _line, u32 _bytes);
+// How an activity is asked to describe itself: as the line (the innermost one that has
+// something to say), or as the cause of a file being read inside it, a phrase that follows the
+// file's line after ", " (a script command says where the script called it).
+enum class MEM_DescribeAs : u8
+{
+    LINE,
+    CAUSE
+};
+
+// Writes what names an activity into _line (terminated, cut to _bytes), or leaves it empty when
+// the activity has nothing to say now: the one outside it is asked next. Called while a pool is
+// out of segments: it must not allocate from the pools.
+typedef void (*MEM_Describe)(const void* _subject, MEM_DescribeAs _as, char* _line, u32 _bytes);
 
 // One activity's place in the table. Trivially destructible, so that it may live in frames
 // that a Lua error leaves by longjmp; owners end it themselves (MEM_Reading does on scope exit).

@@ -79,32 +79,39 @@ void DescribeStateMemory(const void* _record, char* _line, u32 _bytes)
              position, (unsigned long long)record->bytes);
 }
 
-// The line of a script command that runs out of memory: the script's position and the
-// command's name as the script called it.
-void DescribeCommand(const void* _state, char* _line, u32 _bytes)
+// What names a script command that runs out of memory: the script's position and the command's
+// name as the script called it; as the line of its own, or as the cause of a file it reads.
+void DescribeCommand(lua_State* _state, MEM_DescribeAs _as, char* _line, u32 _bytes)
 {
-    lua_State* state = (lua_State*)_state;
     char position[LUA_IDSIZE + 16];
-    ScriptPosition(state, position, sizeof(position));
+    ScriptPosition(_state, position, sizeof(position));
     lua_Debug debug;
     const char* name = nullptr;
-    if (lua_getstack(state, 0, &debug) && lua_getinfo(state, "n", &debug))
+    if (lua_getstack(_state, 0, &debug) && lua_getinfo(_state, "n", &debug))
         name = debug.name;
-    snprintf(_line, _bytes, "[SCRIPTERROR] a script ran out of memory%s%s calling %s",
-             position[0] != '\0' ? " at " : "", position, name != nullptr ? name : "a C function");
+    const char* at = position[0] != '\0' ? " at " : "";
+    if (_as == MEM_DescribeAs::CAUSE)
+        snprintf(_line, _bytes, "in the script command %s%s%s", name != nullptr ? name : "of a C function", at,
+                 position);
+    else
+        snprintf(_line, _bytes, "[SCRIPTERROR] a script ran out of memory%s%s calling %s", at, position,
+                 name != nullptr ? name : "a C function");
 }
 
 // The activity of a protected run, named by what runs in it when a pool runs out: the state's
 // allocator, else the script command innermost, else nothing (the engine's own work in the run,
 // named by whatever runs outside it). One activity per run, not per command or allocation: the
-// guard and the allocator only mark where they are, which the per-frame path hardly feels.
-void DescribeRun(const void*, char* _line, u32 _bytes)
+// guard and the allocator only mark where they are, which the per-frame path hardly feels. A
+// file that a command reads names the command as its cause.
+void DescribeRun(const void*, MEM_DescribeAs _as, char* _line, u32 _bytes)
 {
     _line[0] = '\0';
-    if (s_allocating != nullptr)
-        DescribeStateMemory(s_allocating, _line, _bytes);
-    else if (s_callIsCommand && s_callState != nullptr)
-        DescribeCommand(s_callState, _line, _bytes);
+    if (s_allocating != nullptr) {
+        if (_as == MEM_DescribeAs::LINE)
+            DescribeStateMemory(s_allocating, _line, _bytes);
+    } else if (s_callIsCommand && s_callState != nullptr) {
+        DescribeCommand(s_callState, _as, _line, _bytes);
+    }
 }
 
 // A block refused without a fatal error (above the largest block, the state's limit, the C
@@ -112,7 +119,7 @@ void DescribeRun(const void*, char* _line, u32 _bytes)
 // line says where, as a pool that runs out does.
 void* Refuse(const LUA_AllocRecord* _record)
 {
-    char line[640];
+    char line[MEM_ACTIVITY_LINE_BYTES];
     DescribeStateMemory(_record, line, sizeof(line));
     OS_LogError(line);
     return nullptr;

@@ -435,10 +435,19 @@ TEST(ProgramTest, APoolThatRunsOutIsNamedBeforeItsFatalError)
              return (size_t)0;
          },
          [&](size_t) { return terrain + "\"NumOfTiles\" is 2000"; }, "512"},
+        // The debris' description is read for the script's command, whose line follows the file.
         {"the scenario's debris",
-         [](TST_TempDir& _dir) { return AppendToScenario(_dir, "Setup.debrisCount = 10000000\n"); },
-         [](size_t) {
-             return std::string("a pool ran out of memory while reading \"vfx\\osd\\debris\\deb_small2.osd\"");
+         [](TST_TempDir& _dir) {
+             AppendToScenario(_dir, "Setup.debrisCount = 10000000\n");
+             const std::string text = _dir.Read("map/kovra1/script/quorvex.sco");
+             const size_t at = text.find("Node_ParseIniFile(debris, Setup.files.debris)");
+             EXPECT_NE(std::string::npos, at);
+             return (size_t)std::count(text.begin(), text.begin() + (std::ptrdiff_t)at, '\n') + 1;
+         },
+         [](size_t _line) {
+             return std::string("a pool ran out of memory while reading \"vfx\\osd\\debris\\deb_small2.osd\", in the "
+                                "script command Node_ParseIniFile at ") +
+                    SCENARIO + ":" + std::to_string(_line);
          },
          "128"},
         {"a script loop that makes nodes",

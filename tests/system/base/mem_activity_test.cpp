@@ -39,12 +39,15 @@ RunOut RunOutOfSegments(const TST_TempDir& _dir)
     return out;
 }
 
-// Names a command; an empty name is an activity with nothing to say.
-void DescribeCommand(const void* _subject, char* _line, u32 _bytes)
+// Names a command, as a line or as the cause of a file it reads; an empty name is an activity
+// with nothing to say.
+void DescribeCommand(const void* _subject, MEM_DescribeAs _as, char* _line, u32 _bytes)
 {
     const char* name = (const char*)_subject;
     if (name[0] == '\0')
         _line[0] = '\0';
+    else if (_as == MEM_DescribeAs::CAUSE)
+        snprintf(_line, _bytes, "for the command %s", name);
     else
         snprintf(_line, _bytes, "a command ran out: %s", name);
 }
@@ -129,7 +132,21 @@ TEST(MemActivityTest, APoolThatRunsOutNamesTheInnermostActivityAheadOfItsFatalEr
              command.End();
          },
          "a command ran out: Node_CreateNode"},
-        {"a file read by a command", CommandReading(false), READING_PICTURE},
+        {"a file read by a command, which is its cause", CommandReading(false),
+         std::string(READING_PICTURE) + ", for the command Node_ParseIniFile"},
+        {"a file read by a file read by a command: the innermost and the command",
+         [](const std::function<void()>& _run) {
+             MEM_Activity command;
+             command.Begin(&DescribeCommand, "Node_ParseIniFile");
+             MEM_Reading outer("ini\\terrain.des");
+             MEM_Activity silent;
+             silent.Begin(&DescribeCommand, "");
+             MEM_Reading inner("map\\h33.tga");
+             _run();
+             silent.End();
+             command.End();
+         },
+         std::string(READING_PICTURE) + ", for the command Node_ParseIniFile"},
         {"the file ended, the command goes on", CommandReading(true), "a command ran out: Node_ParseIniFile"},
         {"the outer one ended first", OuterEndedFirst(false), READING_PICTURE},
         {"the inner one kept past the outer one's end", OuterEndedFirst(true), ""},

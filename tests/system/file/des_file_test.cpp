@@ -604,33 +604,29 @@ TEST_F(DesFileTest, APoolThatRunsOutWhileAFileIsReadNamesItAndItsLastCount)
         {"opened", [](DES_File&, DES_Section&) {}, reading},
         {"a capacity read",
          [](DES_File&, DES_Section& _tile) {
-             s32 maps = 0;
-             _tile.GetCapacity("NumOfTriangulationMaps", 4096, &maps);
+             _tile.GetCapacity("NumOfTriangulationMaps", 4096);
          },
          reading + ", whose \"NumOfTriangulationMaps\" is 4096"},
         {"a count read after it",
          [](DES_File&, DES_Section& _tile) {
-             s32 maps = 0;
-             s32 tiles = 0;
-             _tile.GetCapacity("NumOfTriangulationMaps", 4096, &maps);
-             _tile.GetCountOfSections("NumOfTiles", "Tile", 10, &tiles);
+             _tile.GetCapacity("NumOfTriangulationMaps", 4096);
+             _tile.GetCount("NumOfTiles", DES_Items::SECTIONS, "Tile", 10);
          },
          reading + ", whose \"NumOfTiles\" is 2"},
         {"the first count noted again",
          [](DES_File& _file, DES_Section& _tile) {
-             s32 tiles = 0;
-             _tile.GetCountOfSections("NumOfTiles", "Tile", 10, &tiles);
+             _tile.GetCount("NumOfTiles", DES_Items::SECTIONS, "Tile", 10);
              _file.NoteCount("NumOfTriangulationMaps", 4096);
          },
          reading + ", whose \"NumOfTriangulationMaps\" is 4096"},
+        // The count is noted as it is read, ahead of its checks: a refusal is fatal in any case.
         {"a count refused",
          [](DES_File&, DES_Section& _tile) {
-             s32 maps = 0;
              EXPECT_FATAL(
-                 _tile.GetCapacity("NumOfTriangulationMaps", 100, &maps), "DesFile Error",
+                 _tile.GetCapacity("NumOfTriangulationMaps", 100), "DesFile Error",
                  "data \"NumOfTriangulationMaps\" in file \"terrain.des\" is 4096, more than the 100 it may be");
          },
-         reading},
+         reading + ", whose \"NumOfTriangulationMaps\" is 4096"},
         {"closed", [](DES_File& _file, DES_Section&) { _file.Close(); }, ""},
         {"kept open, its reading ended", [](DES_File& _file, DES_Section&) { _file.EndReading(); }, ""},
     };
@@ -660,8 +656,7 @@ TEST_F(DesFileTest, APoolThatRunsOutWhileAFileIsReadNamesItAndItsLastCount)
         DES_Section section;
         ASSERT_EQ(1u, inner.Open(&innerRoot, "inner.des"));
         ASSERT_EQ(1u, innerRoot.FindSection(&section, "Inner"));
-        s32 count = 0;
-        section.GetCount("Count", 10, &count);
+        section.GetCount("Count", 10);
         if (round == 1)
             inner.Close();
         testing::internal::CaptureStderr();

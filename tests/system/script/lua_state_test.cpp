@@ -207,7 +207,8 @@ TEST_F(LuaStateTest, APoolThatRunsOutWhileAChunkIsReadNamesTheChunk)
 
 // A pool that runs out while a script command runs is named by the script's position and the
 // command as the script called it; once the command returned, by the state that allocates; a
-// file the command reads is named itself. The pool's fatal error follows as it always was.
+// file the command reads is named itself, the command after it. The pool's fatal error follows
+// as it always was.
 TEST_F(LuaStateTest, APoolThatRunsOutInAScriptCommandNamesTheScriptsLineAndTheCommand)
 {
     const std::string ran = "[SCRIPTERROR] a script ran out of memory at ";
@@ -220,7 +221,9 @@ TEST_F(LuaStateTest, APoolThatRunsOutInAScriptCommandNamesTheScriptsLineAndTheCo
         {"by its global name", "x = 1\nExhaust()\n", ran + "chunk:2 calling Exhaust\n"},
         {"by a local name", "local take = Exhaust\n\ntake()\n", ran + "chunk:3 calling take\n"},
         {"by a library function", "pcall(Exhaust)", ran + "chunk:1 calling a C function\n"},
-        {"a file it reads", "ExhaustReading()", "a pool ran out of memory while reading \"gfx\\font\\font1.tga\"\n"},
+        {"a file it reads, the command its cause", "x = 1\nExhaustReading()",
+         "a pool ran out of memory while reading \"gfx\\font\\font1.tga\", in the script command ExhaustReading at "
+         "chunk:2\n"},
         {"after it returned", "Count()\nlocal kept = {}\nwhile true do kept[#kept + 1] = { 1 } end\n",
          ran + "chunk:3 with "},
     };
