@@ -397,13 +397,30 @@ void SetKey(std::string& _text, const std::string& _key, const std::string& _val
     _text.replace(at, end - at, _key + " = " + _value);
 }
 
+// The number of the scenario's line that holds _text.
+size_t ScenarioLineOf(const TST_TempDir& _dir, const std::string& _text)
+{
+    const std::string text = _dir.Read("map/kovra1/script/quorvex.sco");
+    const size_t at = text.find(_text);
+    EXPECT_NE(std::string::npos, at) << _text;
+    return (size_t)std::count(text.begin(), text.begin() + (std::ptrdiff_t)std::min(at, text.size()), '\n') + 1;
+}
+
+// What follows the line of a file that the scenario's command _command at its line _line reads.
+std::string InTheCommand(const std::string& _command, size_t _line)
+{
+    return ", in the script command " + _command + " at " + SCENARIO + ":" + std::to_string(_line);
+}
+
 // Counts that the limits admit but the pools cannot serve stop with the pool's fatal error, as
 // they did; standard error first names what the program was doing, the innermost: the terrain's
 // description and the count that made what ran out, the description that a node made by the
-// script was reading, or the script's line and the command that ran there.
+// script was reading (each followed by the script's command that reads it), or the script's line
+// and the command that ran there.
 TEST(ProgramTest, APoolThatRunsOutIsNamedBeforeItsFatalError)
 {
     const std::string terrain = "a pool ran out of memory while reading \"vfx\\terrain\\sample\\terrain.des\", whose ";
+    static const char* const LOAD = "Terrain_LoadTerrain(";
     const struct
     {
         const char* what;
@@ -414,9 +431,12 @@ TEST(ProgramTest, APoolThatRunsOutIsNamedBeforeItsFatalError)
         {"the terrain's extra maps",
          [](TST_TempDir& _dir) {
              ChangeTerrain(_dir, [](std::string& _text) { SetKey(_text, "NumOfTriangulationMaps", "4096"); });
-             return (size_t)0;
+             return ScenarioLineOf(_dir, LOAD);
          },
-         [&](size_t) { return terrain + "\"NumOfTriangulationMaps\" is 4096"; }, "512"},
+         [&](size_t _line) {
+             return terrain + "\"NumOfTriangulationMaps\" is 4096" + InTheCommand("Terrain_LoadTerrain", _line);
+         },
+         "512"},
         {"the terrain's tile types",
          [](TST_TempDir& _dir) {
              ChangeTerrain(_dir, [](std::string& _text) {
@@ -432,22 +452,18 @@ TEST(ProgramTest, APoolThatRunsOutIsNamedBeforeItsFatalError)
                  _text.insert(end, more);
                  SetKey(_text, "NumOfTiles", "2000");
              });
-             return (size_t)0;
+             return ScenarioLineOf(_dir, LOAD);
          },
-         [&](size_t) { return terrain + "\"NumOfTiles\" is 2000"; }, "512"},
-        // The debris' description is read for the script's command, whose line follows the file.
+         [&](size_t _line) { return terrain + "\"NumOfTiles\" is 2000" + InTheCommand("Terrain_LoadTerrain", _line); },
+         "512"},
         {"the scenario's debris",
          [](TST_TempDir& _dir) {
              AppendToScenario(_dir, "Setup.debrisCount = 10000000\n");
-             const std::string text = _dir.Read("map/kovra1/script/quorvex.sco");
-             const size_t at = text.find("Node_ParseIniFile(debris, Setup.files.debris)");
-             EXPECT_NE(std::string::npos, at);
-             return (size_t)std::count(text.begin(), text.begin() + (std::ptrdiff_t)at, '\n') + 1;
+             return ScenarioLineOf(_dir, "Node_ParseIniFile(debris, Setup.files.debris)");
          },
          [](size_t _line) {
-             return std::string("a pool ran out of memory while reading \"vfx\\osd\\debris\\deb_small2.osd\", in the "
-                                "script command Node_ParseIniFile at ") +
-                    SCENARIO + ":" + std::to_string(_line);
+             return "a pool ran out of memory while reading \"vfx\\osd\\debris\\deb_small2.osd\"" +
+                    InTheCommand("Node_ParseIniFile", _line);
          },
          "128"},
         {"a script loop that makes nodes",

@@ -602,10 +602,7 @@ TEST_F(DesFileTest, APoolThatRunsOutWhileAFileIsReadNamesItAndItsLastCount)
         std::string line;
     } rows[] = {
         {"opened", [](DES_File&, DES_Section&) {}, reading},
-        {"a capacity read",
-         [](DES_File&, DES_Section& _tile) {
-             _tile.GetCapacity("NumOfTriangulationMaps", 4096);
-         },
+        {"a capacity read", [](DES_File&, DES_Section& _tile) { _tile.GetCapacity("NumOfTriangulationMaps", 4096); },
          reading + ", whose \"NumOfTriangulationMaps\" is 4096"},
         {"a count read after it",
          [](DES_File&, DES_Section& _tile) {
