@@ -136,18 +136,15 @@ void FX_PhysicalAnimationController::ReadSegment(DES_Section* _segment, s32 _ind
     f32 force[3];
     _segment->GetVector3("Force", force);
     _info->Force = {force[0], force[1], force[2]};
-    s32 nob = 0;
-    _segment->GetS32("NOB", &nob);
     // The filters' weight dt / (tau + dt) leaves 0..1 for a negative time constant, and a
     // length limit of 0 thins the bone by 1 / sqrt(0).
     if (!(_info->PositionElasticity >= 0.0f) || !(_info->OrientationElasticity >= 0.0f))
         OS_Fatal(INIT, OS_Format("negative elasticity in Segment%d of file \"%s\"", _index, file));
     if (!(_info->MinLengthStretch > 0.0f) || !(_info->MaxLengthStretch > 0.0f))
         OS_Fatal(INIT, OS_Format("length stretch not above 0 in Segment%d of file \"%s\"", _index, file));
-    if (nob < 0)
-        OS_Fatal(INIT, OS_Format("negative NOB %d in Segment%d of file \"%s\"", nob, _index, file));
-    // Every key is read before the list is made, so a count the section does not back
-    // stops in the getter, not in the allocator.
+    // Every bone is an entry of the section, found before the list is made, so a count the
+    // section does not back stops in the getter, not in the allocator.
+    const s32 nob = _segment->GetCount("NOB", DES_Items::ENTRIES, "B", DES_LIMIT_FAR_ABOVE_ANY_SCENE);
     s32 bone = 0;
     for (s32 k = 0; k < nob; ++k) {
         _segment->GetS32Indexed("B", (u32)k, &bone);

@@ -38,8 +38,8 @@ void VCA_AnimData::Load(const char* _animationFile, const char* _referenceFile)
     DES_Section reference;
     VCA_OpenAnimData(&animationFile, &animation, _animationFile, WHERE);
     VCA_OpenAnimData(&referenceFile, &reference, _referenceFile, WHERE);
-    const s32 bones = VCA_ReadBoneCount(&animation, WHERE);
-    const s32 skeletonBones = VCA_ReadBoneCount(&reference, WHERE);
+    const s32 bones = VCA_ReadBoneCount(&animation);
+    const s32 skeletonBones = VCA_ReadBoneCount(&reference);
     Clear();
     // Entry i animates skeleton bone i: the binding walks the entries over the skeleton.
     if (bones > skeletonBones)

@@ -12,13 +12,10 @@ void VCA_OpenAnimData(DES_File* _file, DES_Section* _animData, const char* _path
         DES_FatalSection(_where, "AnimData", _file->GetName());
 }
 
-s32 VCA_ReadBoneCount(DES_Section* _animData, const char* _where)
+s32 VCA_ReadBoneCount(DES_Section* _animData)
 {
-    s32 count = 0;
-    _animData->GetS32("NOB", &count);
-    if (count < 0)
-        OS_Fatal(_where, OS_Format("negative bone count %d in file \"%s\"", count, _animData->GetFile()->GetName()));
-    return count;
+    // Each bone is a section of the file, which its reader finds before it makes anything.
+    return _animData->GetCount("NOB", DES_LIMIT_FAR_ABOVE_ANY_SCENE);
 }
 
 void VCA_FindBone(DES_Section* _animData, s32 _index, DES_Section* _bone, const char* _where)

@@ -8,8 +8,8 @@
 // Opens _path and finds its section AnimData; a missing section is fatal with the file name
 // (caption "DES FILE ERROR", _where naming the reader).
 void VCA_OpenAnimData(DES_File* _file, DES_Section* _animData, const char* _path, const char* _where);
-// NOB of AnimData; a negative count is fatal with the file name.
-s32 VCA_ReadBoneCount(DES_Section* _animData, const char* _where);
+// NOB of AnimData, a count of its bone sections: below 0 or beyond what the file holds is fatal.
+s32 VCA_ReadBoneCount(DES_Section* _animData);
 // Bone section _index, or fatal with the file name.
 void VCA_FindBone(DES_Section* _animData, s32 _index, DES_Section* _bone, const char* _where);
 // The sample section SV0 of a bone, or fatal with the file name.

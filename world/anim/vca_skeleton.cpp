@@ -158,7 +158,7 @@ void VCA_Skeleton::Load(const char* _path)
     DES_File file;
     DES_Section animData;
     VCA_OpenAnimData(&file, &animData, _path, where);
-    const s32 total = VCA_ReadBoneCount(&animData, where);
+    const s32 total = VCA_ReadBoneCount(&animData);
     Clear();
     animData.RequireSectionsIndexed("B", (u32)total, where);
 

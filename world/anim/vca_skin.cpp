@@ -52,7 +52,7 @@ void VCA_Skin::LoadReferenceFrame(const char* _path)
     DES_File file;
     DES_Section animData;
     VCA_OpenAnimData(&file, &animData, _path, LOAD);
-    const s32 bones = VCA_ReadBoneCount(&animData, LOAD);
+    const s32 bones = VCA_ReadBoneCount(&animData);
     s32 ignored = 0;
     animData.GetS32("NOSV", &ignored);
     MEM_Free(links);

@@ -18,14 +18,11 @@ const u32 UNUSED = 0xFFFFFFFFu;
 // caller sizes its array from the count, so a count far beyond the file's records stops at the
 // first missing one instead of asking for gigabytes first.
 s32 ReadRecordSection(DES_Section& _root, DES_Section* _section, const char* _name, const char* _countKey,
-                      const char* _stem, const char* _illegalCount, const char* _file)
+                      const char* _stem, const char* _file)
 {
     if (!_root.FindSection(_section, _name))
         DES_FatalSection(LOAD_WHERE, _name, _file);
-    s32 count = 0;
-    _section->GetS32(_countKey, &count);
-    if (count < 0)
-        OS_Fatal(_illegalCount, _file);
+    const s32 count = _section->GetCount(_countKey, DES_LIMIT_FAR_ABOVE_ANY_MESH);
     _section->RequireSectionsIndexed(_stem, (u32)count, LOAD_WHERE);
     return count;
 }
@@ -53,8 +50,7 @@ u32 MTO_Patch::Load(const char* _path)
     snprintf(m_name, sizeof(m_name), "%s", name);
 
     DES_Section triangles;
-    const s32 triangleCount = ReadRecordSection(root, &triangles, "Triangle", "NumOfT", "T",
-                                                "MTO_Patch::Load() - illegal number of triangles", name);
+    const s32 triangleCount = ReadRecordSection(root, &triangles, "Triangle", "NumOfT", "T", name);
 
     FreeRecords();
     if (triangleCount > 0)
@@ -84,8 +80,7 @@ u32 MTO_Patch::Load(const char* _path)
     }
 
     DES_Section patches;
-    const s32 patchCount = ReadRecordSection(root, &patches, "Patch", "NumOfP", "P",
-                                             "MTO_Patch::Load() - illegal number of patches", name);
+    const s32 patchCount = ReadRecordSection(root, &patches, "Patch", "NumOfP", "P", name);
 
     if (patchCount > 0)
         m_patches = (MTO_PatchRecord*)MEM_Alloc((u32)patchCount * (u32)sizeof(MTO_PatchRecord));

@@ -177,10 +177,12 @@ TEST_F(FxPhysicalAnimationControllerTest, BadDescriptionsStopInInit)
         "negative elasticity in Segment0 of file \"obj.des\"");
     add([](TOOL_PhysicalAnimation& _d) { _d.segments[1].orientationElasticity = -0.5f; }, init,
         "negative elasticity in Segment1 of file \"obj.des\"");
-    add([](TOOL_PhysicalAnimation& _d) { _d.segments[0].nob = -3; }, init,
-        "negative NOB -3 in Segment0 of file \"obj.des\"");
+    add([](TOOL_PhysicalAnimation& _d) { _d.segments[0].nob = -3; }, "DesFile Error",
+        "data \"NOB\" in file \"obj.des\" is -3, below 0");
     add([](TOOL_PhysicalAnimation& _d) { _d.segments[0].nob = 1000000000; }, "DesFile Error",
-        "data \"B1\" not found in file \"obj.des\"");
+        "data \"NOB\" in file \"obj.des\" is 1000000000, more than the 65536 it may be");
+    add([](TOOL_PhysicalAnimation& _d) { _d.segments[0].nob = 5; }, "DesFile Error",
+        "data \"NOB\" in file \"obj.des\" is 5, but the file holds 1 entries from \"B0\" on (no \"B1\")");
     add([](TOOL_PhysicalAnimation& _d) { _d.omitKey = "Force"; }, "DesFile Error",
         "data \"Force\" not found in file \"obj.des\"");
     for (const Case& c : cases) {

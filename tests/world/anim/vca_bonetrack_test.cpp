@@ -233,7 +233,7 @@ TEST_F(VcaAnimDataTest, EveryLoadCheckStopsWithTheFileName)
     const Case cases[] = {
         {TOOL_AnimDataText(tooMany), "VCA_AnimData::Load()",
          "animation file \"animation\\bad.des\" has 4 bones, its skeleton \"animation\\walker.msh\" 3"},
-        {TOOL_AnimDataText(negative), "VCA_AnimData::Load()", "negative bone count -2 in file \"animation\\bad.des\""},
+        {TOOL_AnimDataText(negative), "DesFile Error", "data \"NOB\" in file \"animation\\bad.des\" is -2, below 0"},
         {"[Other]\n{\n    A = 1\n}\n" + TOOL_AnimDataText(noAnimData), "DES FILE ERROR",
          "(VCA_AnimData::Load()): Get [\"AnimData\"] in file \"animation\\bad.des\" failed"},
     };

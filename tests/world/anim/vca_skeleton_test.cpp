@@ -90,8 +90,8 @@ TEST_F(VcaSkeletonTest, BrokenReferenceFilesStopWithTheFileName)
     negative.nob = -2;
     WriteReference(negative);
     VCA_Skeleton skeleton;
-    EXPECT_FATAL(skeleton.Load("animation\\bad.msh"), "VCA_Skeleton::Load()",
-                 "negative bone count -2 in file \"animation\\bad.msh\"");
+    EXPECT_FATAL(skeleton.Load("animation\\bad.msh"), "DesFile Error",
+                 "data \"NOB\" in file \"animation\\bad.msh\" is -2, below 0");
 }
 
 // ---- VCA_Bone ----

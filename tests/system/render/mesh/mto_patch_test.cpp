@@ -202,8 +202,10 @@ TEST_F(PatchTest, RecordsNamingWhatDoesNotExistAreFatalWithTheFileName)
         return patch;
     };
     const Case loads[] = {
-        {with([](TOOL_Patch& p) { p.numOfT = -2; }), "MTO_Patch::Load() - illegal number of triangles", "p.pat"},
-        {with([](TOOL_Patch& p) { p.numOfP = -2; }), "MTO_Patch::Load() - illegal number of patches", "p.pat"},
+        {with([](TOOL_Patch& p) { p.numOfT = -2; }), "DesFile Error",
+         "data \"NumOfT\" in file \"p.pat\" is -2, below 0"},
+        {with([](TOOL_Patch& p) { p.numOfP = -2; }), "DesFile Error",
+         "data \"NumOfP\" in file \"p.pat\" is -2, below 0"},
         {with([](TOOL_Patch& p) { p.patches[0].count = 3; }),
          "MTO_Patch::Load() - patch references unknown triangle records", "p.pat"},
         {with([](TOOL_Patch& p) { p.patches[0].first = -1; }),
@@ -217,7 +219,9 @@ TEST_F(PatchTest, RecordsNamingWhatDoesNotExistAreFatalWithTheFileName)
          "p.pat"},
         {with([](TOOL_Patch& p) { p.triangles[0].part = -1; }), "MTO_Patch::Load() - triangle record out of range",
          "p.pat"},
-        {with([](TOOL_Patch& p) { p.numOfT = 2000000000; }), "DES FILE ERROR",
+        {with([](TOOL_Patch& p) { p.numOfT = 2000000000; }), "DesFile Error",
+         "data \"NumOfT\" in file \"p.pat\" is 2000000000, more than the 1048576 it may be"},
+        {with([](TOOL_Patch& p) { p.numOfT = 5; }), "DES FILE ERROR",
          "(MTO_Patch::Load): Get [\"T2\"] in file \"p.pat\" failed"},
         {with([](TOOL_Patch& p) { p.numOfP = 2; }), "DES FILE ERROR",
          "(MTO_Patch::Load): Get [\"P1\"] in file \"p.pat\" failed"},
