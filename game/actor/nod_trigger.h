@@ -2,10 +2,10 @@
 // entering and leaving its presence, acoustic and visibility ranges, through the sensor state
 // behaviour, which the Trigger_* messages set up.
 //
-// It carries sensor 1 of its contact parts (idle until a sensing flag is on) in a state
-// behaviour list of one entry, with the owner record the behaviour reads. It never moves by
-// itself: its coordinate system, its father and the position messages place it. One thread,
-// inside the step's node pass.
+// It carries sensor 1 of its contact parts (idle until a sensing flag is on) and the sensor
+// behaviour in its state behaviour list, with the owner record the behaviour reads. It never
+// moves by itself: its coordinate system, its father and the position messages place it. One
+// thread, inside the step's node pass.
 #pragma once
 
 #include "bhv_behaviourlist.h"

@@ -1,6 +1,6 @@
 // The computer-driven ground vehicle: a shielded body moved by its vehicle motion model, which
 // drives it along its forward axis and keeps height, pitch and roll on the ground under its
-// box; five action behaviours in one exclusive slot, four state behaviours, and an optional
+// box; the action behaviours of one exclusive slot, its state behaviours, and an optional
 // turret son "Turm1" that does its shooting. It dies without debris when its shield is
 // exhausted.
 //

@@ -1,5 +1,5 @@
 // The computer-driven submarine: a shielded body moved by its vessel motion model, steered by
-// seven action behaviours in one exclusive slot and watched by four state behaviours, carrying
+// the action behaviours of its exclusive slot and watched by its state behaviours, carrying
 // optional launchers ("torlaunch", "buzzlaunch"), a gun ("gun") and turrets as sons. It ejects
 // buzzers against homing torpedoes and dies, leaving debris and shrapnel, when its shield is
 // exhausted.

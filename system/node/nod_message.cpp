@@ -271,21 +271,15 @@ constexpr bool EachCodeHasItsOwnType(std::integer_sequence<s32, CODES...> _codes
 static_assert(EachCodeHasItsOwnType(std::make_integer_sequence<s32, NOD_ARG_LAST>{}),
               "two type codes share a C++ type");
 
-constexpr u32 IDS[] = {
-#define NOD_MESSAGE(_classPart, _scriptFamily, _message, _id, _in, _out) _id,
-#include "nod_catalogue.inc"
-};
-
 constexpr bool Ascending()
 {
-    for (u32 i = 1; i < sizeof(IDS) / sizeof(IDS[0]); ++i) {
-        if (IDS[i] <= IDS[i - 1])
+    for (u32 i = 1; i < NOD_MESSAGE_COUNT; ++i) {
+        if (NOD_MESSAGE_IDS[i] <= NOD_MESSAGE_IDS[i - 1])
             return false;
     }
     return true;
 }
 static_assert(Ascending(), "catalogue ids must be unique and ascending");
-static_assert(sizeof(IDS) / sizeof(IDS[0]) == 257, "the catalogue has 257 messages");
 
 // Registration.
 
@@ -309,8 +303,8 @@ constexpr Entry ENTRIES[] = {
 #include "nod_catalogue.inc"
 };
 
-constexpr u32 ENTRY_COUNT = sizeof(ENTRIES) / sizeof(ENTRIES[0]);
-NOD_MessagePrototype* s_instances[ENTRY_COUNT] = {};
+static_assert(std::size(ENTRIES) == NOD_MESSAGE_COUNT, "one instance slot per catalogue entry");
+NOD_MessagePrototype* s_instances[NOD_MESSAGE_COUNT] = {};
 u32 s_instanceCount = 0;
 }  // namespace
 

@@ -27,6 +27,7 @@
 #pragma once
 
 #include <array>
+#include <iterator>
 #include <tuple>
 #include <type_traits>
 
@@ -418,6 +419,15 @@ private:
 #include "nod_catalogue.inc"
 
 #undef NOD_MESSAGE
+
+// The catalogue's ids, one per line in its order (ascending), and how many kinds it holds:
+// both follow from the lines, so a line added or taken away changes them with it and every
+// count of the catalogue is derived from them.
+inline constexpr u32 NOD_MESSAGE_IDS[] = {
+#define NOD_MESSAGE(_classPart, _scriptFamily, _message, _id, _in, _out) _id,
+#include "nod_catalogue.inc"
+};
+inline constexpr u32 NOD_MESSAGE_COUNT = (u32)std::size(NOD_MESSAGE_IDS);
 
 // Handlers that consume a message without a reply.
 //

@@ -39,31 +39,6 @@
 namespace
 {
 
-// The whole scene's figures are TST_SAMPLE_RUN (sample_run_figures.h). Its first ten seconds,
-// the flight in over the sea floor alone: two runs of one start.
-const TST_RunFigures SHORT = {
-    "10",
-    "NUM FRAMES : 302",
-    "NUM POLYS  : 6502476",
-    "MIN POLY/F : 2252",
-    "MAX POLY/F : 23350",
-    {
-        "[LOG] effects: released 7 garbage 3",
-        "[LOG] armed: bullets 0 launched 0 debris 0 gone 0",
-        "[LOG] orders: Vessel_PatrolFinished 0 Vessel_GotoPosReached 0 Vessel_GotoArrived 0 Vessel_SinkFinished 0 "
-        "Vessel_EscortPosReached 0 Vessel_EscortOverride 0 Vessel_EscapeToPositionFinished 0 "
-        "Vehicle_PatrolOverride 0 Vehicle_ParkPatrolFinished 0 Vehicle_GotoPosReached 0 Vehicle_GotoArrived 0 "
-        "Trigger_EnterPresence 0 Body_EnemyArrivalPatrol 0 Body_EnemyArrival 0 Body_ObjectDestroyed 0",
-        "[LOG] battle: Vessel_AttackOver 0 Vessel_AttackOverride 0 Vehicle_AttackOver 0 Turret_ComplexAttackOver 0 "
-        "Turret_PatrolFinished 0 Turret_FollowFinished 0 Turret_TargetLost 0 Turret_LeavingCastratedMode 0 "
-        "shots 0 torpedoes 0",
-    },
-    {
-        "[LOG] shot: 0 fly /drone1",
-        "[LOG] shot: 7 follow /fountain",
-    },
-};
-
 // The bodies the engine makes from what the scene places: a class (or a class derived from it)
 // and the class of the bodies it launches, fires or bursts into.
 const std::pair<const char*, const char*> MADE_BY[] = {
@@ -142,7 +117,7 @@ protected:
         ASSERT_EQ(0, std::system(generate.c_str())) << m_dir.Read("datagen.txt");
     }
 
-    void SetUp() override { Generate(SHORT); }
+    void SetUp() override { Generate(TST_SHORT_RUN); }
 
     // Runs the program with the key script. A run that has not ended one second of frames past
     // the scene's frames is stopped by the program (its frame limit) and fails the test with the

@@ -1,8 +1,10 @@
-// The figures of the whole sample scene's run (the generator's full output, 90 seconds), which
-// both the program's end-to-end run and the undrawn replay of the same run assert: the results
-// file's pinned counts, the log's probe and story lines, the director's shot lines and the
-// armed bodies' deaths; and how both pick those lines out of the log. A change to what the scene
-// draws or how its fight goes changes them: pin them again from a real run of the program then.
+// The figures of the sample scene's runs: the whole scene's (the generator's full output, 90
+// seconds), which both the program's end-to-end run and the undrawn replay of the same run
+// assert, and its first ten seconds', which the end-to-end test asserts: the results file's
+// pinned counts, the log's probe and story lines, the director's shot lines and the armed
+// bodies' deaths; and how both pick those lines out of the log. A change to what the scene
+// draws, to what its end timer counts or to how its fight goes changes them: pin them again
+// from a real run of the program then.
 #pragma once
 
 #include <cmath>
@@ -116,6 +118,32 @@ inline const TST_RunFigures TST_SAMPLE_RUN = {
         "[LOG] shot: 58 follow /raider2",
         "[LOG] shot: 68 follow /vehicle1",
         "[LOG] shot: 78 fly /player1",
+    },
+};
+
+// The scene's first ten seconds, the flight in over the sea floor alone, which the end-to-end
+// test runs twice from one start: nothing is ordered or fought yet, but every count of the end
+// timer's lines is there.
+inline const TST_RunFigures TST_SHORT_RUN = {
+    "10",
+    "NUM FRAMES : 302",
+    "NUM POLYS  : 6502476",
+    "MIN POLY/F : 2252",
+    "MAX POLY/F : 23350",
+    {
+        "[LOG] effects: released 7 garbage 3",
+        "[LOG] armed: bullets 0 launched 0 debris 0 gone 0",
+        "[LOG] orders: Vessel_PatrolFinished 0 Vessel_GotoPosReached 0 Vessel_GotoArrived 0 Vessel_SinkFinished 0 "
+        "Vessel_EscortPosReached 0 Vessel_EscortOverride 0 Vessel_EscapeToPositionFinished 0 "
+        "Vehicle_PatrolOverride 0 Vehicle_ParkPatrolFinished 0 Vehicle_GotoPosReached 0 Vehicle_GotoArrived 0 "
+        "Trigger_EnterPresence 0 Body_EnemyArrivalPatrol 0 Body_EnemyArrival 0 Body_ObjectDestroyed 0",
+        "[LOG] battle: Vessel_AttackOver 0 Vessel_AttackOverride 0 Vehicle_AttackOver 0 Turret_ComplexAttackOver 0 "
+        "Turret_PatrolFinished 0 Turret_FollowFinished 0 Turret_TargetLost 0 Turret_LeavingCastratedMode 0 "
+        "shots 0 torpedoes 0",
+    },
+    {
+        "[LOG] shot: 0 fly /drone1",
+        "[LOG] shot: 7 follow /fountain",
     },
 };
 

@@ -4,7 +4,9 @@
 // fonts, the pictures around the runs, the menu, the head-up display, the script glue library
 // and the benchmark scene "map\kovra1\script\quorvex" with what its nodes read. The scene ends
 // after N seconds of scene time (90 by default). Each area has a writer of its own
-// (tools_sample_*.h); a new kind of scene object adds its writer to the list below.
+// (tools_sample_*.h) in the list below. What the scenario's nodes read is the scenario's own
+// (TOOL_ScenarioFiles, tools_scenario*.cpp), which the tests that build a scene write as well:
+// a new kind of scene object adds its files there, not a writer here.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>

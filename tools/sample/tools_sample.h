@@ -1,7 +1,9 @@
 // The sample scene the benchmark runs out of the box, written by area: each tools_sample_*.h
 // declares the writer of one area (configuration, the renderer's files, fonts, pictures, menu,
 // head-up display, the files the program reads as they are, the scenario), and quorvex_datagen
-// calls them in order into one folder. A new kind of scene object brings a writer of its own.
+// calls them in order into one folder. A new area brings a writer of its own; the files that the
+// scenario's nodes read come with the scenario (TOOL_ScenarioFiles), which the tests that build
+// a scene write too.
 //
 // Data names are written as the program asks for them ("vfx\tex\sky"), each backslash a
 // directory, in lower case: the program matches every component without regard to case.

@@ -113,7 +113,7 @@ TEST_F(NodVesselTest, DescriptionWiresSonsBehavioursAndParts)
     EXPECT_NEAR(1.0f - std::pow(0.5f, 0.05f), vessel->GetBuzzerChance(), 1e-6f);
     EXPECT_NEAR(0.0341, vessel->GetBuzzerChance(), 1e-4);
 
-    // Seven actions and four states; the motion state at the track's frame with flags 39.
+    // The behaviours it registers; the motion state at the track's frame with flags 39.
     EXPECT_EQ(7, vessel->GetActionSlot().GetCount());
     EXPECT_EQ(4, vessel->GetStateList().GetCount());
     EXPECT_EQ(39u, vessel->GetModel().State.flags);

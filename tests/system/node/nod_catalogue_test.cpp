@@ -1,5 +1,5 @@
 // The catalogue against its own transcription: ids, script names, class names and argument
-// types of all 257 message kinds; the registry's order and its fatal errors; every argument
+// types of every message kind; the registry's order and its fatal errors; every argument
 // list written and read back, generically and through each kind's typed forms; the builders and
 // typed readers other modules call by name, and what the typed forms refuse to compile.
 #include <gtest/gtest.h>
@@ -7,6 +7,7 @@
 #include <bit>
 #include <cstring>
 #include <functional>
+#include <iterator>
 #include <set>
 #include <string>
 #include <tuple>
@@ -292,6 +293,9 @@ const Row ROWS[] = {
     {40005, "Debug_DeactivateVTune", "NOD_Debug_DeactivateVTune", {}, {}},
 };
 
+// The highest id of the transcription, its last row's.
+u32 LastRowId() { return std::rbegin(ROWS)->id; }
+
 const Row* FindRow(u32 _id)
 {
     for (const Row& row : ROWS) {
@@ -354,7 +358,8 @@ bool SameValue(const NOD_ArgValue& _a, const NOD_ArgValue& _b)
 
 TEST(NodCatalogueTest, EveryPrototypeMatchesTheTable)
 {
-    ASSERT_EQ(257u, sizeof(ROWS) / sizeof(ROWS[0]));
+    // One row per catalogue line: a line without its row, or a row without its line, fails here.
+    ASSERT_EQ(NOD_MESSAGE_COUNT, std::size(ROWS));
     for (const Row& row : ROWS) {
         SCOPED_TRACE(row.scriptName);
         NOD_MessagePrototype* prototype = NOD_MessagePrototype::Find(row.id);
@@ -384,10 +389,10 @@ TEST(NodCatalogueTest, EveryPrototypeMatchesTheTable)
 TEST(NodCatalogueTest, RegistryListsTheCatalogueNewestFirst)
 {
     const std::vector<NOD_MessagePrototype*> prototypes = Registry();
-    ASSERT_EQ(257u, prototypes.size());
+    ASSERT_EQ(std::size(ROWS), prototypes.size());
     // Created in ascending id order, so the registry runs from the highest id down.
-    EXPECT_EQ(40005u, prototypes.front()->GetId());
-    EXPECT_EQ(1000u, prototypes.back()->GetId());
+    EXPECT_EQ(LastRowId(), prototypes.front()->GetId());
+    EXPECT_EQ(ROWS[0].id, prototypes.back()->GetId());
     std::set<std::string> names;
     for (u32 i = 0; i < prototypes.size(); ++i) {
         if (i > 0) {
@@ -397,7 +402,16 @@ TEST(NodCatalogueTest, RegistryListsTheCatalogueNewestFirst)
         EXPECT_TRUE(names.insert(prototypes[i]->GetName()).second) << prototypes[i]->GetName();
     }
 
-    for (u32 id : {0u, 999u, 2005u, 5014u, 9000u, 9002u, 14000u, 15000u, 15043u, 27000u, 31000u, 40006u})
+    // An id no kind has finds nothing: each one beside a kind's (a family's gaps and ends, the
+    // one past the last kind), the terrain family's gap 9002, 0 and the highest.
+    std::vector<u32> absent = {0u, 9002u, 0xFFFFFFFFu};
+    for (const Row& row : ROWS) {
+        for (u32 id : {row.id - 1, row.id + 1}) {
+            if (FindRow(id) == nullptr)
+                absent.push_back(id);
+        }
+    }
+    for (u32 id : absent)
         EXPECT_EQ(nullptr, NOD_MessagePrototype::Find(id)) << id;
 
     NOD_RegisterMessages();  // already done: changes nothing
@@ -411,15 +425,16 @@ TEST(NodCatalogueTest, ASecondPrototypeOfAnIdIsFatal)
     ASSERT_NE(nullptr, definition);
     EXPECT_FATAL(definition->CreateInstance(), "NOD_MessagePrototype::NOD_MessagePrototype()", "double id '15006'");
     EXPECT_FATAL(new NOD_MessagePrototype(5000), "NOD_MessagePrototype::NOD_MessagePrototype()", "double id '5000'");
-    EXPECT_EQ(257u, Registry().size());
+    EXPECT_EQ(std::size(ROWS), Registry().size());
     EXPECT_STREQ("Vessel_Goto", NOD_MessagePrototype::Find(15006)->GetName());
 }
 
 TEST(NodCatalogueTest, PrototypesJoinAtTheHeadAndLeaveFromAnywhere)
 {
     const std::vector<NOD_MessagePrototype*> before = Registry();
+    // Two ids no kind has: the gap in the terrain family and the one past the last kind.
     NOD_MessagePrototype* older = new NOD_MessagePrototype(9002);
-    NOD_MessagePrototype* newer = new NOD_MessagePrototype(31000);
+    NOD_MessagePrototype* newer = new NOD_MessagePrototype(LastRowId() + 1);
     NOD_MessagePrototype* cursor = nullptr;
     ASSERT_TRUE(NOD_MessagePrototype::Iterate(&cursor));
     EXPECT_EQ(newer, cursor);
@@ -434,7 +449,7 @@ TEST(NodCatalogueTest, PrototypesJoinAtTheHeadAndLeaveFromAnywhere)
 
     delete older;  // not the head: its predecessor is linked past it
     EXPECT_EQ(nullptr, NOD_MessagePrototype::Find(9002));
-    EXPECT_EQ(258u, Registry().size());
+    EXPECT_EQ(before.size() + 1, Registry().size());
     delete newer;
     EXPECT_EQ(before, Registry());
 }
