@@ -82,12 +82,7 @@ MAT_AABox NOD_Shrapnel::GetBodyBox() const
 {
     const Brisel_Mesh* visual = GetVisualMesh();
     const VEC_Mesh* mesh = visual != nullptr ? visual->GetMesh() : nullptr;
-    if (mesh == nullptr)
-        return MAT_AABox::UnitCube();
-    MAT_AABox box;
-    box.m_min = mesh->boxMin;
-    box.m_max = mesh->boxMax;
-    return box;
+    return mesh != nullptr ? MAT_AABox{mesh->boxMin, mesh->boxMax} : MAT_AABox::UnitCube();
 }
 
 u32 NOD_Shrapnel::BuildBurst(s32 _visual, s32 _piece, const MAT_Matrix34& _frame, const MAT_Vector3& _baseVelocity,

@@ -91,8 +91,8 @@ void DescribeCommand(lua_State* _state, MEM_DescribeAs _as, char* _line, u32 _by
         name = debug.name;
     const char* at = position[0] != '\0' ? " at " : "";
     if (_as == MEM_DescribeAs::CAUSE)
-        snprintf(_line, _bytes, "in the script command %s%s%s", name != nullptr ? name : "of a C function", at,
-                 position);
+        snprintf(_line, _bytes, "in %s%s%s%s", name != nullptr ? "the script command " : "a script command",
+                 name != nullptr ? name : "", at, position);
     else
         snprintf(_line, _bytes, "[SCRIPTERROR] a script ran out of memory%s%s calling %s", at, position,
                  name != nullptr ? name : "a C function");
