@@ -13,11 +13,13 @@
 #include <cmath>
 #include <cstddef>
 #include <cstring>
+#include <vector>
 
 #include "brisel_scene.h"
 #include "fuzz_workdir.h"
 #include "mat_geometry.h"
 #include "mem_alloc.h"
+#include "mrt_plain_order.h"
 #include "mrt_terrain.h"
 #include "mrt_tileview.h"
 #include "os_fatal.h"
@@ -32,10 +34,11 @@ void Check(bool _condition)
         __builtin_trap();
 }
 
-// What a load may hold at its peak beside its tile types and maps: the parsed text, the grid
-// and the loader's scratch, a small multiple of the text. The tile types and maps take no more
-// than the loader counted for them from the height fields' headers, which is at most
-// MRT_Terrain::MAX_LOAD_BYTES; a count that sizes anything before it is counted asks for more.
+// What a load may hold at its peak beside its tile types, maps and grid: the parsed text and
+// the loader's scratch, a small multiple of the text. The tile types, maps and grid take no
+// more than the loader counted for them before it made them (loadBytes, which a refused load
+// keeps for what it made before its refusal), at most MRT_Terrain::MAX_LOAD_BYTES; a count
+// that sizes anything before it is counted asks for more.
 u64 TextBudget(size_t _textSize) { return (1u << 20) + 64 * (u64)_textSize; }
 
 bool Load(MRT_Terrain& _terrain)
@@ -44,8 +47,7 @@ bool Load(MRT_Terrain& _terrain)
         _terrain.LoadTerrain("terrain.des");
     } catch (const OS_FatalError&) {
         Check(_terrain.GetNumOfLines() == 0 && _terrain.tileTypes == nullptr && _terrain.NumOfTiles == 0 &&
-              _terrain.mapPool == nullptr && _terrain.poolSize == 0 && _terrain.indexMap == nullptr &&
-              _terrain.loadBytes == 0);
+              _terrain.mapPool == nullptr && _terrain.poolSize == 0 && _terrain.indexMap == nullptr);
         return false;
     }
     return true;
@@ -419,8 +421,8 @@ void Emit(Brisel_TerrainTile& _tile, s32 _size, Draw& _draw)
 // a box of side planes around it and one tilted plane.
 void Triangulation(MRT_Terrain& _terrain, const Shape& _shape, Draw& _draw)
 {
-    // Every step of the pass scans the grid for its next tile.
-    if (_shape.lines > 16)
+    // The plain scan below, the reference for the pass's order, costs the grid's square a step.
+    if (_shape.lines > 64)
         return;
     const f32 width = (f32)_shape.lines * _terrain.extentX;
     const f32 depth = (f32)_shape.lines * _terrain.extentY;
@@ -465,21 +467,24 @@ void Triangulation(MRT_Terrain& _terrain, const Shape& _shape, Draw& _draw)
     }
 
     const s32 size = _terrain.tileTypes[0].GetSize();
-    bool drawn[16 * 16] = {};
-    s32 tiles = 0;
+    std::vector<bool> drawn((size_t)(_shape.lines * _shape.lines), false);
+    // The tiles' origins, in order.
+    std::vector<MAT_Vector3> order;
     try {
         _terrain.BeginTriangulation();
         while (MRT_TileView* tile = _terrain.UpdateTriangulation()) {
-            Check(++tiles <= _shape.lines * _shape.lines);
+            Check((s32)order.size() < _shape.lines * _shape.lines);
+            order.push_back(tile->origin);
             if (_shape.tameXY) {
                 const s32 column = (s32)std::lrint((tile->origin.x - offset.x) / _terrain.extentX);
                 const s32 row = (s32)std::lrint((tile->origin.y - offset.y) / _terrain.extentY);
                 Check(column >= 0 && column < _shape.lines && row >= 0 && row < _shape.lines);
-                Check(!drawn[row * 16 + column]);
-                drawn[row * 16 + column] = true;
+                Check(!drawn[(size_t)(row * _shape.lines + column)]);
+                drawn[(size_t)(row * _shape.lines + column)] = true;
             }
             Emit(*tile, size, _draw);
         }
+        Check(_terrain.UpdateTriangulation() == nullptr);
     } catch (const OS_FatalError&) {
         // The one refusal left to a loaded terrain: a mode the refinement does not know.
         Check(_terrain.TriangulationMode < 0 || _terrain.TriangulationMode > 3);
@@ -487,7 +492,18 @@ void Triangulation(MRT_Terrain& _terrain, const Shape& _shape, Draw& _draw)
     }
     // With no plane tested, no tile is left out.
     if (view.planeFlags == 0)
-        Check(tiles == _shape.lines * _shape.lines);
+        Check((s32)order.size() == _shape.lines * _shape.lines);
+    // The pass leaves out only cells the plain scan would not draw, and keeps its order. The
+    // order does not depend on what the pool's maps held before.
+    if (_shape.lines <= 16) {
+        size_t next = 0;
+        bool same = true;
+        TST_PlainTriangulation(_terrain, [&](s32, s32, MRT_TileView& _tile) {
+            same = same && next < order.size() && order[next].x == _tile.origin.x && order[next].y == _tile.origin.y;
+            ++next;
+        });
+        Check(same && next == order.size());
+    }
 }
 
 }  // namespace
@@ -510,10 +526,9 @@ extern "C" int LLVMFuzzerTestOneInput(const u8* _data, size_t _size)
         MRT_Terrain terrain;
         MEM_ResetPeakBytesInUse();
         const bool loaded = Load(terrain) && Load(terrain);
-        // A refused load may have counted up to the budget before its refusal.
+        // A refused load is held to what it had counted when it was refused.
         Check(terrain.loadBytes <= MRT_Terrain::MAX_LOAD_BYTES);
-        const u64 counted = loaded ? terrain.loadBytes : MRT_Terrain::MAX_LOAD_BYTES;
-        Check((u64)(MEM_GetPeakBytesInUse() - bytesBefore) <= TextBudget(textSize) + counted);
+        Check((u64)(MEM_GetPeakBytesInUse() - bytesBefore) <= TextBudget(textSize) + terrain.loadBytes);
         if (loaded) {
             Query(terrain);
             Draw draw(_data, _size);

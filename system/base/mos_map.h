@@ -31,12 +31,17 @@ public:
     void Free();
 
     // What a map of _width x _height holds: the object, its cells and its row table, for the
-    // readers that add up what they will make before they make it.
-    static u64 BytesFor(s32 _width, s32 _height)
+    // readers that add up what they will make before they make it. Storage: the cells and the
+    // row table alone, for a map that is a member of what counts it.
+    static constexpr u64 BytesFor(s32 _width, s32 _height)
+    {
+        return _width < 1 || _height < 1 ? 0 : sizeof(MOS_Map) + StorageBytesFor(_width, _height);
+    }
+    static constexpr u64 StorageBytesFor(s32 _width, s32 _height)
     {
         if (_width < 1 || _height < 1)
             return 0;
-        return sizeof(MOS_Map) + (u64)_width * (u64)_height * sizeof(T) + (u64)_height * sizeof(T*);
+        return (u64)_width * (u64)_height * sizeof(T) + (u64)_height * sizeof(T*);
     }
 
     T* operator[](s32 _y) { return m_rows[_y]; }

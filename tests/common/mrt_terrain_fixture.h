@@ -2,6 +2,7 @@
 // grid, for the tests of everything that reads the ground without a file on disk.
 #pragma once
 
+#include <cmath>
 #include <functional>
 
 #include "mat_geometry.h"
@@ -60,15 +61,8 @@ inline void TST_PrepareTriangulation(MRT_Terrain& _terrain, s32 _extraMaps, f32 
     for (s32 i = 0; i < _terrain.poolSize; ++i)
         _terrain.mapPool[i].map =
             i < _terrain.NumOfTiles ? _terrain.tileTypes[i].d2Map : first.CreateTriangulationMap();
-    const s32 lines = _terrain.GetNumOfLines();
-    _terrain.assignmentMap.Reconstruct(lines, lines);
-    _terrain.doneMap.Reconstruct(lines, lines);
-    for (s32 i = 0; i < lines * lines; ++i) {
-        _terrain.assignmentMap.m_cells[i] = nullptr;
-        _terrain.doneMap.m_cells[i] = 0;
-    }
+    _terrain.MakeCellMaps();
     _terrain.indexMap = first.CreateIndexMap();
-    _terrain.tilesLeft = 0;
     for (MRT_TileView& view : _terrain.tileViews) {
         view.east = view.west = view.north = view.south = nullptr;
         view.indexMap = _terrain.indexMap;
@@ -97,4 +91,40 @@ inline void TST_GroundCellTriangles(const MRT_Terrain& _terrain, s32 _x, s32 _y,
         _out[0].Set(corner(0, 0), corner(0, 1), corner(1, 0));
         _out[1].Set(corner(1, 0), corner(0, 1), corner(1, 1));
     }
+}
+
+// A camera's view volume as the terrain node hands it over: near (0, left out of the tests as
+// the node leaves it), left, right, bottom, top and far planes, each moved outwards by the
+// node's margin of 100. Yaw and pitch in degrees, the field of view 60 degrees wide and 46
+// high, the far plane _far ahead; cull level 3.
+inline MRT_Frustum TST_CameraView(const MAT_Vector3& _position, f32 _yaw, f32 _pitch, f32 _far)
+{
+    const f64 yaw = _yaw * M_PI / 180.0;
+    const f64 pitch = _pitch * M_PI / 180.0;
+    const f64 f[3] = {std::cos(pitch) * std::cos(yaw), std::cos(pitch) * std::sin(yaw), std::sin(pitch)};
+    const f64 r[3] = {std::sin(yaw), -std::cos(yaw), 0.0};
+    const f64 u[3] = {r[1] * f[2] - r[2] * f[1], r[2] * f[0] - r[0] * f[2], r[0] * f[1] - r[1] * f[0]};
+    const f64 sideCos = std::cos(30.0 * M_PI / 180.0);
+    const f64 sideSin = std::sin(30.0 * M_PI / 180.0);
+    const f64 upCos = std::cos(23.0 * M_PI / 180.0);
+    const f64 upSin = std::sin(23.0 * M_PI / 180.0);
+    f64 normals[6][3];
+    for (s32 k = 0; k < 3; ++k) {
+        normals[0][k] = -f[k];
+        normals[1][k] = -(r[k] * sideCos + f[k] * sideSin);
+        normals[2][k] = r[k] * sideCos - f[k] * sideSin;
+        normals[3][k] = -(u[k] * upCos + f[k] * upSin);
+        normals[4][k] = u[k] * upCos - f[k] * upSin;
+        normals[5][k] = f[k];
+    }
+    const f64 p[3] = {_position.x, _position.y, _position.z};
+    const f64 reach[6] = {-1.0, 0.0, 0.0, 0.0, 0.0, _far};
+    MRT_Frustum view;
+    view.position = _position;
+    view.SetCullLevel(3);
+    for (s32 k = 0; k < 6; ++k) {
+        const f64 d = -(normals[k][0] * p[0] + normals[k][1] * p[1] + normals[k][2] * p[2]) - reach[k] - 100.0;
+        view.planes[k] = {(f32)normals[k][0], (f32)normals[k][1], (f32)normals[k][2], (f32)d};
+    }
+    return view;
 }

@@ -38,6 +38,15 @@ public:
     // four extra maps a pool of one tile type needs takes 220 MB, so it loads with two maps to
     // spare; 4096 maps of its size would take 68.7 GB from one number.
     static constexpr u64 MAX_LOAD_BYTES = 256ull << 20;
+    // What a grid of _lines x _lines cells takes with the maps of its cells (the grid, the
+    // done, assignment and reach maps: 17 bytes a cell and 40 a row). It counts in
+    // MAX_LOAD_BYTES with the tile types.
+    static constexpr u64 GetGridBytesFor(s32 _lines)
+    {
+        return MOS_Map<MRT_TileData*>::StorageBytesFor(_lines, _lines) + MOS_Map<u8>::StorageBytesFor(_lines, _lines) +
+               MOS_Map<MRT_TriangulationMap*>::StorageBytesFor(_lines, _lines) +
+               MOS_Map<s32>::StorageBytesFor(2, _lines);
+    }
 
     MRT_Terrain();
     ~MRT_Terrain();
@@ -45,9 +54,10 @@ public:
     MRT_Terrain& operator=(const MRT_Terrain&) = delete;
 
     // Builds the whole terrain from the file, replacing what an earlier load built. What the
-    // tile types and maps will take is added up from the height fields' headers first: a
-    // terrain above MAX_LOAD_BYTES is refused before any of them is made.
-    void LoadTerrain(const char* _path);
+    // tile types, maps and grid will take is added up from the height fields' headers and
+    // NumOfLines first: a terrain above MAX_LOAD_BYTES is refused before any of them is made.
+    // _budget stands in for MAX_LOAD_BYTES where a test needs a terrain at its edge.
+    void LoadTerrain(const char* _path, u64 _budget = MAX_LOAD_BYTES);
     // Takes the view for the next triangulation, plane normals made unit length.
     void SetView(const MRT_Frustum& _view);
     // Ground height under a world point, FLT_MAX off the grid.
@@ -87,13 +97,21 @@ public:
     void CollectTileTriangles(s32 _x0, s32 _x1, s32 _y0, s32 _y1, f32 _originX, f32 _originY, MAT_Triangle* _buffer,
                               const MRT_TileData& _tile, s32& _count) const;
 
-    // Brisel_TerrainTriangulation
+    // Brisel_TerrainTriangulation. A triangulation costs what its view reaches: the cells and
+    // rows the view may reach and the pool's entries a step, never the grid's square (unless the
+    // view reaches every cell).
     void BeginTriangulation() override;
     MRT_TileView* UpdateTriangulation() override;
+    // The next cell of the frame: of the cells in reach and not done, the one whose own and
+    // four neighbours' cached triangulations hold the most nodes, ties to the first in row
+    // order; false when every cell in reach is done.
     bool FindNextTile(s32* _column, s32* _row);
     bool TriangulateTile(s32 _column, s32 _row);
     MRT_TriangulationMap* FindFreeMap(const MRT_TriangulationMap* _excluded0, const MRT_TriangulationMap* _excluded1,
                                       const MRT_TriangulationMap* _excluded2, const MRT_TriangulationMap* _excluded3);
+
+    // Sizes the done, assignment and reach maps for the grid's NumOfLines and clears them.
+    void MakeCellMaps();
 
     s32 GetNumOfLines() const { return grid.m_width; }
     // The tile type shown in cell (ix, iy); null off the grid.
@@ -121,19 +139,50 @@ public:
     MRT_TileData* tileTypes = nullptr;  // NumOfTiles, owned
     MOS_Map<MRT_TileData*> grid;        // [row][column]
     s32 NumOfTiles = 0;
-    MOS_Map<u8> doneMap;
+    MOS_Map<u8> doneMap;                      // 255: the cell had its turn this triangulation
     MRT_TriangulationMap* mapPool = nullptr;  // poolSize entries, owned
     MOS_Map<MRT_TriangulationMap*> assignmentMap;
     s32 poolSize = 0;
     MOS_Map<u16>* indexMap = nullptr;
-    s32 tilesLeft = 0;
-    u64 loadBytes = 0;  // what the load counted for the tile types and maps, at most MAX_LOAD_BYTES
+    s32 tilesLeft = 0;  // cells in reach not done yet
+    // The cells the view of this triangulation may reach: in row r, columns reachMap[r][0] to
+    // reachMap[r][1] (none when the first is larger), rows reachRowFirst to reachRowLast.
+    MOS_Map<s32> reachMap;
+    s32 reachRowFirst = 0;
+    s32 reachRowLast = -1;
+    // What the last load counted for what it went on to make (tile types, maps, grid): at most
+    // its budget. A refused load keeps what it counted before its refusal: 0 when a count or
+    // the budget refused it before anything was made.
+    u64 loadBytes = 0;
 
 private:
+    // Fills the reach of the view (the cells whose tile test might pass); answers their count.
+    s32 FindReach();
+    bool IsInReach(s32 _column, s32 _row) const;
+    void MarkDone(s32 _column, s32 _row);
+
+    s32 viewerCell = -1;  // row * lines + column of the viewer's cell once marked done, or -1
+    bool viewerPending = false;
+    // The first cell in row order that may not be done yet.
+    s32 orderRow = 0;
+    s32 orderColumn = 0;
+
     void Release();
     // Release, and the grid, the done and assignment maps and the views' links emptied too.
     void ReleaseAll();
 };
+
+// The most lines a grid may have: the largest whose cells alone stay within the terrain's
+// MAX_LOAD_BYTES, 3972. Its tile types and maps count in the same budget, so a grid near the
+// limit leaves them little room.
+constexpr s32 MRT_LargestGridWithin(u64 _bytes)
+{
+    s32 lines = 0;
+    while (MRT_Terrain::GetGridBytesFor(lines + 1) <= _bytes)
+        ++lines;
+    return lines;
+}
+inline constexpr s32 MRT_MAX_GRID_LINES = MRT_LargestGridWithin(MRT_Terrain::MAX_LOAD_BYTES);
 
 // The simulation's handle on the ground: null until the terrain node has loaded its terrain.
 // Handlers and nodes keep the cell, not its content, so they see the terrain once it exists.

@@ -66,14 +66,16 @@ void ReadGridRow(DES_Section* _grid, s32 _row, s32 _lines, char* _line, MRT_Tile
         OS_Fatal("grid data linestring not terminated properly (0).", WHERE);
 }
 
-// What the terrain will hold for its tile types and maps, added up from the height fields'
-// headers before any of them is made: each tile type with its pool entry (tile type 0 also
-// sizes the index map), the largest picture's buffer while it is read, and each extra map with
-// its pool entry, of tile type 0's size. The tile type or the key whose items pass
-// MRT_Terrain::MAX_LOAD_BYTES is refused, naming the file and the bytes; the sum otherwise.
-u64 CheckLoadBytes(DES_Section* _tile, s32 _tileCount, s32 _extraMaps, const char* _file)
+// What the terrain will hold for its tile types, maps and grid, added up from the height
+// fields' headers and the grid's NumOfLines (read here, into _lines) before any of them is
+// made: each tile type with its pool entry (tile type 0 also sizes the index map), the largest
+// picture's buffer while it is read, each extra map with its pool entry, of tile type 0's size,
+// and the grid with the maps of its cells. The tile type or the key whose items pass the budget
+// is refused, naming the file and the bytes; the sum otherwise.
+u64 CheckLoadBytes(DES_Section* _tile, s32 _tileCount, s32 _extraMaps, DES_Section* _grid, s32* _lines,
+                   const char* _file, u64 _budget)
 {
-    const u64 budget = MRT_Terrain::MAX_LOAD_BYTES;
+    const u64 budget = _budget;
     char heightField[HEIGHT_FIELD_BYTES];
     u64 held = 0;
     u64 reading = 0;
@@ -106,7 +108,15 @@ u64 CheckLoadBytes(DES_Section* _tile, s32 _tileCount, s32 _extraMaps, const cha
                                   "the terrain to %llu bytes, more than the %llu it may take",
                                   _file, (int)_extraMaps, (int)(firstSize - 1), (int)(firstSize - 1),
                                   (unsigned long long)total, (unsigned long long)budget));
-    return total;
+    const s32 lines = _grid->GetCount("NumOfLines", DES_Items::ENTRIES, "Line", MRT_MAX_GRID_LINES);
+    const u64 withGrid = total + MRT_Terrain::GetGridBytesFor(lines);
+    if (withGrid > budget)
+        OS_Fatal(WHERE, OS_Format("data \"NumOfLines\" in file \"%s\" is %d: its grid of %dx%d cells brings the "
+                                  "terrain to %llu bytes, more than the %llu it may take",
+                                  _file, (int)lines, (int)lines, (int)lines, (unsigned long long)withGrid,
+                                  (unsigned long long)budget));
+    *_lines = lines;
+    return withGrid;
 }
 
 }  // namespace
@@ -117,6 +127,11 @@ void MRT_Terrain::ReleaseAll()
     grid.Free();
     doneMap.Free();
     assignmentMap.Free();
+    reachMap.Free();
+    reachRowFirst = 0;
+    reachRowLast = -1;
+    viewerCell = -1;
+    viewerPending = false;
     tilesLeft = 0;
     loadBytes = 0;
     for (MRT_TileView& tileView : tileViews) {
@@ -129,7 +144,7 @@ void MRT_Terrain::ReleaseAll()
     }
 }
 
-void MRT_Terrain::LoadTerrain(const char* _path)
+void MRT_Terrain::LoadTerrain(const char* _path, u64 _budget)
 {
     // An earlier load's grid, maps and views point into what is released here; they are all
     // rebuilt below.
@@ -172,7 +187,8 @@ void MRT_Terrain::LoadTerrain(const char* _path)
         // One triangulation step holds the maps of the centre tile and its four neighbours.
         if (extraMaps + tileCount < 5)
             OS_Fatal("at least five triangulation maps (tiles plus extra maps) are required", WHERE);
-        loadBytes = CheckLoadBytes(&tile, tileCount, extraMaps, file.GetName());
+        s32 lines = 0;
+        loadBytes = CheckLoadBytes(&tile, tileCount, extraMaps, &gridSection, &lines, file.GetName(), _budget);
 
         tileTypes = new MRT_TileData[tileCount];
         NumOfTiles = tileCount;
@@ -210,7 +226,6 @@ void MRT_Terrain::LoadTerrain(const char* _path)
 
         // The lines x lines grid is made only once every row is there and reads whole: a first
         // pass checks the rows, the second fills the grid from them.
-        const s32 lines = gridSection.GetCount("NumOfLines", DES_Items::ENTRIES, "Line", DES_LIMIT_S32_GRID_SIDE);
         const LineBuffer buffer;
         for (s32 row = 0; row < lines; ++row)
             ReadGridRow(&gridSection, row, lines, buffer.Text(), tileTypes, NumOfTiles, nullptr);
@@ -220,11 +235,7 @@ void MRT_Terrain::LoadTerrain(const char* _path)
         for (s32 row = 0; row < lines; ++row)
             ReadGridRow(&gridSection, row, lines, buffer.Text(), tileTypes, NumOfTiles, grid[row]);
 
-        assignmentMap.Reconstruct(lines, lines);
-        for (s32 i = 0; i < assignmentMap.m_count; ++i)
-            assignmentMap.m_cells[i] = nullptr;
-        doneMap.Reconstruct(lines, lines);
-        memset(doneMap.m_cells, 0, (size_t)doneMap.m_count);
+        MakeCellMaps();
 
         const s32 size = tileTypes[0].GetSize();
         extentX = (f32)(size - 1) * Scale.x;
@@ -238,7 +249,6 @@ void MRT_Terrain::LoadTerrain(const char* _path)
 
         indexMap = tileTypes[0].CreateIndexMap();
 
-        tilesLeft = 0;
         for (MRT_TileView& tileView : tileViews) {
             tileView.east = tileView.west = tileView.north = tileView.south = nullptr;
             tileView.indexMap = indexMap;
@@ -248,10 +258,28 @@ void MRT_Terrain::LoadTerrain(const char* _path)
         file.Close();
     } catch (const OS_FatalError&) {
         // A refused file leaves an empty terrain rather than half of one: nothing may point
-        // into tile types or maps that are gone.
+        // into tile types or maps that are gone. What the load had let itself make stays said.
+        const u64 counted = loadBytes;
         ReleaseAll();
+        loadBytes = counted;
         throw;
     }
+}
+
+void MRT_Terrain::MakeCellMaps()
+{
+    const s32 lines = GetNumOfLines();
+    assignmentMap.Reconstruct(lines, lines);
+    std::fill(assignmentMap.m_cells, assignmentMap.m_cells + assignmentMap.m_count, nullptr);
+    doneMap.Reconstruct(lines, lines);
+    memset(doneMap.m_cells, 0, (size_t)doneMap.m_count);
+    reachMap.Reconstruct(2, lines);
+    memset(reachMap.m_cells, 0, (size_t)reachMap.m_count * sizeof(s32));
+    reachRowFirst = 0;
+    reachRowLast = -1;
+    viewerCell = -1;
+    viewerPending = false;
+    tilesLeft = 0;
 }
 
 void MRT_Terrain::SetView(const MRT_Frustum& _view)

@@ -3,6 +3,7 @@
 // renderer gets next while the pool of triangulation maps caches the neighbours' work.
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "mat_round.h"
 #include "mrt_terrain.h"
@@ -415,52 +416,76 @@ bool MRT_TileView::GetEdgeVertexY(MRT_TerrainVertex& _out, s32 _x, s32 _y, s32 _
 }
 
 // ---- the frame's order of tiles ----
+//
+// A triangulation visits only the cells its view may reach (FindReach): every other cell would
+// fail the tile's plane test in TriangulateTile and change nothing but its done mark, so leaving
+// it out draws the same tiles in the same order. Among the reach, the next cell is the one with
+// the best score, ties to the first in row order. A score is non-zero only at and beside a cell
+// that holds a pool entry, so the best is found among the entries' cells, and the cells of score
+// 0 come in row order from a cursor. Nothing a triangulation does grows with the grid's square:
+// it clears only the cells the last one marked and the entries it assigned.
 
 void MRT_Terrain::BeginTriangulation()
 {
-    for (s32 i = 0; i < poolSize; ++i)
-        mapPool[i].nodeCount = -1;
     const s32 lines = GetNumOfLines();
-    if (assignmentMap.m_count > 0)
-        std::fill(assignmentMap.m_cells, assignmentMap.m_cells + assignmentMap.m_count, nullptr);
-    if (doneMap.m_count > 0)
-        std::fill(doneMap.m_cells, doneMap.m_cells + doneMap.m_count, (u8)0);
-    tilesLeft = lines * lines;
+    // The done marks of the last triangulation lie in its reach, or on the viewer's cell.
+    for (s32 row = reachRowFirst; row <= reachRowLast; ++row)
+        for (s32 column = reachMap[row][0]; column <= reachMap[row][1]; ++column)
+            doneMap[row][column] = 0;
+    if (viewerCell >= 0)
+        doneMap.m_cells[viewerCell] = 0;
+    viewerCell = -1;
+    for (s32 i = 0; i < poolSize; ++i) {
+        MRT_TriangulationMap& entry = mapPool[i];
+        if (entry.nodeCount != -1 && assignmentMap[entry.row][entry.column] == &entry)
+            assignmentMap[entry.row][entry.column] = nullptr;
+        entry.nodeCount = -1;
+    }
+    reachRowFirst = 0;
+    reachRowLast = -1;
+    tilesLeft = 0;
+    viewerPending = false;
+    if (lines == 0)
+        return;
+    tilesLeft = FindReach();
+    orderRow = reachRowFirst;
+    orderColumn = reachRowFirst <= reachRowLast ? reachMap[reachRowFirst][0] : 0;
+    viewerPending = true;
 }
 
 MRT_TileView* MRT_Terrain::UpdateTriangulation()
 {
-    if (tilesLeft == 0)
-        return nullptr;
-    const s32 lines = GetNumOfLines();
-    if (tilesLeft == lines * lines) {
+    if (viewerPending) {
+        viewerPending = false;
         // The viewer's own cell comes first.
+        const s32 lines = GetNumOfLines();
         const s32 column = MAT_FloorByRounding((view.position.x - Offset.x) * inverseExtentX);
         const s32 row = MAT_FloorByRounding((view.position.y - Offset.y) * inverseExtentY);
-        if (column >= 0 && column < lines && row >= 0 && row < lines)
-            doneMap[row][column] = 255;
-        if (TriangulateTile(column, row)) {
-            --tilesLeft;
+        if (column >= 0 && column < lines && row >= 0 && row < lines) {
+            MarkDone(column, row);
+            viewerCell = row * lines + column;
+        }
+        if (TriangulateTile(column, row))
             return &tileViews[VIEW_CENTRE];
-        }
     }
-    if (tilesLeft == 0)
-        return nullptr;
-    for (;;) {
-        s32 column = 0;
-        s32 row = 0;
-        if (FindNextTile(&column, &row)) {
-            doneMap[row][column] = 255;
-            if (TriangulateTile(column, row)) {
-                --tilesLeft;
-                return &tileViews[VIEW_CENTRE];
-            }
-        }
-        if (--tilesLeft <= 0) {
-            tilesLeft = 0;
-            return nullptr;
-        }
+    s32 column = 0;
+    s32 row = 0;
+    while (tilesLeft > 0 && FindNextTile(&column, &row)) {
+        MarkDone(column, row);
+        if (TriangulateTile(column, row))
+            return &tileViews[VIEW_CENTRE];
     }
+    tilesLeft = 0;
+    return nullptr;
+}
+
+void MRT_Terrain::MarkDone(s32 _column, s32 _row)
+{
+    if (doneMap[_row][_column] == 255)
+        return;
+    doneMap[_row][_column] = 255;
+    if (IsInReach(_column, _row))
+        --tilesLeft;
 }
 
 bool MRT_Terrain::FindNextTile(s32* _column, s32* _row)
@@ -472,20 +497,179 @@ bool MRT_Terrain::FindNextTile(s32* _column, s32* _row)
         const MRT_TriangulationMap* entry = assignmentMap[_iy][_ix];
         return entry != nullptr ? entry->nodeCount + 1 : 0;
     };
-    s32 best = -1;
-    for (s32 row = 0; row < lines; ++row)
-        for (s32 column = 0; column < lines; ++column) {
-            if (doneMap[row][column] == 255)
+    // The cells beside a held entry: the only ones whose score is above 0.
+    s32 best = 0;
+    s32 bestColumn = 0;
+    s32 bestRow = 0;
+    for (s32 i = 0; i < poolSize; ++i) {
+        const MRT_TriangulationMap& entry = mapPool[i];
+        if (entry.nodeCount == -1 || assignmentMap[entry.row][entry.column] != &entry)
+            continue;
+        const s32 around[5][2] = {{entry.column, entry.row},
+                                  {entry.column + 1, entry.row},
+                                  {entry.column, entry.row + 1},
+                                  {entry.column - 1, entry.row},
+                                  {entry.column, entry.row - 1}};
+        for (const s32* cell : around) {
+            const s32 column = cell[0];
+            const s32 row = cell[1];
+            if (!IsInReach(column, row) || doneMap[row][column] == 255)
                 continue;
             const s32 score = cached(column, row) + cached(column + 1, row) + cached(column, row + 1) +
                               cached(column - 1, row) + cached(column, row - 1);
-            if (score > best) {
+            if (score > best || (score == best && (row < bestRow || (row == bestRow && column < bestColumn)))) {
                 best = score;
-                *_column = column;
-                *_row = row;
+                bestColumn = column;
+                bestRow = row;
             }
         }
-    return best >= 0;
+    }
+    if (best > 0) {
+        *_column = bestColumn;
+        *_row = bestRow;
+        return true;
+    }
+    // Every cell left scores 0: the first in row order. The cursor only moves forwards, since
+    // a cell once done stays done for the rest of the triangulation.
+    while (orderRow <= reachRowLast) {
+        if (orderColumn > reachMap[orderRow][1]) {
+            if (++orderRow <= reachRowLast)
+                orderColumn = reachMap[orderRow][0];
+            continue;
+        }
+        if (doneMap[orderRow][orderColumn] != 255) {
+            *_column = orderColumn;
+            *_row = orderRow;
+            return true;
+        }
+        ++orderColumn;
+    }
+    return false;
+}
+
+bool MRT_Terrain::IsInReach(s32 _column, s32 _row) const
+{
+    return _row >= reachRowFirst && _row <= reachRowLast && _column >= reachMap[_row][0] &&
+           _column <= reachMap[_row][1];
+}
+
+s32 MRT_Terrain::FindReach()
+{
+    const s32 lines = GetNumOfLines();
+    const s32 hs = (tileTypes[0].GetSize() - 1) / 2;
+    // In cell units: column u's tile box is centred at x0 + u * extent x, row v's at y0 + v *
+    // extent y. Each active plane lets through the cells with A * u + B * v + C <= 0.
+    const f64 x0 = (f64)Offset.x + (f64)hs * Scale.x;
+    const f64 y0 = (f64)Offset.y + (f64)hs * Scale.y;
+    f64 halfPlanes[6][3];
+    s32 halfPlaneCount = 0;
+    for (s32 k = 0; k < 6; ++k) {
+        if ((view.planeFlags & (1u << k)) == 0)
+            continue;
+        const MRT_Plane& plane = view.planes[k];
+        const MRT_PlaneExtent& extent = view.extents[k];
+        const f64 a = plane.a;
+        const f64 b = plane.b;
+        // The tile test lets a box through when a * x + b * y + c * z + d <= hs * horizontal +
+        // e * vertical. The lowest c * z - e * vertical of any tile type stands for every cell.
+        f64 lowest = 0.0;
+        f64 largest = 0.0;
+        for (s32 t = 0; t < NumOfTiles; ++t) {
+            const MRT_TileData& tile = tileTypes[t];
+            const f64 z = (f64)Offset.z + (f64)tile.Sample(hs, hs) * Scale.z;
+            const f64 e = (f64)tile.deltaHeights[tile.GetSize() - 1];
+            const f64 term = (f64)plane.c * z - e * extent.vertical;
+            lowest = t == 0 ? term : std::min(lowest, term);
+            largest = std::max(largest, std::fabs((f64)plane.c * z) + e * extent.vertical);
+        }
+        const f64 reach = (f64)hs * extent.horizontal;
+        // A whole cell of room in x and y, and a part in 10^4 of the terms' size for the f32
+        // rounding of the tile test.
+        const f64 room =
+            std::fabs(a) * extentX + std::fabs(b) * extentY +
+            1e-4 * (std::fabs(a) * (std::fabs(x0) + (f64)lines * extentX) +
+                    std::fabs(b) * (std::fabs(y0) + (f64)lines * extentY) + largest + std::fabs((f64)plane.d) + reach);
+        f64* half = halfPlanes[halfPlaneCount];
+        half[0] = a * extentX;
+        half[1] = b * extentY;
+        half[2] = a * x0 + b * y0 + lowest + (f64)plane.d - reach - room;
+        // A plane whose terms are not finite lets most boxes through the tile test: it is left
+        // out here.
+        if (std::isfinite(half[0]) && std::isfinite(half[1]) && std::isfinite(half[2]) && std::isfinite(room))
+            ++halfPlaneCount;
+    }
+
+    // The grid's square of cell centres cut by each half plane: a convex polygon, whose rows
+    // are the only ones the view can reach.
+    f64 polygon[4 + 6][2] = {
+        {0.0, 0.0}, {(f64)(lines - 1), 0.0}, {(f64)(lines - 1), (f64)(lines - 1)}, {0.0, (f64)(lines - 1)}};
+    s32 corners = 4;
+    for (s32 k = 0; k < halfPlaneCount && corners > 0; ++k) {
+        const f64* half = halfPlanes[k];
+        f64 cut[4 + 6][2];
+        s32 kept = 0;
+        for (s32 i = 0; i < corners; ++i) {
+            const f64* p = polygon[i];
+            const f64* q = polygon[(i + 1) % corners];
+            const f64 dp = half[0] * p[0] + half[1] * p[1] + half[2];
+            const f64 dq = half[0] * q[0] + half[1] * q[1] + half[2];
+            if (dp <= 0.0) {
+                cut[kept][0] = p[0];
+                cut[kept][1] = p[1];
+                ++kept;
+            }
+            if ((dp <= 0.0) != (dq <= 0.0)) {
+                const f64 t = dp / (dp - dq);
+                cut[kept][0] = p[0] + (q[0] - p[0]) * t;
+                cut[kept][1] = p[1] + (q[1] - p[1]) * t;
+                ++kept;
+            }
+        }
+        corners = kept;
+        std::memcpy(polygon, cut, sizeof(polygon[0]) * (size_t)kept);
+    }
+    reachRowFirst = 0;
+    reachRowLast = -1;
+    if (corners == 0)
+        return 0;
+    f64 low = polygon[0][1];
+    f64 high = polygon[0][1];
+    for (s32 i = 1; i < corners; ++i) {
+        low = std::min(low, polygon[i][1]);
+        high = std::max(high, polygon[i][1]);
+    }
+    // A row of room each way for the polygon's own rounding; each row is then cut exactly.
+    const s32 firstRow = std::max(0, (s32)std::floor(low) - 1);
+    const s32 lastRow = std::min(lines - 1, (s32)std::ceil(high) + 1);
+    s32 cells = 0;
+    for (s32 row = firstRow; row <= lastRow; ++row) {
+        s32 first = 0;
+        s32 last = lines - 1;
+        for (s32 k = 0; k < halfPlaneCount && first <= last; ++k) {
+            const f64* half = halfPlanes[k];
+            // The row's cells lie inside when A * column + rest <= 0.
+            const f64 rest = half[1] * (f64)row + half[2];
+            if (half[0] == 0.0) {
+                if (rest > 0.0)
+                    last = first - 1;
+                continue;
+            }
+            const f64 bound = std::clamp(-rest / half[0], -1.0, (f64)lines);
+            if (half[0] > 0.0)
+                last = std::min(last, (s32)std::floor(bound));
+            else
+                first = std::max(first, (s32)std::ceil(bound));
+        }
+        reachMap[row][0] = first;
+        reachMap[row][1] = last;
+        if (first > last)
+            continue;
+        if (reachRowLast < 0)
+            reachRowFirst = row;
+        reachRowLast = row;
+        cells += last - first + 1;
+    }
+    return cells;
 }
 
 bool MRT_Terrain::TriangulateTile(s32 _column, s32 _row)

@@ -34,6 +34,15 @@ u32 BytesInUse()
     return MEM_GetBytesInUse();
 }
 
+// A grid row of _lines cells of tile type 0.
+std::string ZeroLine(s32 _lines)
+{
+    std::string line = "0";
+    for (s32 i = 1; i < _lines; ++i)
+        line += " 0";
+    return line;
+}
+
 // Three flat tile types of 5 x 5 samples standing 640, 100 and 200 units high, on a 3 x 3 grid
 // of rows "0 1 2", "1 2 0", "2 0 1"; one sample step is 2 x 4 world units, and the file's
 // Scale.z of 256 makes one height unit one world unit.
@@ -399,10 +408,13 @@ TEST_F(MrtTerrainTest, CountsTheFileDoesNotBackStopBeforeAnythingIsMadeForThem)
          data("NumOfTriangulationMaps") + "2000000000, more than the 4096 it may be"},
         {"triangulation maps just above the limit", [](TOOL_TerrainDes& _d) { _d.numOfTriangulationMaps = 4097; },
          data("NumOfTriangulationMaps") + "4097, more than the 4096 it may be"},
-        {"twelve thousand lines", [](TOOL_TerrainDes& _d) { _d.numOfLines = 12000; },
-         data("NumOfLines") + "12000, more items than the file can hold (at most "},
-        {"lines the grid cannot index", [](TOOL_TerrainDes& _d) { _d.numOfLines = 46341; },
-         data("NumOfLines") + "46341, more than the 46340 it may be"},
+        {"lines the limit allows and the file cannot hold",
+         [](TOOL_TerrainDes& _d) { _d.numOfLines = MRT_MAX_GRID_LINES; },
+         data("NumOfLines") + std::to_string(MRT_MAX_GRID_LINES) + ", more items than the file can hold (at most "},
+        // The largest grid whose cells alone stay within the terrain's budget.
+        {"lines just above the limit", [](TOOL_TerrainDes& _d) { _d.numOfLines = MRT_MAX_GRID_LINES + 1; },
+         data("NumOfLines") + std::to_string(MRT_MAX_GRID_LINES + 1) + ", more than the " +
+             std::to_string(MRT_MAX_GRID_LINES) + " it may be"},
         // Every row is there, but the last is too short: the rows are read before the grid is
         // made, whose 1500 x 1500 cells take several times the text (a separator each).
         {"a short row under a large grid",
@@ -461,7 +473,8 @@ TEST_F(MrtTerrainTest, TileTypesAndMapsAreCountedInBytesAgainstOneBudgetBeforeAn
     const u64 firstBytes = tileBytes + MOS_Map<u16>::BytesFor(side, side) + reading;
     const u64 mapBytes = MOS_Map<u8>::BytesFor(side - 1, side - 1) + sizeof(MRT_TriangulationMap);
     const u64 budget = MRT_Terrain::MAX_LOAD_BYTES;
-    const s32 mapsWithin = (s32)((budget - firstBytes) / mapBytes);
+    // A grid of one cell beside them.
+    const s32 mapsWithin = (s32)((budget - firstBytes - MRT_Terrain::GetGridBytesFor(1)) / mapBytes);
     // The first tile type whose sum passes the budget.
     const s32 tileAbove = 1 + (s32)((budget - firstBytes) / tileBytes);
 
@@ -476,6 +489,13 @@ TEST_F(MrtTerrainTest, TileTypesAndMapsAreCountedInBytesAgainstOneBudgetBeforeAn
                                  "to " +
                                  std::to_string(firstBytes + tileAbove * tileBytes) + " bytes, more than the " +
                                  budgetText;
+    auto gridText = [&](s32 _lines) {
+        const std::string side = std::to_string(_lines);
+        return "data \"NumOfLines\" in file \"terrain.des\" is " + side + ": its grid of " + side + "x" + side +
+               " cells brings the terrain to " +
+               std::to_string(firstBytes + mapsWithin * mapBytes + MRT_Terrain::GetGridBytesFor(_lines)) +
+               " bytes, more than the " + budgetText;
+    };
     const char* const where = "MRT_Terrain::LoadTerrain()";
     const struct
     {
@@ -485,6 +505,7 @@ TEST_F(MrtTerrainTest, TileTypesAndMapsAreCountedInBytesAgainstOneBudgetBeforeAn
         const char* caption;  // null: the terrain loads
         std::string message;
         const char* lastPicture = "flat.tga";
+        s32 lines = 1;  // of tile type 0
     } cases[] = {
         {"maps just within", 1, mapsWithin, nullptr, ""},
         {"one map more", 1, mapsWithin + 1, where, mapsText(mapsWithin + 1)},
@@ -495,6 +516,9 @@ TEST_F(MrtTerrainTest, TileTypesAndMapsAreCountedInBytesAgainstOneBudgetBeforeAn
         {"a thousand tile types naming one field", 1000, 4, where, tileText},
         // Every header is read before the first tile type is made.
         {"a later tile's picture missing", 3, 4, "missing.tga", "ERROR: FILE NOT FOUND", "missing.tga"},
+        // The grid counts with them: 300 x 300 cells take 1.5 MB, more than the maps leave; it
+        // is refused before any tile type or map is made.
+        {"a grid beyond what the maps leave", 1, mapsWithin, where, gridText(300), "flat.tga", 300},
     };
     for (const auto& test : cases) {
         SCOPED_TRACE(test.name);
@@ -502,7 +526,7 @@ TEST_F(MrtTerrainTest, TileTypesAndMapsAreCountedInBytesAgainstOneBudgetBeforeAn
         des.tiles.assign((size_t)test.tiles, TOOL_TerrainTile{"flat.tga", 0, 0, "ground_l0.tga"});
         des.tiles.back().heightField = test.lastPicture;
         des.numOfTriangulationMaps = test.maps;
-        des.lines = {"0"};
+        des.lines.assign((size_t)test.lines, ZeroLine(test.lines));
         MRT_Terrain terrain;
         const u32 before = BytesInUse();
         if (test.caption == nullptr) {
@@ -523,5 +547,59 @@ TEST_F(MrtTerrainTest, TileTypesAndMapsAreCountedInBytesAgainstOneBudgetBeforeAn
         EXPECT_FATAL_WITHIN(Load(terrain, des), test.caption, test.message.c_str(), allowance);
         ExpectEmpty(terrain);
         EXPECT_EQ(before, BytesInUse());
+    }
+}
+
+// The budget is met to the byte at each of its three checks: the tile types (with the largest
+// picture's buffer), the extra maps and the grid. A terrain that needs exactly its budget loads,
+// one byte less is refused by the check whose sum passed it, naming that sum.
+TEST_F(MrtTerrainTest, ATerrainThatNeedsExactlyItsBudgetLoadsAndOneByteLessIsRefused)
+{
+    MRT_Terrain measured;
+    Load(measured, m_des);
+    const u64 total = measured.loadBytes;
+    const u64 grid = MRT_Terrain::GetGridBytesFor(3);
+    const u64 map = MOS_Map<u8>::BytesFor(4, 4) + sizeof(MRT_TriangulationMap);
+    const u64 maps = total - grid;     // after the extra maps
+    const u64 tiles = maps - 2 * map;  // after the tile types
+    auto refusal = [](const std::string& _what, u64 _sum, u64 _budget) {
+        return _what + " in file \"terrain.des\"|to " + std::to_string(_sum) + " bytes, more than the " +
+               std::to_string(_budget) + " it may take";
+    };
+    const std::string lines = "data \"NumOfLines\"";
+    const std::string extra = "data \"NumOfTriangulationMaps\"";
+    const std::string tile = "tile \"Tile2\"";
+    const struct
+    {
+        u64 budget;
+        std::string refusal;  // the refused key's text and the sum; empty: the terrain loads
+    } cases[] = {
+        {total, ""},
+        {total - 1, refusal(lines, total, total - 1)},
+        {maps, refusal(lines, total, maps)},
+        {maps - 1, refusal(extra, maps, maps - 1)},
+        {tiles, refusal(extra, maps, tiles)},
+        {tiles - 1, refusal(tile, tiles, tiles - 1)},
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.budget);
+        MRT_Terrain terrain;
+        ASSERT_EQ(1u, TOOL_WriteTerrainDes("terrain.des", m_des));
+        if (test.refusal.empty()) {
+            terrain.LoadTerrain("terrain.des", test.budget);
+            EXPECT_EQ(total, terrain.loadBytes);
+            EXPECT_EQ(3, terrain.GetNumOfLines());
+            continue;
+        }
+        const size_t bar = test.refusal.find('|');
+        try {
+            terrain.LoadTerrain("terrain.des", test.budget);
+            ADD_FAILURE() << "loaded";
+        } catch (const OS_FatalError& _error) {
+            const std::string message = _error.Message();
+            EXPECT_EQ(0u, message.find(test.refusal.substr(0, bar))) << message;
+            EXPECT_NE(std::string::npos, message.find(test.refusal.substr(bar + 1))) << message;
+        }
+        ExpectEmpty(terrain);
     }
 }

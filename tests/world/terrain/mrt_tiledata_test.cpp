@@ -185,6 +185,10 @@ TEST(MrtTileDataTest, WhatATileTypeTakesIsKnownFromItsHeaderAlone)
             EXPECT_EQ(MRT_TileData::GetBytesFor(size), MEM_GetBytesInUse() - before);
             const u64 peak = MEM_GetPeakBytesInUse() - before;
             EXPECT_LE(peak, MRT_TileData::GetBytesFor(size) + MRT_TileData::GetReadingBytesFor(size));
+            // While the picture is read only the field stands beside what reading takes; the
+            // rest is made after it.
+            EXPECT_LE(peak, std::max(MRT_TileData::GetBytesFor(size),
+                                     MOS_Map<u16>::BytesFor(size, size) + MRT_TileData::GetReadingBytesFor(size)));
             // The pixel buffer, four bytes a pixel, is there with the field.
             EXPECT_GE(peak, MOS_Map<u16>::BytesFor(size, size) + 4 * (u64)size * (u64)size);
         }

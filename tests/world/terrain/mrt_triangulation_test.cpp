@@ -2,14 +2,17 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <map>
 #include <utility>
 #include <vector>
 
+#include "mrt_plain_order.h"
 #include "mrt_terrain.h"
 #include "mrt_terrain_fixture.h"
 #include "test_dir.h"
 #include "tools_terrain.h"
+#include "tools_terrain_des.h"
 
 namespace
 {
@@ -525,6 +528,160 @@ TEST(MrtTriangulationTest, WeightSlidesVerticesFromTheSampleToTheCoarseSurface)
                 EXPECT_FLOAT_EQ(test.weight == 0 ? 600.0f : morph(300.0f, 900.0f, 700.0f), v.z);
             }
         }
+    }
+}
+
+// Everything a tile gave: its cell, vertices and triangles as the renderer copies them.
+struct Given
+{
+    s32 column = 0;
+    s32 row = 0;
+    std::vector<u32> vertices;  // x, y, z's bits
+    std::vector<u16> indices;
+
+    bool operator==(const Given&) const = default;
+};
+
+Given Emit(s32 _column, s32 _row, MRT_TileView& _tile)
+{
+    // A 17-sample tile has at most 289 vertices and 512 triangles.
+    std::vector<MRT_TerrainVertex> vertices(1024);
+    std::vector<MRT_TerrainTriangle> triangles(1024);
+    s32 n = 0;
+    s32 m = 0;
+    _tile.BuildTileGeometry(vertices.data(), (s32)vertices.size(), triangles.data(), (s32)triangles.size(), &n, &m);
+    Given given;
+    given.column = _column;
+    given.row = _row;
+    for (s32 i = 0; i < n; ++i) {
+        u32 z = 0;
+        std::memcpy(&z, &vertices[(size_t)i].z, sizeof(z));
+        given.vertices.insert(given.vertices.end(), {vertices[(size_t)i].x, vertices[(size_t)i].y, z});
+    }
+    for (s32 t = 0; t < m; ++t)
+        for (u16 index : triangles[(size_t)t].vertex)
+            given.indices.push_back(index);
+    return given;
+}
+
+// The terrain's own order and the plain scan's (each on a terrain of its own, loaded from the
+// same file, so that the pools' maps carry the same history) give the same tiles in the same
+// order, with the same geometry, frame after frame: on grids from one cell to 48 lines, with
+// three tile types of different heights, pools from the smallest to many more entries than
+// cells in view, and cameras inside and outside the grid, looking along it, down on it, away
+// from it and with every plane left out.
+TEST(MrtTriangulationTest, TilesComeInThePlainScansOrderWithMapsInUseAndCellsOutOfView)
+{
+    TST_TempDir dir;
+    const s32 size = 17;
+    const u16 lows[3] = {2000, 9000, 30000};
+    TOOL_TerrainDes des;
+    des.scale[0] = 8.0f;
+    des.scale[1] = 6.0f;
+    des.scale[2] = 256.0f / 64.0f;  // 64 height units a world unit
+    des.offset[0] = -300.0f;
+    des.offset[1] = 150.0f;
+    des.offset[2] = -40.0f;
+    des.minimumResolution = 3.0f;
+    for (s32 i = 0; i < 3; ++i) {
+        const std::string name = "h" + std::to_string(i) + ".tga";
+        ASSERT_EQ(1u, TOOL_WriteHeightField(
+                          name, size, TOOL_RandomHeightField(size, 40u + (u32)i, lows[i], (u16)(lows[i] + 6000))));
+        des.tiles.push_back({name, 0, 0, "ground_l0.tga"});
+    }
+    const f32 cell = 16.0f * 8.0f;  // 128 x 96 world units
+    const f32 cellY = 16.0f * 6.0f;
+    struct Camera
+    {
+        f32 column, row, height;  // in cells from the grid's low corner, world units above Offset.z
+        f32 yaw, pitch, far;
+        u32 flags = 0x3E;
+    };
+    const struct
+    {
+        const char* name;
+        s32 lines;
+        s32 extraMaps;
+        std::vector<Camera> cameras;  // one frame each, in turn
+    } cases[] = {
+        {"one cell", 1, 4, {{0.5f, 0.5f, 200.0f, 0.0f, -30.0f, 2000.0f}, {3.0f, 0.5f, 50.0f, 180.0f, -5.0f, 500.0f}}},
+        {"two lines, planes left out", 2, 4, {{1.0f, 1.0f, 90.0f, 45.0f, -10.0f, 1000.0f, 0}}},
+        {"five lines, a pool of five",
+         5,
+         2,
+         {{2.5f, 2.5f, 120.0f, 30.0f, -20.0f, 600.0f},
+          {0.2f, 4.7f, 60.0f, -45.0f, -8.0f, 900.0f},
+          {2.5f, 2.5f, 400.0f, 0.0f, -89.0f, 800.0f}}},
+        {"sixteen lines",
+         16,
+         9,
+         {{8.0f, 8.0f, 150.0f, 10.0f, -12.0f, 1200.0f},
+          {8.0f, 8.0f, 150.0f, 100.0f, -12.0f, 1200.0f},
+          {-3.0f, 8.0f, 150.0f, 0.0f, -6.0f, 2500.0f},
+          {-3.0f, 8.0f, 150.0f, 180.0f, -6.0f, 2500.0f},
+          {8.0f, 8.0f, 150.0f, 60.0f, 70.0f, 1200.0f},
+          {8.0f, 8.0f, 1500.0f, 20.0f, -60.0f, 3000.0f},
+          // High above the grid looking up, its own cell out of view, then from outside again.
+          {8.0f, 8.0f, 1500.0f, 20.0f, 70.0f, 3000.0f},
+          {-3.0f, 8.0f, 150.0f, 0.0f, -6.0f, 2500.0f}}},
+        {"forty-eight lines, many maps",
+         48,
+         60,
+         {{24.0f, 3.0f, 100.0f, 80.0f, -10.0f, 1600.0f},
+          {50.0f, 50.0f, 300.0f, 225.0f, -15.0f, 3000.0f},
+          {24.0f, 24.0f, 80.0f, 200.0f, -3.0f, 900.0f}}},
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.name);
+        des.numOfTriangulationMaps = test.extraMaps;
+        des.lines.clear();
+        for (s32 row = 0; row < test.lines; ++row) {
+            std::string line;
+            for (s32 column = 0; column < test.lines; ++column)
+                line += (column > 0 ? " " : "") + std::to_string((row * 7 + column * 3 + row * column) % 3);
+            des.lines.push_back(line);
+        }
+        ASSERT_EQ(1u, TOOL_WriteTerrainDes("terrain.des", des));
+        MRT_Terrain own;
+        MRT_Terrain plain;
+        own.LoadTerrain("terrain.des");
+        plain.LoadTerrain("terrain.des");
+        for (MRT_Terrain* terrain : {&own, &plain})
+            for (MRT_TileView& tileView : terrain->tileViews)
+                tileView.SetDetail(2.0f);
+
+        size_t left = 0;
+        for (const Camera& camera : test.cameras) {
+            MRT_Frustum view =
+                TST_CameraView({-300.0f + camera.column * cell, 150.0f + camera.row * cellY, -40.0f + camera.height},
+                               camera.yaw, camera.pitch, camera.far);
+            view.planeFlags = camera.flags;
+            own.SetView(view);
+            plain.SetView(view);
+
+            std::vector<Given> expected;
+            TST_PlainTriangulation(plain, [&](s32 _column, s32 _row, MRT_TileView& _tile) {
+                expected.push_back(Emit(_column, _row, _tile));
+            });
+            std::vector<Given> given;
+            own.BeginTriangulation();
+            while (MRT_TileView* tile = own.UpdateTriangulation()) {
+                const s32 column = (s32)std::lrint((tile->origin.x - own.Offset.x) / own.extentX);
+                const s32 row = (s32)std::lrint((tile->origin.y - own.Offset.y) / own.extentY);
+                given.push_back(Emit(column, row, *tile));
+            }
+            EXPECT_EQ(nullptr, own.UpdateTriangulation());
+            ASSERT_EQ(expected.size(), given.size());
+            for (size_t i = 0; i < given.size(); ++i) {
+                ASSERT_EQ(expected[i].column, given[i].column) << "tile " << i;
+                ASSERT_EQ(expected[i].row, given[i].row) << "tile " << i;
+                ASSERT_TRUE(expected[i] == given[i]) << "geometry of tile " << i;
+            }
+            left += (size_t)(test.lines * test.lines) - given.size();
+        }
+        // Each grid has cells that the views leave out, but for the one with the planes off.
+        if (test.lines > 2)
+            EXPECT_GT(left, 0u);
     }
 }
 
