@@ -504,6 +504,8 @@ TEST_F(DesFileTest, OpenFailuresAreFatal)
          "DES_File::Open() \"lines.des\" line 3: parse error at \"1e9\""},
         {"wide.des", "[A]\n{\n Count = 4294967296\n}\n",
          "DES_File::Open() \"wide.des\" line 3: integer out of 32-bit range at \"4294967296\""},
+        {"huge.des", "[A]\n{\n MaximumD2 = 1" + std::string(42, '0') + ".0\n}\n",
+         "DES_File::Open() \"huge.des\" line 3: float out of 32-bit range at \"1" + std::string(42, '0') + ".0\""},
         {"open.des", "[A]\n{\n", "DES_File::Open() \"open.des\" line 3: parse error at end of file"},
     };
     for (const Refused& r : refused) {
