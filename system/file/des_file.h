@@ -41,16 +41,6 @@ enum class DES_Items : u8
     ENTRIES
 };
 
-// A reader's own refusal of a count from 0 up to below least, where the system's texts pin
-// one (caption and text as the reader has them). A negative count is refused in the getter's
-// own words all the same, naming the key, the value and the file.
-struct DES_TooFew
-{
-    s32 least;
-    const char* caption;
-    const char* text;
-};
-
 // A cursor over one section. Searches start at the last match and wrap around, so reading
 // the keys in file order costs one comparison each. Valid until its file is closed.
 class DES_Section
@@ -85,10 +75,8 @@ public:
     // nodes, as every item is at least one section or entry of it.
     s32 GetCount(const char* _key, u32 _limit);
     // A GetCount whose items are _stem0.._stem<n-1> under this section; the first one missing
-    // is named. The look stops there, so a count far beyond the file costs no more than the
-    // file. _tooFew, where given, refuses 0 up to below its least in the reader's own words.
-    s32 GetCount(const char* _key, DES_Items _items, const char* _stem, u32 _limit,
-                 const DES_TooFew* _tooFew = nullptr);
+    // is named. The look stops there, so a count far beyond the file costs no more than the file.
+    s32 GetCount(const char* _key, DES_Items _items, const char* _stem, u32 _limit);
     // A GetCount of items whose values below 1 mean "none" as the format has them: those are
     // answered as they stand, unchecked.
     s32 GetCountOrNone(const char* _key, DES_Items _items, const char* _stem, u32 _limit);

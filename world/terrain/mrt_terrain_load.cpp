@@ -166,9 +166,9 @@ void MRT_Terrain::LoadTerrain(const char* _path)
 
         // Both counts are bounded before anything is made for them; the tile types must be there.
         const s32 extraMaps = tile.GetCapacity("NumOfTriangulationMaps", MAX_TRIANGULATION_MAPS);
-        const DES_TooFew noTile = {1, "at least one valid tile is required for correct procesing", WHERE};
-        const s32 tileCount =
-            tile.GetCount("NumOfTiles", DES_Items::SECTIONS, "Tile", DES_LIMIT_FAR_ABOVE_ANY_SCENE, &noTile);
+        const s32 tileCount = tile.GetCount("NumOfTiles", DES_Items::SECTIONS, "Tile", DES_LIMIT_FAR_ABOVE_ANY_SCENE);
+        if (tileCount < 1)
+            OS_Fatal("at least one valid tile is required for correct procesing", WHERE);
         // One triangulation step holds the maps of the centre tile and its four neighbours.
         if (extraMaps + tileCount < 5)
             OS_Fatal("at least five triangulation maps (tiles plus extra maps) are required", WHERE);
