@@ -5,6 +5,7 @@
 #include <cstring>
 #include <new>
 
+#include "des_budget.h"
 #include "des_file.h"
 #include "mrt_terrain.h"
 #include "os_fatal.h"
@@ -73,7 +74,7 @@ void ReadGridRow(DES_Section* _grid, s32 _row, s32 _lines, char* _line, MRT_Tile
 // MRT_Terrain::MAX_LOAD_BYTES is refused, naming the file and the bytes; the sum otherwise.
 u64 CheckLoadBytes(DES_Section* _tile, s32 _tileCount, s32 _extraMaps, const char* _file)
 {
-    const u64 budget = MRT_Terrain::MAX_LOAD_BYTES;
+    const DES_ByteBudget budget(WHERE, MRT_Terrain::MAX_LOAD_BYTES, "the terrain");
     char heightField[HEIGHT_FIELD_BYTES];
     u64 held = 0;
     u64 reading = 0;
@@ -93,19 +94,13 @@ u64 CheckLoadBytes(DES_Section* _tile, s32 _tileCount, s32 _extraMaps, const cha
         }
         held += sizeof(MRT_TileData) + MRT_TileData::GetBytesFor(size) + sizeof(MRT_TriangulationMap);
         reading = std::max(reading, MRT_TileData::GetReadingBytesFor(size));
-        if (held + reading > budget)
-            OS_Fatal(WHERE, OS_Format("tile \"Tile%d\" in file \"%s\" (height field \"%s\", %dx%d) brings the terrain "
-                                      "to %llu bytes, more than the %llu it may take",
-                                      (int)i, _file, heightField, (int)size, (int)size,
-                                      (unsigned long long)(held + reading), (unsigned long long)budget));
+        budget.Check(held + reading, DES_Item::Section("Tile", i), _file, "height field \"%s\", %dx%d", heightField,
+                     (int)size, (int)size);
     }
     const u64 map = MOS_Map<u8>::BytesFor(firstSize - 1, firstSize - 1) + sizeof(MRT_TriangulationMap);
     const u64 total = held + reading + (u64)_extraMaps * map;
-    if (total > budget)
-        OS_Fatal(WHERE, OS_Format("data \"NumOfTriangulationMaps\" in file \"%s\" is %d: its maps of %dx%d bytes bring "
-                                  "the terrain to %llu bytes, more than the %llu it may take",
-                                  _file, (int)_extraMaps, (int)(firstSize - 1), (int)(firstSize - 1),
-                                  (unsigned long long)total, (unsigned long long)budget));
+    budget.Check(total, DES_Item::Key("NumOfTriangulationMaps"), _file, "%d maps of %dx%d bytes", (int)_extraMaps,
+                 (int)(firstSize - 1), (int)(firstSize - 1));
     return total;
 }
 

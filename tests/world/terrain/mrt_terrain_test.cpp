@@ -465,15 +465,15 @@ TEST_F(MrtTerrainTest, TileTypesAndMapsAreCountedInBytesAgainstOneBudgetBeforeAn
     // The first tile type whose sum passes the budget.
     const s32 tileAbove = 1 + (s32)((budget - firstBytes) / tileBytes);
 
-    const std::string budgetText = std::to_string(budget) + " it may take";
+    const std::string budgetText = std::to_string(budget) + " allowed";
     auto mapsText = [&](s32 _maps) {
-        return "data \"NumOfTriangulationMaps\" in file \"terrain.des\" is " + std::to_string(_maps) +
-               ": its maps of 1024x1024 bytes bring the terrain to " + std::to_string(firstBytes + _maps * mapBytes) +
+        return "data \"NumOfTriangulationMaps\" in file \"terrain.des\" (" + std::to_string(_maps) +
+               " maps of 1024x1024 bytes) brings the terrain to " + std::to_string(firstBytes + _maps * mapBytes) +
                " bytes, more than the " + budgetText;
     };
-    const std::string tileText = "tile \"Tile" + std::to_string(tileAbove) +
-                                 "\" in file \"terrain.des\" (height field \"flat.tga\", 1025x1025) brings the terrain "
-                                 "to " +
+    const std::string tileText = "section \"Tile" + std::to_string(tileAbove) +
+                                 "\" in file \"terrain.des\" (height field \"flat.tga\", 1025x1025) brings the "
+                                 "terrain to " +
                                  std::to_string(firstBytes + tileAbove * tileBytes) + " bytes, more than the " +
                                  budgetText;
     const char* const where = "MRT_Terrain::LoadTerrain()";
