@@ -17,8 +17,6 @@ class DES_File;
 constexpr u32 DES_LIMIT_FAR_ABOVE_ANY_SCENE = 65536;
 // The items of one mesh file (vertices, triangles, tree nodes): far above any mesh.
 constexpr u32 DES_LIMIT_FAR_ABOVE_ANY_MESH = 1u << 20;
-// What a 16-bit index can name.
-constexpr u32 DES_LIMIT_U16_INDICES = 65536;
 // The side of a square grid whose cell count is an s32 (46340^2 < 2^31 <= 46341^2).
 constexpr u32 DES_LIMIT_S32_GRID_SIDE = 46340;
 // What the room one capacity keeps may cost: its limit times one entry's bytes stays within it.

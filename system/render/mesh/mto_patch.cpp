@@ -69,7 +69,7 @@ u32 MTO_Patch::Load(const char* _path)
         s32 triangle = 0;
         section.GetS32("B", &part);
         section.GetS32("T", &triangle);
-        if (part < 0 || part > 255 || triangle < 0 || triangle > 65535)
+        if (part < 0 || part > 255 || triangle < 0 || triangle >= OS_U16_INDEX_RANGE)
             OS_Fatal("MTO_Patch::Load() - triangle record out of range", name);
         record.part = (u8)part;
         record.triangle = (u16)triangle;
