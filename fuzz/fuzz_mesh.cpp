@@ -1,6 +1,6 @@
 // Any bytes as a ".msh" file through VEC_Mesh::Load. Fatal refusals are expected; a loaded
-// mesh must hold together: every index inside its part, at most 65536 vertices a part, and
-// no memory left behind once the mesh is gone.
+// mesh must hold together: every index inside its part, at most OS_U16_INDEX_RANGE vertices a
+// part, and no memory left behind once the mesh is gone.
 #include "fuzz_workdir.h"
 #include "mem_alloc.h"
 #include "os_fatal.h"
@@ -19,7 +19,7 @@ void CheckMesh(const VEC_Mesh& _mesh)
     Check(_mesh.partCount >= 1 && _mesh.partCount <= (s32)VEC_MAX_MATERIALS && _mesh.partCount <= _mesh.partCapacity);
     for (s32 p = 0; p < _mesh.partCount; ++p) {
         const VEC_MeshPart& part = _mesh.parts[p];
-        Check(part.vertexCount <= (s32)VEC_MAX_PART_VERTICES && part.vertexCount <= part.vertexCapacity);
+        Check(part.vertexCount <= OS_U16_INDEX_RANGE && part.vertexCount <= part.vertexCapacity);
         Check(part.triangleCount <= part.triangleCapacity);
         for (s32 t = 0; t < part.triangleCount; ++t)
             for (u32 c = 0; c < 3; ++c)

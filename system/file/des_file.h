@@ -17,8 +17,6 @@ class DES_File;
 constexpr u32 DES_LIMIT_FAR_ABOVE_ANY_SCENE = 65536;
 // The items of one mesh file (vertices, triangles, tree nodes): far above any mesh.
 constexpr u32 DES_LIMIT_FAR_ABOVE_ANY_MESH = 1u << 20;
-// What a 16-bit index can name.
-constexpr u32 DES_LIMIT_U16_INDICES = 65536;
 // What the room one capacity keeps may cost: its limit times one entry's bytes stays within it.
 constexpr u32 DES_CAPACITY_BUDGET_BYTES = 1u << 20;
 
@@ -37,16 +35,6 @@ enum class DES_Items : u8
 {
     SECTIONS,
     ENTRIES
-};
-
-// A reader's own refusal of a count from 0 up to below least, where the system's texts pin
-// one (caption and text as the reader has them). A negative count is refused in the getter's
-// own words all the same, naming the key, the value and the file.
-struct DES_TooFew
-{
-    s32 least;
-    const char* caption;
-    const char* text;
 };
 
 // A cursor over one section. Searches start at the last match and wrap around, so reading
@@ -83,10 +71,8 @@ public:
     // nodes, as every item is at least one section or entry of it.
     s32 GetCount(const char* _key, u32 _limit);
     // A GetCount whose items are _stem0.._stem<n-1> under this section; the first one missing
-    // is named. The look stops there, so a count far beyond the file costs no more than the
-    // file. _tooFew, where given, refuses 0 up to below its least in the reader's own words.
-    s32 GetCount(const char* _key, DES_Items _items, const char* _stem, u32 _limit,
-                 const DES_TooFew* _tooFew = nullptr);
+    // is named. The look stops there, so a count far beyond the file costs no more than the file.
+    s32 GetCount(const char* _key, DES_Items _items, const char* _stem, u32 _limit);
     // A GetCount of items whose values below 1 mean "none" as the format has them: those are
     // answered as they stand, unchecked.
     s32 GetCountOrNone(const char* _key, DES_Items _items, const char* _stem, u32 _limit);

@@ -103,6 +103,19 @@ bool IsTerminatedAt(const u8* _text, u32 _length)
     return _length >= 1 && memchr(_text, 0, _length) == _text + _length - 1;
 }
 
+// An image holds its floats already converted, so none is out of range the way a literal can
+// be; but an infinity or a NaN is what no text parses to (a float that f32 holds only as an
+// infinity is refused there), so an image holding one is refused too.
+bool FloatsFinite(const u8* _value, u32 _count)
+{
+    const u32 EXPONENT = 0x7F800000u;
+    for (u32 i = 0; i < _count; ++i) {
+        if ((OS_ReadU32LE(_value + 4 * i) & EXPONENT) == EXPONENT)
+            return false;
+    }
+    return true;
+}
+
 // Decodes the section at _node and claims its bytes; null when sound.
 const char* CheckSection(const u8* _block, u32 _size, u32 _node, Coverage& _coverage)
 {
@@ -132,9 +145,9 @@ const char* CheckEntry(const u8* _block, u32 _size, u32 _node, Coverage& _covera
         return "corrupt image: entry outside the block";
     if (!IsTerminatedAt(_block + _node + DES_Node::ENTRY_HEADER, keyLength))
         return "corrupt image: key length";
+    u32 floats = 0;
     switch (type) {
     case DES_TYPE_INT:
-    case DES_TYPE_FLOAT:
         if (valueSize != 4)
             return "corrupt image: value size";
         break;
@@ -142,16 +155,23 @@ const char* CheckEntry(const u8* _block, u32 _size, u32 _node, Coverage& _covera
         if (!IsTerminatedAt(_block + valueStart, valueSize))
             return "corrupt image: string length";
         break;
+    case DES_TYPE_FLOAT:
+        floats = 1;
+        break;
     case DES_TYPE_VECTOR3:
-        if (valueSize != 12)
-            return "corrupt image: value size";
+        floats = 3;
         break;
     case DES_TYPE_VECTOR2:
-        if (valueSize != 8)
-            return "corrupt image: value size";
+        floats = 2;
         break;
     default:
         return "corrupt image: entry type";
+    }
+    if (floats != 0) {
+        if (valueSize != 4 * floats)
+            return "corrupt image: value size";
+        if (!FloatsFinite(_block + valueStart, floats))
+            return "corrupt image: float not finite";
     }
     if (!_coverage.Claim(_node, (u32)end))
         return "corrupt image: node reached twice";

@@ -54,7 +54,8 @@ class DES_Scanner
 public:
     DES_Scanner(const u8* _text, u32 _size);
     // 1 and the next significant token (DES_TOKEN_END at the end); 0 when a token is longer
-    // than the input buffer or is an integer no 32-bit entry holds (the error is set).
+    // than the input buffer or is a number no 32-bit entry holds: an integer beyond 32 bits or
+    // a float that f32 holds only as an infinity (the error is set).
     u32 Next(DES_Token* _token);
 
 private:

@@ -107,9 +107,10 @@ bool HexValue(const u8* _digits, u32 _count, s32* _value)
     return true;
 }
 
-// [-]digits.[digits] as atof reads it, then narrowed to f32 with IEEE rounding (a value
-// beyond the f32 range becomes an infinity, one too small to represent becomes zero).
-f32 FloatValue(const u8* _text, u32 _length)
+// [-]digits.[digits] as atof reads it, then narrowed to f32 with IEEE rounding; false when that
+// gives an infinity, a number no float entry holds, refused as an integer beyond 32 bits is. One
+// too small for f32 becomes zero or a denormal: that is the number written, as near as f32 comes.
+bool FloatValue(const u8* _text, u32 _length, f32* _value)
 {
     const char* first = (const char*)_text;
     const char* last = first + _length;
@@ -117,19 +118,18 @@ f32 FloatValue(const u8* _text, u32 _length)
     double value = 0.0;
     const std::from_chars_result result = std::from_chars(first, last, value, std::chars_format::fixed);
     if (result.ec == std::errc::result_out_of_range) {
-        bool large = false;
-        for (const char* p = first + (negative ? 1 : 0); p < last && *p != '.'; ++p)
-            large = large || *p != '0';
-        value = large ? __builtin_huge_val() : 0.0;
-        if (negative)
-            value = -value;
+        // Beyond double or below its smallest denormal: a digit before the point tells which.
+        for (const char* p = first + (negative ? 1 : 0); p < last && *p != '.'; ++p) {
+            if (*p != '0')
+                return false;
+        }
+        value = negative ? -0.0 : 0.0;
     }
     // The midpoint between FLT_MAX and the next power of two rounds (to even) to infinity.
-    if (value >= 3.4028235677973366e38)
-        return __builtin_huge_valf();
-    if (value <= -3.4028235677973366e38)
-        return -__builtin_huge_valf();
-    return (f32)value;
+    if (value >= 3.4028235677973366e38 || value <= -3.4028235677973366e38)
+        return false;
+    *_value = (f32)value;
+    return true;
 }
 
 }  // namespace
@@ -232,7 +232,7 @@ u32 DES_Scanner::Decode(DES_Token* _token, u32 _row, u32 _pos, u32 _length)
     case ROW_FLOAT:
     case ROW_FLOAT_NEGATIVE:
         _token->kind = DES_TOKEN_FLOAT;
-        _token->floatValue = FloatValue(text, _length);
+        fits = FloatValue(text, _length, &_token->floatValue);
         break;
     case ROW_KEY: {
         u32 keyLength = 0;
@@ -258,7 +258,8 @@ u32 DES_Scanner::Decode(DES_Token* _token, u32 _row, u32 _pos, u32 _length)
         break;
     }
     if (!fits) {
-        DES_SetErrorAt("integer out of 32-bit range", *_token, m_text, m_size);
+        DES_SetErrorAt(_token->kind == DES_TOKEN_FLOAT ? "float out of 32-bit range" : "integer out of 32-bit range",
+                       *_token, m_text, m_size);
         return 0;
     }
     return 1;

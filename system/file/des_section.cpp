@@ -283,11 +283,9 @@ s32 DES_Section::GetCount(const char* _key, u32 _limit)
     return value;
 }
 
-s32 DES_Section::GetCount(const char* _key, DES_Items _items, const char* _stem, u32 _limit, const DES_TooFew* _tooFew)
+s32 DES_Section::GetCount(const char* _key, DES_Items _items, const char* _stem, u32 _limit)
 {
     const s32 value = ReadCount(_key);
-    if (_tooFew != nullptr && value >= 0 && value < _tooFew->least)
-        OS_Fatal(_tooFew->caption, _tooFew->text);
     CheckItemsHeld(_key, value, _items, _stem, _limit);
     return value;
 }

@@ -35,13 +35,15 @@ struct DES_Tree
 
 // Parses a text file. Null when it cannot be opened or does not parse; then
 // DES_GetLastError() says why ("parse error", "parser stack overflow", "integer out of 32-bit
-// range", a scanner failure), DES_GetLastErrorLine() and DES_GetLastErrorFound() where.
+// range", "float out of 32-bit range", a scanner failure), DES_GetLastErrorLine() and
+// DES_GetLastErrorFound() where.
 DES_Tree* DES_Text_Parse(const char* _name);
 // Parses text already in memory (already converted from Windows text mode).
 DES_Tree* DES_Text_ParseBuffer(const u8* _text, u32 _size);
 
 // Loads a pre-parsed image, checking every offset, length, terminator and link against the
-// block and bounding the walk. Null when it cannot be read or is corrupt.
+// block and bounding the walk, and that every float is finite, as a text's must be. Null when
+// it cannot be read or is corrupt.
 DES_Tree* DES_Image_Load(const char* _name);
 DES_Tree* DES_Image_LoadBuffer(const u8* _data, u32 _size);
 

@@ -2,6 +2,7 @@
 // deletion queue.
 #include "nod_node.h"
 
+#include "des_budget.h"
 #include "des_file.h"
 #include "mem_alloc.h"
 #include "nod_loadrecord.h"
@@ -51,10 +52,9 @@ struct LoadDepthGuard
     LoadDepthGuard(const LoadDepthGuard&) = delete;
     LoadDepthGuard& operator=(const LoadDepthGuard&) = delete;
 };
-// What the outermost list being read had in use when it began, and its file: every son below
-// it, however deep, counts against the sons of that one description.
-u32 s_sonsStart = 0;
-char s_sonsFile[NOD_Node::PATH_BYTES] = {};
+// The budget of the outermost list being read, counted from when it began and named by its
+// file: every son below it, however deep, counts against the sons of that one description.
+DES_ByteBudget s_sonsBudget;
 
 // One node of the collection walk: its pass and the index of its next son to look at.
 struct GC_Frame
@@ -561,25 +561,15 @@ void NOD_Node::LoadSons(const DES_Section& _section)
     DES_Section section = _section;
     const char* fileName = FileNameOf(_section);
     const LoadDepthGuard depth;
-    if (s_loadDepth == 1) {
-        s_sonsStart = MEM_GetBytesInUse();
-        OS_StrCopyBounded(s_sonsFile, fileName, sizeof(s_sonsFile));
-    }
+    if (s_loadDepth == 1)
+        s_sonsBudget =
+            DES_ByteBudget("NOD_Node::LoadSons()", MAX_SONS_BYTES, "the sons placed from file \"%s\"", fileName);
     for (u32 i = 0; i < MAX_CHILDREN; ++i) {
         DES_Section child;
         if (!section.FindSectionIndexed(&child, "Child", i))
             break;
         if (s_loadDepth > MAX_CHILD_NESTING)
             OS_Fatal("NOD_Node::LoadSons()", OS_Format("children nested too deep in des file \"%s\"", fileName));
-        // A son costs what its own description makes, its sons included, which no count here
-        // shows; 32 sons a list, four lists deep, make a million. What the sons placed so far
-        // hold is checked before each next one is made.
-        const u32 taken = MEM_GetBytesSince(s_sonsStart);
-        if (taken > (u32)MAX_SONS_BYTES)
-            OS_Fatal("NOD_Node::LoadSons()",
-                     OS_Format("data \"Child%u\" in file \"%s\": the sons placed from file \"%s\" take %u bytes, "
-                               "more than the %u the sons of one description may take",
-                               i, fileName, s_sonsFile, taken, (u32)MAX_SONS_BYTES));
         char dataFile[PATH_BYTES] = {};
         char className[PATH_BYTES] = {};
         char sonName[PATH_BYTES] = {};
@@ -600,6 +590,10 @@ void NOD_Node::LoadSons(const DES_Section& _section)
             node->ParseIniFile_CtxDes(child, child);
         else
             node->ParseIniFile_CtxFile(child, dataFile);
+        // A son costs what its own description makes, its sons included, which no count here
+        // shows; 32 sons a list, four lists deep, make a million. What the sons placed so far
+        // hold is checked as each one is made, so no more than one is made past the budget.
+        s_sonsBudget.CheckMade(DES_Item::Section("Child", (s32)i), fileName);
     }
 }
 

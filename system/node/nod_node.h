@@ -136,9 +136,9 @@ public:
     // Creates, attaches and configures the children that the section's "Child<n>" subsections
     // list (at most 32, up to the first missing index). Children whose own descriptions list
     // children again are read down to MAX_CHILD_NESTING lists, one inside the other; a deeper
-    // one (a description among its own children) is fatal. Before each son is made, what the
-    // sons placed so far from the outermost list hold (bytes in use since it began) must be
-    // within MAX_SONS_BYTES, else the son is refused naming its key, its file and the bytes.
+    // one (a description among its own children) is fatal. What the sons placed from the
+    // outermost list hold (bytes in use since it began) must stay within MAX_SONS_BYTES: the son
+    // whose making passes it is refused, naming its key, its file and the bytes (des_budget.h).
     void LoadSons(const DES_Section& _section);
 
     NOD_Node* GetFather() const { return m_father; }

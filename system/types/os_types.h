@@ -22,6 +22,10 @@ static_assert(sizeof(u32) == 4 && sizeof(s32) == 4, "32-bit types");
 static_assert(sizeof(u64) == 8 && sizeof(s64) == 8, "64-bit types");
 static_assert(sizeof(f32) == 4 && sizeof(f64) == 8, "float types");
 
+// What a 16-bit index can name: the values 0 to 65535. A mesh part, the vertices drawn through
+// one 16-bit index buffer, or the triangles a u16 number picks from, are at most this many.
+constexpr s32 OS_U16_INDEX_RANGE = 65536;
+
 // Little-endian decoding and encoding of file fields.
 inline u16 OS_ReadU16LE(const u8* _p) { return (u16)(_p[0] | (_p[1] << 8)); }
 inline u32 OS_ReadU32LE(const u8* _p)

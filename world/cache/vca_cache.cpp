@@ -2,8 +2,8 @@
 #include "vca_cache.h"
 
 #include "brisel_cache.h"
+#include "des_budget.h"
 #include "des_file.h"
-#include "mem_alloc.h"
 #include "os_fatal.h"
 #include "os_string.h"
 #include "sim_name.h"
@@ -74,23 +74,18 @@ u32 VCA_Cache::LoadSet(const char* _path)
     }
 
     char animationPath[PATH_BYTES];
-    const u32 start = MEM_GetBytesInUse();
+    // An animation costs what its own file holds, which the count does not show: what the
+    // animations read so far hold is checked as each one is read.
+    const DES_ByteBudget budget("VCA_Cache::LoadSet()", MAX_ANIMATION_BYTES, "the animation set");
     for (s32 i = 0; i < count; ++i) {
         if (i >= present || !total.FindSectionIndexed(&animation, "Animation", (u32)i))
             DES_FatalSectionIndexed("NOD_Character::ParseIniFile()", "Animation", (u32)i, file.GetName());
-        // An animation costs what its own file holds, which the count does not show: what
-        // the animations read so far hold is checked before each next one is read.
-        const u32 taken = MEM_GetBytesSince(start);
-        if (taken > (u32)MAX_ANIMATION_BYTES)
-            OS_Fatal("VCA_Cache::LoadSet()",
-                     OS_Format("data \"Animation%d\" in file \"%s\": the animations read before it take %u bytes, "
-                               "more than the %u an animation set may take",
-                               (int)i, file.GetName(), taken, (u32)MAX_ANIMATION_BYTES));
         animation.GetString("Name", name, sizeof(name));
         names[i].SetName(name);
         animation.GetString("File", name, sizeof(name));
         AnimationPath(animationPath, name, file.GetName());
         animations[i].Load(animationPath, path);
+        budget.CheckMade(DES_Item::Section("Animation", i), file.GetName());
     }
     file.Close();
     return 1;

@@ -22,7 +22,7 @@ public:
     enum
     {
         PATH_BYTES = 256,
-        // What a set's animations may hold together, checked before each next one is read:
+        // What a set's animations may hold together, checked as each one is read:
         // 64 animations of 60 bones, each bone sampled 60 times, take 6.5 MB; sections naming
         // one large animation file would make far more.
         MAX_ANIMATION_BYTES = 8 << 20

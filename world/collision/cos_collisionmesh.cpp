@@ -71,7 +71,7 @@ s32 COS_CollisionMesh::LoadFile(DES_Section* _section)
     DES_Section vertexSection;
     if (!_section->FindSection(&vertexSection, "VertexSection"))
         DES_FatalSection("COS_CollisionMesh::LoadFile", "VertexSection", fileName);
-    const s32 newVertexCount = vertexSection.GetCount("NumOfV", DES_Items::ENTRIES, "V", DES_LIMIT_U16_INDICES);
+    const s32 newVertexCount = vertexSection.GetCount("NumOfV", DES_Items::ENTRIES, "V", OS_U16_INDEX_RANGE);
     vertices = AllocArray<MAT_Vector3>(newVertexCount);
     vertexCount = newVertexCount;
     for (s32 i = 0; i < vertexCount; ++i) {

@@ -14,9 +14,6 @@ namespace
 const char* const s_samplingCaption = "VFX_Trail::SetSampling()";
 const char* const s_samplingMessage = "sampletimestep must be smalled than fixed timestep -> choose more samplepoints";
 
-// 16-bit triangle indices reach no further than this many vertices.
-constexpr s32 s_maxIndexedVertices = 65536;
-
 s32 ToByte(f32 _value)
 {
     const s32 value = MAT_FloorByRounding(_value);
@@ -62,7 +59,8 @@ struct VFX_Trail::Builder
     Builder(const VFX_Trail& _trail, VEC_MeshPart& _part, f32 _time) : trail(_trail), part(_part), time(_time)
     {
         uOrigin = std::fmod(trail.m_head->time - trail.m_start, 1.0f);
-        vertexRoom = part.vertexCapacity < s_maxIndexedVertices ? part.vertexCapacity : s_maxIndexedVertices;
+        // 16-bit triangle indices reach no further than OS_U16_INDEX_RANGE vertices.
+        vertexRoom = part.vertexCapacity < OS_U16_INDEX_RANGE ? part.vertexCapacity : OS_U16_INDEX_RANGE;
         triangleRoom = part.triangleCapacity;
     }
 

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <new>
 
+#include "des_budget.h"
 #include "des_file.h"
 #include "mrt_terrain.h"
 #include "os_fatal.h"
@@ -75,7 +76,7 @@ void ReadGridRow(DES_Section* _grid, s32 _row, s32 _lines, char* _line, MRT_Tile
 u64 CheckLoadBytes(DES_Section* _tile, s32 _tileCount, s32 _extraMaps, DES_Section* _grid, s32* _lines,
                    const char* _file, u64 _budget)
 {
-    const u64 budget = _budget;
+    const DES_ByteBudget budget(WHERE, _budget, "the terrain");
     char heightField[HEIGHT_FIELD_BYTES];
     u64 held = 0;
     u64 reading = 0;
@@ -95,26 +96,16 @@ u64 CheckLoadBytes(DES_Section* _tile, s32 _tileCount, s32 _extraMaps, DES_Secti
         }
         held += sizeof(MRT_TileData) + MRT_TileData::GetBytesFor(size) + sizeof(MRT_TriangulationMap);
         reading = std::max(reading, MRT_TileData::GetReadingBytesFor(size));
-        if (held + reading > budget)
-            OS_Fatal(WHERE, OS_Format("tile \"Tile%d\" in file \"%s\" (height field \"%s\", %dx%d) brings the terrain "
-                                      "to %llu bytes, more than the %llu it may take",
-                                      (int)i, _file, heightField, (int)size, (int)size,
-                                      (unsigned long long)(held + reading), (unsigned long long)budget));
+        budget.Check(held + reading, DES_Item::Section("Tile", i), _file, "height field \"%s\", %dx%d", heightField,
+                     (int)size, (int)size);
     }
     const u64 map = MOS_Map<u8>::BytesFor(firstSize - 1, firstSize - 1) + sizeof(MRT_TriangulationMap);
     const u64 total = held + reading + (u64)_extraMaps * map;
-    if (total > budget)
-        OS_Fatal(WHERE, OS_Format("data \"NumOfTriangulationMaps\" in file \"%s\" is %d: its maps of %dx%d bytes bring "
-                                  "the terrain to %llu bytes, more than the %llu it may take",
-                                  _file, (int)_extraMaps, (int)(firstSize - 1), (int)(firstSize - 1),
-                                  (unsigned long long)total, (unsigned long long)budget));
+    budget.Check(total, DES_Item::Key("NumOfTriangulationMaps"), _file, "%d maps of %dx%d bytes", (int)_extraMaps,
+                 (int)(firstSize - 1), (int)(firstSize - 1));
     const s32 lines = _grid->GetCount("NumOfLines", DES_Items::ENTRIES, "Line", MRT_MAX_GRID_LINES);
     const u64 withGrid = total + MRT_Terrain::GetGridBytesFor(lines);
-    if (withGrid > budget)
-        OS_Fatal(WHERE, OS_Format("data \"NumOfLines\" in file \"%s\" is %d: its grid of %dx%d cells brings the "
-                                  "terrain to %llu bytes, more than the %llu it may take",
-                                  _file, (int)lines, (int)lines, (int)lines, (unsigned long long)withGrid,
-                                  (unsigned long long)budget));
+    budget.Check(withGrid, DES_Item::Key("NumOfLines"), _file, "a grid of %dx%d cells", (int)lines, (int)lines);
     *_lines = lines;
     return withGrid;
 }
@@ -181,9 +172,9 @@ void MRT_Terrain::LoadTerrain(const char* _path, u64 _budget)
 
         // Both counts are bounded before anything is made for them; the tile types must be there.
         const s32 extraMaps = tile.GetCapacity("NumOfTriangulationMaps", MAX_TRIANGULATION_MAPS);
-        const DES_TooFew noTile = {1, "at least one valid tile is required for correct procesing", WHERE};
-        const s32 tileCount =
-            tile.GetCount("NumOfTiles", DES_Items::SECTIONS, "Tile", DES_LIMIT_FAR_ABOVE_ANY_SCENE, &noTile);
+        const s32 tileCount = tile.GetCount("NumOfTiles", DES_Items::SECTIONS, "Tile", DES_LIMIT_FAR_ABOVE_ANY_SCENE);
+        if (tileCount < 1)
+            OS_Fatal("at least one valid tile is required for correct procesing", WHERE);
         // One triangulation step holds the maps of the centre tile and its four neighbours.
         if (extraMaps + tileCount < 5)
             OS_Fatal("at least five triangulation maps (tiles plus extra maps) are required", WHERE);

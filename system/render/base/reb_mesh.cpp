@@ -53,8 +53,8 @@ void REB_Mesh::DestroyBuffers()
 // vertices than 16 bits can address would wrap onto the first ones.
 static void RequireAddressable(s64 _vertexCount)
 {
-    if (_vertexCount > REB_MAX_MESH_VERTICES)
-        OS_Fatal(s_reconstruct, "vertex count exceeds 65536");
+    if (_vertexCount > OS_U16_INDEX_RANGE)
+        OS_Fatal(s_reconstruct, OS_Format("vertex count exceeds %d", OS_U16_INDEX_RANGE));
 }
 
 void REB_Mesh::CreateStaticBuffers(s32 _vertexCount, s32 _indexCount, u32 _wideIndices)
@@ -128,7 +128,7 @@ void REB_Mesh::Reconstruct(const VEC_Mesh* _mesh)
     u32 wide = 0;
     for (s32 p = 0; p < _mesh->partCount; p++) {
         const s64 indices = (s64)_mesh->parts[p].triangleCount * 3;
-        if (indices > 65535)
+        if (indices >= OS_U16_INDEX_RANGE)
             wide = 1;
         vertexCount += _mesh->parts[p].vertexCount;
         indexCount += indices;
@@ -162,7 +162,7 @@ void REB_Mesh::Reconstruct(const VEC_MeshPart* _part)
     boxMin = _part->boxMin;
     boxMax = _part->boxMax;
     SetMaterialCount(1);
-    CreateStaticBuffers(_part->vertexCount, (s32)indexCount, indexCount > 65535 ? 1 : 0);
+    CreateStaticBuffers(_part->vertexCount, (s32)indexCount, indexCount >= OS_U16_INDEX_RANGE ? 1 : 0);
 
     DSP_Vertex* vertices = nullptr;
     u16* indices = nullptr;
@@ -191,7 +191,8 @@ void REB_Mesh::Reconstruct(s32 _vertexBufferType, s32 _vertexCount, s32 _indexBu
         SITO_DISPLAY->IndexBuffer_Destroy(m_indexBuffer);
         m_indexBuffer = 0;
         // The display refuses 32-bit entries, which stops the program there.
-        SITO_DISPLAY->IndexBuffer_Create(&m_indexBuffer, _indexBufferType, _indexCount >= 65536 ? 1 : 0, _indexCount);
+        SITO_DISPLAY->IndexBuffer_Create(&m_indexBuffer, _indexBufferType, _indexCount >= OS_U16_INDEX_RANGE ? 1 : 0,
+                                         _indexCount);
         m_indexBufferType = _indexBufferType;
         m_indexCapacity = _indexCount;
     }

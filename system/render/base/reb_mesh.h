@@ -2,18 +2,16 @@
 //
 // Every REB_Mesh has one vertex buffer and one index buffer (display ids, 0 none) for all of its
 // materials, so a draw binds the streams once. The buffers address vertices through 16-bit
-// indices, so a mesh holds at most 65536 vertices (more is fatal). Static meshes are built from
-// a VEC_Mesh or one VEC_MeshPart and never change; dynamic meshes get empty buffers that their
-// users fill, changing only the materials' draw ranges. A mesh owns its buffers and destroys them
-// with itself. Building needs SITO_DISPLAY (fatal without).
+// indices, so a mesh holds at most OS_U16_INDEX_RANGE vertices (more is fatal). Static meshes
+// are built from a VEC_Mesh or one VEC_MeshPart and never change; dynamic meshes get empty
+// buffers that their users fill, changing only the materials' draw ranges. A mesh owns its
+// buffers and destroys them with itself. Building needs SITO_DISPLAY (fatal without).
 #pragma once
 
 #include "mat_vector.h"
 #include "mem_alloc.h"
 #include "os_types.h"
 #include "vec_mesh.h"
-
-constexpr s32 REB_MAX_MESH_VERTICES = 65536;
 
 // Buffer types, as the display takes them.
 constexpr s32 REB_BUFFER_STATIC = 0;

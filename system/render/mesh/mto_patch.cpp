@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "des_budget.h"
 #include "des_file.h"
 #include "mat_geometry.h"
 #include "os_fatal.h"
@@ -68,7 +69,7 @@ u32 MTO_Patch::Load(const char* _path)
         s32 triangle = 0;
         section.GetS32("B", &part);
         section.GetS32("T", &triangle);
-        if (part < 0 || part > 255 || triangle < 0 || triangle > 65535)
+        if (part < 0 || part > 255 || triangle < 0 || triangle >= OS_U16_INDEX_RANGE)
             OS_Fatal("MTO_Patch::Load() - triangle record out of range", name);
         record.part = (u8)part;
         record.triangle = (u16)triangle;
@@ -119,12 +120,9 @@ void MTO_Patch::CreateMeshes(const VEC_Mesh& _source, s32 _maxTriangles)
         const u64 count = (u64)m_patches[p].count;
         bytes += (count + (u64)_maxTriangles - 1) / (u64)_maxTriangles * perMesh + count * perRecord;
     }
-    if (bytes > (u64)MAX_CUT_BYTES)
-        OS_Fatal("MTO_Patch::CreateMeshes()",
-                 OS_Format("data \"NumOfP\" in file \"%s\" is %d: its meshes of a source of %d parts take up to %llu "
-                           "bytes, more than the %llu a cut may take",
-                           m_name, (int)m_patchCount, (int)_source.partCapacity, (unsigned long long)bytes,
-                           (unsigned long long)MAX_CUT_BYTES));
+    const DES_ByteBudget budget("MTO_Patch::CreateMeshes()", MAX_CUT_BYTES, "the cut");
+    budget.Check(bytes, DES_Item::Key("NumOfP"), m_name, "%d patches cut from a source of %d parts", (int)m_patchCount,
+                 (int)_source.partCapacity);
     for (s32 p = 0; p < m_patchCount; ++p) {
         const MTO_PatchRecord& patch = m_patches[p];
         if (patch.count == 0)

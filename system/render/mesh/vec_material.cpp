@@ -62,9 +62,9 @@ u32 VEC_Triangle::Load(DES_Section* _section)
     VEC_ReadTriangleKeys(_section, &keys);
     const char* file = _section->GetFile() != nullptr ? _section->GetFile()->GetName() : "";
     for (u32 c = 0; c < 3; ++c)
-        if (keys.vertex[c] < 0 || keys.vertex[c] > 0xFFFF)
-            OS_Fatal("VEC_Mesh::Load()",
-                     OS_Format("a triangle uses vertex %d, outside 0 to 65535, in file \"%s\"", keys.vertex[c], file));
+        if (keys.vertex[c] < 0 || keys.vertex[c] >= OS_U16_INDEX_RANGE)
+            OS_Fatal("VEC_Mesh::Load()", OS_Format("a triangle uses vertex %d, outside 0 to %d, in file \"%s\"",
+                                                   keys.vertex[c], OS_U16_INDEX_RANGE - 1, file));
     if (keys.material < 0 || keys.material >= (s32)VEC_MAX_MATERIALS)
         OS_Fatal(VEC_UNKNOWN_MATERIAL_CAPTION, file);
     *this = VEC_TriangleFromKeys(keys);

@@ -243,7 +243,7 @@ void LoadTriangles(DES_Section* _root, const char* _path, LoadScratch* _scratch)
             if (vertex < 0 || vertex >= vertexCount)
                 OS_Fatal(CAPTION, OS_Format("triangle %d uses vertex %d but there are %d vertices in file \"%s\"", t,
                                             vertex, vertexCount, _path));
-            if (vertex > 0xFFFF)
+            if (vertex >= OS_U16_INDEX_RANGE)
                 OS_Fatal(CAPTION, OS_Format("triangle %d uses vertex %d, past the 16-bit indices, in file \"%s\"", t,
                                             vertex, _path));
         }

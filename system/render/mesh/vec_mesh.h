@@ -5,7 +5,7 @@
 // disagree), degenerate triangles removed and triangles reordered for the vertex cache; it is
 // built once and then only read. Parts built in code (quads, trails, patch meshes) are filled
 // directly and their counts set by the builder, within the capacities given to Allocate.
-// Triangle indices are 16 bits: a part never holds more than 65536 vertices.
+// Triangle indices are 16 bits: a part never holds more than OS_U16_INDEX_RANGE vertices.
 // Every failure of Load is fatal (OS_Fatal), so a mesh that returns from it is sound.
 #pragma once
 
@@ -21,7 +21,6 @@ class DES_Section;
 
 constexpr u32 VEC_NO_TEXTURE = 0xFFFFFFFFu;
 constexpr u32 VEC_MAX_MATERIALS = 256;
-constexpr u32 VEC_MAX_PART_VERTICES = 65536;
 constexpr u32 VEC_TEXTURE_NAME_BYTES = 64;  // names of at most 62 characters
 
 // VEC_Map::flags
@@ -44,8 +43,9 @@ struct VEC_Triangle
     u8 material = 0;
     u8 group = 0;
 
-    // Reads "G", "V0", "V1", "V2", "M" of one triangle subsection; returns 1. A corner outside
-    // 0..65535 or a material outside 0..255 is fatal with the file name (never wrapped).
+    // Reads "G", "V0", "V1", "V2", "M" of one triangle subsection; returns 1. A corner no 16-bit
+    // index names (below 0 or from OS_U16_INDEX_RANGE on) or a material outside 0..255 is fatal
+    // with the file name (never wrapped).
     u32 Load(DES_Section* _section);
 };
 

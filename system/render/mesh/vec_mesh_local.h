@@ -45,8 +45,8 @@ struct VEC_TriangleKeys
 };
 // Reads "G", "V0", "V1", "V2", "M" in that order (a missing or mistyped key is fatal).
 void VEC_ReadTriangleKeys(DES_Section* _section, VEC_TriangleKeys* _keys);
-// The record of keys already checked to fit: corners 0..65535, material 0..255; the group
-// keeps its low byte.
+// The record of keys already checked to fit: corners below OS_U16_INDEX_RANGE, material
+// 0..255; the group keeps its low byte.
 VEC_Triangle VEC_TriangleFromKeys(const VEC_TriangleKeys& _keys);
 // The caption of the fatal error for a material that no triangle uses or that is unknown; the
 // file name is its text.
@@ -62,7 +62,7 @@ void VEC_RemoveDegenerates(VEC_MeshPart* _part, f32* _cornerUV);
 // Drops vertices no triangle uses; survivors renumbered in order of first use.
 void VEC_RemoveUnusedVertices(VEC_MeshPart* _part);
 // Gives each corner a vertex whose coordinates match within _tolerance, copying vertices where
-// corners disagree. More than 65536 vertices afterwards is fatal, naming _file.
+// corners disagree. More than OS_U16_INDEX_RANGE vertices afterwards is fatal, naming _file.
 void VEC_SplitByTexture(VEC_MeshPart* _part, const f32* _cornerUV, f32 _tolerance, const char* _file);
 // Reorders triangles and vertices so that each triangle reuses recent vertices (windows of
 // _window new indices); the set of triangles drawn is unchanged. Each step gives the triangle

@@ -64,7 +64,7 @@ public:
     // One draw of _material from its own buffers with the map's states; the constants are set.
     void Draw(const REB_Material& _material);
     // One draw of _part, copied into the shared dynamic buffers (discard locks); the part must
-    // fit them and address fewer than 65536 vertices.
+    // fit them and hold no more vertices than 16-bit indices name (OS_U16_INDEX_RANGE).
     void DrawDynamic(const VEC_MeshPart* _part);
     // The map's blend states as REB_Map::SetMapToRenderState sets them, except that texture
     // coordinates clamp and nothing is culled (overlays are seen from either side, and their

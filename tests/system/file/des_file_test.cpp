@@ -275,10 +275,8 @@ TEST_F(DesFileTest, CountsAreBoundedByTheirLimitAndByWhatTheFileHolds)
 )");
     ASSERT_EQ(1u, m_file.Open(&m_root, "ini\\count.des"));
     DES_Section mesh = Section("Mesh");
-    const DES_TooFew noP = {1, "at least one P is needed", "Reader::Load()"};
 
     EXPECT_EQ(3, mesh.GetCount("NumOfP", DES_Items::SECTIONS, "P", 100));
-    EXPECT_EQ(3, mesh.GetCount("NumOfP", DES_Items::SECTIONS, "P", 100, &noP));
     EXPECT_EQ(2, mesh.GetCount("NumOfV", DES_Items::ENTRIES, "V", 100));
     EXPECT_EQ(3, mesh.GetCount("NumOfE", 100));  // without its items the count is not looked behind
     EXPECT_EQ(0, mesh.GetCount("Zero", DES_Items::SECTIONS, "E", 100));
@@ -310,6 +308,7 @@ TEST_F(DesFileTest, CountsAreBoundedByTheirLimitAndByWhatTheFileHolds)
          data("Capacity") + "65536, more than the 65535 it may be"},
         {[&] { return mesh.GetCapacity("Negative", 10); }, data("Negative") + "-1, below 0"},
         {[&] { return mesh.GetCount("Negative", 10); }, data("Negative") + "-1, below 0"},
+        {[&] { return mesh.GetCount("Negative", DES_Items::SECTIONS, "P", 100); }, data("Negative") + "-1, below 0"},
         {[&] { return mesh.GetCount("Huge", 100); }, data("Huge") + "10000000, more than the 100 it may be"},
         {[&] { return mesh.GetCountOrNone("Huge", DES_Items::SECTIONS, "P", 100); },
          data("Huge") + "10000000, more than the 100 it may be"},
@@ -324,12 +323,6 @@ TEST_F(DesFileTest, CountsAreBoundedByTheirLimitAndByWhatTheFileHolds)
          data("NumOfP") + "3, but the file holds 2 entries from \"V0\" on (no \"V2\")"},
         {[&] { return mesh.GetCountOrNone("NumOfE", DES_Items::SECTIONS, "E", 100); },
          data("NumOfE") + "3, but the file holds 0 sections from \"E0\" on (no \"E0\")"},
-        // The reader's own text for a count too small, passed through as it is; a negative
-        // count is still named with its key, value and file.
-        {[&] { return mesh.GetCount("Zero", DES_Items::SECTIONS, "P", 100, &noP); }, "Reader::Load()",
-         "at least one P is needed"},
-        {[&] { return mesh.GetCount("Negative", DES_Items::SECTIONS, "P", 100, &noP); },
-         data("Negative") + "-1, below 0"},
         {[&] {
              mesh.RefuseCountNotHeld("NumOfV", 5, DES_Items::ENTRIES, "V", 2);
              return 0;
@@ -504,6 +497,8 @@ TEST_F(DesFileTest, OpenFailuresAreFatal)
          "DES_File::Open() \"lines.des\" line 3: parse error at \"1e9\""},
         {"wide.des", "[A]\n{\n Count = 4294967296\n}\n",
          "DES_File::Open() \"wide.des\" line 3: integer out of 32-bit range at \"4294967296\""},
+        {"huge.des", "[A]\n{\n MaximumD2 = 1" + std::string(42, '0') + ".0\n}\n",
+         "DES_File::Open() \"huge.des\" line 3: float out of 32-bit range at \"1" + std::string(42, '0') + ".0\""},
         {"open.des", "[A]\n{\n", "DES_File::Open() \"open.des\" line 3: parse error at end of file"},
     };
     for (const Refused& r : refused) {

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -170,8 +171,6 @@ const TextCase TEXT_CASES[] = {
     {"hex stores all bits", "[a] { v = 0xFFFFFFFF w = 0x80000000 }", "HEAD{a{v=i-1;w=i-2147483648;}}"},
     {"hex leading zeros are not significant", "[a] { v = 0x00000000000000FF w = 0x00FFFFFFFF }",
      "HEAD{a{v=i255;w=i-1;}}"},
-    {"float beyond f32 is infinite", "[a] { v = " + std::string(60, '9') + ". }", "HEAD{a{v=finf;}}"},
-    {"float beyond f64 is infinite", "[a] { v = -" + std::string(400, '9') + ". }", "HEAD{a{v=f-inf;}}"},
     {"float below f64 is zero", "[a] { v = 0." + std::string(400, '0') + "1 }", "HEAD{a{v=f0;}}"},
 };
 
@@ -234,6 +233,79 @@ const ErrorCase ERROR_CASES[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, DesTextErrorTest, testing::ValuesIn(ERROR_CASES), CaseName<ErrorCase>);
+
+// A float is read as atof reads it and stored as f32: one that f32 holds only as an infinity is
+// refused as an integer beyond 32 bits is, in every place a float stands, naming the line and
+// the number; one below the smallest f32 reads as what f32 comes nearest to (zero or a
+// denormal), and any number of digits is fine while the value stays within range.
+TEST(DesTextTest, FloatsBeyondF32AreRefusedWhereverAFloatStands)
+{
+    const std::string largest = "340282346638528859811704183484516925440";
+    const f32 LARGEST = std::numeric_limits<f32>::max();
+    const struct
+    {
+        const char* what;
+        std::string literal;
+        bool fits;
+        f32 value = 0.0f;
+    } cases[] = {
+        {"largest f32", largest + ".0", true, LARGEST},
+        {"largest f32, negative", "-" + largest + ".", true, -LARGEST},
+        {"just above the largest, rounding down to it", "340282356779733600000000000000000000000.0", true, LARGEST},
+        {"many digits rounding to the largest", largest + "." + std::string(200, '9'), true, LARGEST},
+        {"many digits rounding within range", "3.14159265358979323846264338327950288419716939937510582097", true,
+         3.14159274f},
+        // Half way to the next power of two rounds to even, which is the infinity.
+        {"half way past the largest", "340282356779733661637539395458142568448.0", false},
+        {"1e42", "1" + std::string(42, '0') + ".0", false},
+        {"1e42, negative", "-1" + std::string(42, '0') + ".0", false},
+        {"beyond f64", std::string(400, '9') + ".", false},
+        {"beyond f64, negative", "-" + std::string(400, '9') + ".5", false},
+        {"1e-50 reads zero", "0." + std::string(49, '0') + "1", true, 0.0f},
+        {"-1e-50 reads zero", "-0." + std::string(49, '0') + "1", true, -0.0f},
+        {"1e-40 reads a denormal", "0." + std::string(39, '0') + "1", true, 1e-40f},
+    };
+    // The number as the value, as the second of two floats, the third of three and the first
+    // of three (a blank before its comma, so that the number shows alone).
+    const struct
+    {
+        const char* before;
+        const char* after;
+        u32 index;
+        const char* type;
+    } places[] = {
+        {"", "", 0, "f"},
+        {"1., ", "", 1, "v"},
+        {"1., 2., ", "", 2, "v"},
+        {"", " , 2., 3.", 0, "v"},
+    };
+    for (const auto& c : cases) {
+        for (const auto& place : places) {
+            SCOPED_TRACE(std::string(c.what) + " at " + std::to_string(place.index) + " of " + place.type);
+            const std::string text =
+                "[a]\n{\n  k = 1\n  v = " + std::string(place.before) + c.literal + place.after + "\n}\n";
+            TreePtr tree = Parse(text);
+            if (!c.fits) {
+                EXPECT_EQ(nullptr, tree.get());
+                EXPECT_STREQ("float out of 32-bit range", DES_GetLastError());
+                EXPECT_EQ(4u, DES_GetLastErrorLine());
+                const std::string shown = c.literal.size() > 48 ? c.literal.substr(0, 48) + "..." : c.literal;
+                EXPECT_EQ("\"" + shown + "\"", DES_GetLastErrorFound());
+                continue;
+            }
+            ASSERT_NE(nullptr, tree.get()) << DES_GetLastError();
+            const u32 section = DES_Node::SectionFirstSub(tree.get(), tree->root);
+            const u32 entry = DES_Node::EntryNext(tree.get(), DES_Node::SectionFirstEntry(tree.get(), section));
+            const u8* value = DES_Node::EntryValue(tree.get(), entry) + 4 * place.index;
+            const u32 bits = OS_ReadU32LE(value);
+            u32 expected = 0;
+            memcpy(&expected, &c.value, 4);
+            EXPECT_EQ(expected, bits);
+            // What a text gives, an image holds.
+            EXPECT_NE(nullptr, LoadImage(TOOL_DesImageBytes(tree.get())).get()) << DES_GetLastError();
+        }
+    }
+}
 
 // Windows text mode: CR before LF disappears and 0x1A ends the text.
 TEST(DesTextTest, ParsesFilesInTextMode)
@@ -460,6 +532,11 @@ TEST(DesImageTest, RejectsCorruptImages)
         {"entry type 5", [](P _i, N _n) { TOOL_DesImagePatchU8(_i, _n.i, 5); }},
         {"entry type 255", [](P _i, N _n) { TOOL_DesImagePatchU8(_i, _n.k, 255); }},
         {"string typed as integer", [](P _i, N _n) { TOOL_DesImagePatchU8(_i, _n.s, DES_TYPE_INT); }},
+        // No text gives a float that is not finite.
+        {"infinite float", [](P _i, N _n) { TOOL_DesImagePatchU32(_i, _n.f + 10, 0x7F800000u); }},
+        {"negative infinity last of three floats",
+         [](P _i, N _n) { TOOL_DesImagePatchU32(_i, _n.v + 18, 0xFF800000u); }},
+        {"NaN second of two floats", [](P _i, N _n) { TOOL_DesImagePatchU32(_i, _n.w + 14, 0x7FC00000u); }},
     };
     for (const CorruptCase& c : cases) {
         std::string corrupt = image;

@@ -903,9 +903,9 @@ public:
 };
 RTI_IMPLEMENT_CLASS(TST_Heavy, "TST_Node")
 
-// The sons of one description, however deep, hold at most NOD_Node::MAX_SONS_BYTES: before
-// each next son is made, one past it is refused with its key, its file, the outermost file
-// and the bytes, so that no more than one son beyond the budget is ever made.
+// The sons of one description, however deep, hold at most NOD_Node::MAX_SONS_BYTES: the son
+// whose making passes it, the last of a list too, is refused with its key, its file, the
+// outermost file and the bytes, so that no more than one son beyond the budget is ever made.
 TEST_F(LoadSonsTest, TheSonsOfOneDescriptionHoldAtMostTheirBudget)
 {
     TST_Heavy::RegisterClassDefinition();
@@ -932,12 +932,17 @@ TEST_F(LoadSonsTest, TheSonsOfOneDescriptionHoldAtMostTheirBudget)
         u32 largest;          // the largest son's bytes
     } cases[] = {
         {"32 sons of 1 MB", heavy(32, megabyte), nullptr, (u32)megabyte},
+        // 31 of them fit, the 32nd passes the budget.
+        {"the last son past the budget", heavy(32, 2130000),
+         "section \"Child31\" in file \"vfx\\ship.des\" brings the sons placed from file \"vfx\\ship.des\" to ",
+         2130000u},
         {"sons of 3 MB past the budget", heavy(32, 3 * megabyte),
-         "data \"Child22\" in file \"vfx\\ship.des\": the sons placed from file \"vfx\\ship.des\" take ",
+         "section \"Child21\" in file \"vfx\\ship.des\" brings the sons placed from file \"vfx\\ship.des\" to ",
          3u * megabyte},
         // 32 squads would be a thousand sons and 100 MB: refused in the 21st squad's list.
         {"squads of sons past the budget", squads,
-         "data \"Child14\" in file \"vfx\\squad.des\": the sons placed from file \"vfx\\ship.des\" take ", 100 * 1024},
+         "section \"Child13\" in file \"vfx\\squad.des\" brings the sons placed from file \"vfx\\ship.des\" to ",
+         100 * 1024},
     };
     for (const auto& test : cases) {
         SCOPED_TRACE(test.name);
@@ -961,7 +966,7 @@ TEST_F(LoadSonsTest, TheSonsOfOneDescriptionHoldAtMostTheirBudget)
             const u64 taken = std::stoull(rest);
             EXPECT_GT(taken, budget);
             EXPECT_LE(taken, budget + test.largest + 64 * 1024);
-            EXPECT_EQ(" bytes, more than the " + std::to_string(budget) + " the sons of one description may take",
+            EXPECT_EQ(" bytes, more than the " + std::to_string(budget) + " allowed",
                       rest.substr(std::to_string(taken).size()));
         }
         EXPECT_TRUE(thrown);

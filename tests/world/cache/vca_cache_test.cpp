@@ -138,9 +138,10 @@ TEST_F(VcaCacheTest, EveryLoadCheckStopsAndLeavesNothingBehind)
     }
 }
 
-// The animations of a set cost what their own files hold: before each next one is read, what
-// the animations read so far hold is checked against the set's budget, so that sections
-// naming one large animation file stop, named with their key, their file and the bytes.
+// The animations of a set cost what their own files hold: as each one is read, what the
+// animations read so far hold is checked against the set's budget, so that sections naming
+// one large animation file stop at the one that passes it, named with its key, its file and
+// the bytes.
 TEST_F(VcaCacheTest, TheAnimationsOfASetHoldAtMostTheirBudget)
 {
     // The walk, each of its three bones sampled 8,000 times: a few hundred kilobytes of tracks
@@ -176,8 +177,8 @@ TEST_F(VcaCacheTest, TheAnimationsOfASetHoldAtMostTheirBudget)
         set.animations.push_back({"A" + std::to_string(i), "long.des"});
     WriteSet(set);
     const std::string file = "dat\\animation\\bad.des";
-    const std::string refused = "data \"Animation" + std::to_string(last + 1) + "\" in file \"" + file +
-                                "\": the animations read before it take ";
+    const std::string refused =
+        "section \"Animation" + std::to_string(last) + "\" in file \"" + file + "\" brings the animation set to ";
 
     VCA_Cache* loaded = new VCA_Cache();
     const u32 before = MEM_GetBytesInUse();
@@ -193,8 +194,7 @@ TEST_F(VcaCacheTest, TheAnimationsOfASetHoldAtMostTheirBudget)
         const u64 taken = std::stoull(message.substr(refused.size()));
         EXPECT_GT(taken, budget);
         EXPECT_LE(taken, budget + animationBytes);
-        EXPECT_EQ(refused + std::to_string(taken) + " bytes, more than the " + std::to_string(budget) +
-                      " an animation set may take",
+        EXPECT_EQ(refused + std::to_string(taken) + " bytes, more than the " + std::to_string(budget) + " allowed",
                   message);
     }
     EXPECT_TRUE(thrown);

@@ -478,21 +478,21 @@ TEST_F(MrtTerrainTest, TileTypesAndMapsAreCountedInBytesAgainstOneBudgetBeforeAn
     // The first tile type whose sum passes the budget.
     const s32 tileAbove = 1 + (s32)((budget - firstBytes) / tileBytes);
 
-    const std::string budgetText = std::to_string(budget) + " it may take";
+    const std::string budgetText = std::to_string(budget) + " allowed";
     auto mapsText = [&](s32 _maps) {
-        return "data \"NumOfTriangulationMaps\" in file \"terrain.des\" is " + std::to_string(_maps) +
-               ": its maps of 1024x1024 bytes bring the terrain to " + std::to_string(firstBytes + _maps * mapBytes) +
+        return "data \"NumOfTriangulationMaps\" in file \"terrain.des\" (" + std::to_string(_maps) +
+               " maps of 1024x1024 bytes) brings the terrain to " + std::to_string(firstBytes + _maps * mapBytes) +
                " bytes, more than the " + budgetText;
     };
-    const std::string tileText = "tile \"Tile" + std::to_string(tileAbove) +
-                                 "\" in file \"terrain.des\" (height field \"flat.tga\", 1025x1025) brings the terrain "
-                                 "to " +
+    const std::string tileText = "section \"Tile" + std::to_string(tileAbove) +
+                                 "\" in file \"terrain.des\" (height field \"flat.tga\", 1025x1025) brings the "
+                                 "terrain to " +
                                  std::to_string(firstBytes + tileAbove * tileBytes) + " bytes, more than the " +
                                  budgetText;
     auto gridText = [&](s32 _lines) {
         const std::string side = std::to_string(_lines);
-        return "data \"NumOfLines\" in file \"terrain.des\" is " + side + ": its grid of " + side + "x" + side +
-               " cells brings the terrain to " +
+        return "data \"NumOfLines\" in file \"terrain.des\" (a grid of " + side + "x" + side +
+               " cells) brings the terrain to " +
                std::to_string(firstBytes + mapsWithin * mapBytes + MRT_Terrain::GetGridBytesFor(_lines)) +
                " bytes, more than the " + budgetText;
     };
@@ -564,11 +564,11 @@ TEST_F(MrtTerrainTest, ATerrainThatNeedsExactlyItsBudgetLoadsAndOneByteLessIsRef
     const u64 tiles = maps - 2 * map;  // after the tile types
     auto refusal = [](const std::string& _what, u64 _sum, u64 _budget) {
         return _what + " in file \"terrain.des\"|to " + std::to_string(_sum) + " bytes, more than the " +
-               std::to_string(_budget) + " it may take";
+               std::to_string(_budget) + " allowed";
     };
     const std::string lines = "data \"NumOfLines\"";
     const std::string extra = "data \"NumOfTriangulationMaps\"";
-    const std::string tile = "tile \"Tile2\"";
+    const std::string tile = "section \"Tile2\"";
     const struct
     {
         u64 budget;

@@ -179,10 +179,10 @@ TEST_F(PatchTest, ACutHoldsAtMostItsBudgetCountedBeforeAnyMeshIsBuilt)
             DeleteMeshes();
             continue;
         }
-        const std::string message = "data \"NumOfP\" in file \"p.pat\" is " + std::to_string(patches) +
-                                    ": its meshes of a source of 3 parts take up to " +
+        const std::string message = "data \"NumOfP\" in file \"p.pat\" (" + std::to_string(patches) +
+                                    " patches cut from a source of 3 parts) brings the cut to " +
                                     std::to_string(patches * perMesh) + " bytes, more than the " +
-                                    std::to_string(budget) + " a cut may take";
+                                    std::to_string(budget) + " allowed";
         EXPECT_FATAL_WITHIN(m_patch.CreateMeshes(m_source, 100000), "MTO_Patch::CreateMeshes()", message.c_str(), 0);
         EXPECT_EQ(0, m_patch.m_meshCount);
     }
