@@ -14,6 +14,7 @@
 #include "mat_angle.h"
 #include "mat_matrix.h"
 #include "os_fatal.h"
+#include "os_path.h"
 #include "reb_mesh.h"
 #include "reb_texturecache.h"
 #include "rep_sprite.h"
@@ -215,8 +216,11 @@ void Brisel_State_Menu::LoadMenuTextures(s32 _budget)
     cache->Rewind();
     const char* name = nullptr;
     s32 id = -1;
-    while (cache->Next(&name, &id) != 0)
-        display->RequestTexture(id, OS_Format("vfx\\tex\\menu\\%s", name));
+    char path[OS_PATH_DIRECTORY_BYTES + REB_TEXTURE_NAME_BYTES];
+    while (cache->Next(&name, &id) != 0) {
+        OS_JoinDataName(path, sizeof(path), {"vfx\\tex\\menu\\", name});
+        display->RequestTexture(id, path);
+    }
     display->RequestTexture(TEXTURE_PLANKTON, "vfx\\tex\\menu\\plank01");
     display->Texture_ReloadTextures(-1, -1, _budget, 1, 1);
     delete cache;

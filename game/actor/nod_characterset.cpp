@@ -61,7 +61,7 @@ void NOD_CharacterSet::Load(DES_Section& _data, const char* _where)
     controller.SetSkeleton(&skeleton);
     const s32 count = set->NumOfAnimation > 0 ? set->NumOfAnimation : 0;
     if (count > 0)
-        m_handles = (s32*)MEM_Alloc((u32)count * (u32)sizeof(s32));
+        m_handles = (s32*)MEM_AllocOrDie((u32)count * (u32)sizeof(s32), _where);
     m_count = count;
     for (s32 i = 0; i < count; ++i)
         m_handles[i] = controller.AddAnimation(&set->animations[i]);

@@ -128,7 +128,8 @@ void NOD_PhysicalCharacter::ParseChildTransformations(DES_Section& _data)
     transformations.RequireSectionsIndexed("Child", (u32)count, PARSE);
     ChildTransformation* children = nullptr;
     if (count > 0) {
-        children = (ChildTransformation*)MEM_Alloc((u32)count * (u32)sizeof(ChildTransformation));
+        const DES_SizedBy sized(transformations, "NumOfChild", count);
+        children = (ChildTransformation*)MEM_AllocOrDie((u32)count * (u32)sizeof(ChildTransformation), PARSE);
         for (s32 i = 0; i < count; ++i)
             new (&children[i]) ChildTransformation();
     }

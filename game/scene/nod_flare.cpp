@@ -93,7 +93,7 @@ void NOD_Flare::ParseIniFile_Des(DES_Section& _data)
         return;
     // Every plane is in the file before the array is made for them.
     visual.RequireSectionsIndexed("Plane", planes, PARSE);
-    m_planes = (Plane*)MEM_Alloc((u32)sizeof(Plane) * planes);
+    m_planes = (Plane*)MEM_AllocOrDie((u32)sizeof(Plane) * planes, PARSE);
     for (u32 i = 0; i < planes; ++i)
         new (&m_planes[i]) Plane();
     m_numOfPlanes = planes;

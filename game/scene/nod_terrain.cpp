@@ -13,6 +13,7 @@
 #include "nod_message.h"
 #include "nod_scenereplicators.h"
 #include "os_fatal.h"
+#include "os_path.h"
 #include "sim_clock.h"
 #include "sim_name.h"
 #include "vec_camera.h"
@@ -37,8 +38,7 @@ MRT_TerrainCell* SimulationCell()
 // _directory followed by _name; a path that does not fit is refused rather than cut.
 void JoinPath(char (&_path)[TERRAIN_PATH_BYTES], const char* _directory, const char* _name)
 {
-    const int length = std::snprintf(_path, sizeof(_path), "%s%s", _directory, _name);
-    if (length < 0 || length >= (int)sizeof(_path))
+    if (OS_JoinDataName(_path, sizeof(_path), {_directory, _name}) >= sizeof(_path))
         OS_Fatal(LOAD, "terrain directory name too long");
 }
 }  // namespace

@@ -1,4 +1,4 @@
-// The table of running activities that a pool names when it runs out.
+// The table of running activities that a block which cannot be had names.
 #include "mem_activity.h"
 
 #include <cstdio>
@@ -14,23 +14,23 @@ struct MEM_ActivityEntry
     const void* subject = nullptr;
     u32 serial = 0;
     u32 running = 0;
-    u32 counted = 0;
+    const char* key = nullptr;  // the count whose blocks are being made (MEM_SizedBy), else null
     s64 value = 0;
-    char key[MEM_ACTIVITY_KEY_BYTES] = {};
 };
 
 MEM_ActivityEntry s_entries[MEM_ACTIVITY_DEPTH];
 u32 s_depth = 0;
 u32 s_serial = 0;
 
-void DescribeReading(const MEM_ActivityEntry& _entry, char* _line, u32 _bytes)
+void DescribeReading(const MEM_ActivityEntry& _entry, u64 _refused, char* _line, u32 _bytes)
 {
     const char* file = (const char*)_entry.subject;
-    if (_entry.counted)
-        snprintf(_line, _bytes, "a pool ran out of memory while reading \"%s\", whose \"%s\" is %lld", file, _entry.key,
-                 (long long)_entry.value);
-    else
-        snprintf(_line, _bytes, "a pool ran out of memory while reading \"%s\"", file);
+    const s32 used = _refused == 0 ? snprintf(_line, _bytes, "a pool ran out of memory while reading \"%s\"", file)
+                                   : snprintf(_line, _bytes, "a block of %llu bytes was refused while reading \"%s\"",
+                                              (unsigned long long)_refused, file);
+    if (_entry.key != nullptr && used > 0 && (u32)used < _bytes)
+        snprintf(_line + used, _bytes - (u32)used, ", whose \"%.*s\" is %lld", (int)(MEM_ACTIVITY_KEY_BYTES - 1),
+                 _entry.key, (long long)_entry.value);
 }
 
 // An activity that ended under one still running stays until that one ends too: the top entry is
@@ -65,7 +65,8 @@ void MEM_Activity::Begin(MEM_Describe _describe, const void* _subject)
     entry.subject = _subject;
     entry.serial = s_serial;
     entry.running = 1;
-    entry.counted = 0;
+    entry.key = nullptr;
+    entry.value = 0;
     m_slot = s_depth++;
     m_serial = s_serial;
 }
@@ -80,17 +81,30 @@ void MEM_Activity::End()
     DropEnded();
 }
 
-void MEM_Activity::NoteCount(const char* _key, s64 _value)
+MEM_SizedBy::MEM_SizedBy(const MEM_Activity& _file, const char* _key, s64 _value)
 {
+    MEM_ActivityEntry* entry = RunningEntry(_file.m_slot, _file.m_serial);
+    if (entry == nullptr || entry->describe != nullptr)
+        return;
+    m_slot = _file.m_slot;
+    m_serial = _file.m_serial;
+    m_outerKey = entry->key;
+    m_outerValue = entry->value;
+    entry->key = _key != nullptr ? _key : "";
+    entry->value = _value;
+}
+
+MEM_SizedBy::~MEM_SizedBy()
+{
+    // A file whose reading ended (or was dropped with the depth) inside the scope keeps nothing.
     MEM_ActivityEntry* entry = RunningEntry(m_slot, m_serial);
     if (entry == nullptr)
         return;
-    OS_StrCopyBounded(entry->key, _key != nullptr ? _key : "", sizeof(entry->key));
-    entry->value = _value;
-    entry->counted = 1;
+    entry->key = m_outerKey;
+    entry->value = m_outerValue;
 }
 
-void MEM_DescribeActivity(char* _line, u32 _bytes)
+void MEM_DescribeActivity(char* _line, u32 _bytes, u64 _refused)
 {
     if (_bytes == 0)
         return;
@@ -103,7 +117,7 @@ void MEM_DescribeActivity(char* _line, u32 _bytes)
             continue;
         reading = entry.describe == nullptr;
         if (reading)
-            DescribeReading(entry, _line, _bytes);
+            DescribeReading(entry, _refused, _line, _bytes);
         else
             entry.describe(entry.subject, MEM_DescribeAs::LINE, _line, _bytes);
     }
@@ -126,11 +140,11 @@ void MEM_DescribeActivity(char* _line, u32 _bytes)
     }
 }
 
-void MEM_ReportActivity()
+void MEM_ReportActivity(u64 _refused)
 {
     // Not the shared format buffer: the caller of the allocation may hold a text in it.
     char line[MEM_ACTIVITY_LINE_BYTES];
-    MEM_DescribeActivity(line, sizeof(line));
+    MEM_DescribeActivity(line, sizeof(line), _refused);
     if (line[0] != '\0')
         OS_LogError(line);
 }

@@ -1,15 +1,20 @@
-// What the program is doing while it allocates, so that a pool which runs out can say so.
+// What the program is doing while it allocates, so that a block it cannot have can say so.
 //
 // An activity is begun and ended by its owner: a file being read while its objects are made
-// (named by the file, and by the last count its reader took from it), or an activity that
-// names itself (a script's run: the command it called, or its Lua state's allocation). When a
-// segment pool has no free segment left, the innermost running activity that has something to
-// say puts one line on standard error and in the log, ahead of the pool's fatal error, which
-// stays as it is. Outside every activity nothing is written.
+// (named by the file), or an activity that names itself (a script's run: the command it called,
+// or its Lua state's allocation). When a segment pool has no free segment left, or a block that
+// the program cannot go on without is refused (MEM_FatalRefused), the innermost running activity
+// that has something to say puts one line on standard error and in the log, ahead of the fatal
+// error, which stays as it is. Outside every activity nothing is written.
+//
+// A file's line names a count of the file only while its reader makes what that count sizes
+// (MEM_SizedBy): reading a count claims nothing, so a count read before another one, or blocks
+// made for something else, never take its name.
 //
 // Cost: beginning and ending one are a few stores into a fixed table, without allocation or
-// lock; still, a path taken hundreds of times a frame marks where it is in a variable of its own
-// that one activity's description reads, rather than beginning one each time.
+// lock; the allocator reads the table only when a block cannot be had. Still, a path taken
+// hundreds of times a frame marks where it is in a variable of its own that one activity's
+// description reads, rather than beginning one each time.
 // Activities nested deeper than the table (MEM_ACTIVITY_DEPTH) are not recorded: the line then
 // names the innermost one that is.
 //
@@ -25,7 +30,7 @@
 enum : u32
 {
     MEM_ACTIVITY_DEPTH = 256,
-    // Longest count key kept for the line; a longer one is cut.
+    // Longest count key said in the line; a longer one is cut.
     MEM_ACTIVITY_KEY_BYTES = 64,
     // The longest line said, its file and cause included; a longer one is cut.
     MEM_ACTIVITY_LINE_BYTES = 640
@@ -41,8 +46,8 @@ enum class MEM_DescribeAs : u8
 };
 
 // Writes what names an activity into _line (terminated, cut to _bytes), or leaves it empty when
-// the activity has nothing to say now: the one outside it is asked next. Called while a pool is
-// out of segments: it must not allocate from the pools.
+// the activity has nothing to say now: the one outside it is asked next. Called while a block
+// cannot be had: it must not allocate.
 typedef void (*MEM_Describe)(const void* _subject, MEM_DescribeAs _as, char* _line, u32 _bytes);
 
 // One activity's place in the table. Trivially destructible, so that it may live in frames
@@ -57,14 +62,34 @@ public:
     void Begin(MEM_Describe _describe, const void* _subject);
     // Nothing when it is not running (or was dropped with the depth); it may begin again.
     void End();
-    // A count just read from the file, which sizes what its reader makes next: the line then
-    // ends in ", whose "<key>" is <value>". Replaces the count noted before; the key is copied.
-    void NoteCount(const char* _key, s64 _value);
     u32 IsRunning() const { return m_serial != 0; }
 
 private:
+    friend class MEM_SizedBy;
     u32 m_slot = 0;
     u32 m_serial = 0;  // 0: not running or not recorded
+};
+
+// For its scope, what the reader of a file makes is what the count _key of the file (whose
+// value is _value) sizes: a block that cannot be had meanwhile, while the file is the innermost
+// activity, is named with the count: "..., whose "<key>" is <value>". The reader marks the
+// scope where it makes those blocks, and only those, because only it knows which count sizes
+// what. Scopes nest: the inner count is named, the outer one again once the inner scope ends.
+// A file that is not being read (its activity ended or never began) takes no mark. The key is
+// kept, not copied: it must outlive the scope. Costs a few stores, taken while loading only.
+class MEM_SizedBy
+{
+public:
+    MEM_SizedBy(const MEM_Activity& _file, const char* _key, s64 _value);
+    ~MEM_SizedBy();
+    MEM_SizedBy(const MEM_SizedBy&) = delete;
+    MEM_SizedBy& operator=(const MEM_SizedBy&) = delete;
+
+private:
+    u32 m_slot = 0;
+    u32 m_serial = 0;  // 0: the file was not being read
+    const char* m_outerKey = nullptr;
+    s64 m_outerValue = 0;
 };
 
 // An activity for one scope: a binary reader names its file while it reads it and makes what
@@ -82,10 +107,13 @@ private:
 };
 
 // The line of the innermost running activity that has one (empty when none has) into _line.
-void MEM_DescribeActivity(char* _line, u32 _bytes);
+// _refused: 0 when a pool had no segment left ("a pool ran out of memory while reading ..."),
+// else the bytes of the block that was refused ("a block of <n> bytes was refused while
+// reading ..."); the lines an activity writes itself are the same for both.
+void MEM_DescribeActivity(char* _line, u32 _bytes, u64 _refused = 0);
 // Puts that line on standard error and in the log; nothing outside every activity. The pools
-// call it before their "out of segments" fatal error.
-void MEM_ReportActivity();
+// call it before their "out of segments" fatal error, MEM_FatalRefused before its own.
+void MEM_ReportActivity(u64 _refused = 0);
 
 u32 MEM_GetActivityDepth();
 // Drops every activity begun since the depth was taken.

@@ -55,6 +55,7 @@ u32 s_logOn = 0;
 u32 s_serial = 0;
 u32 s_bytesInUse = 0;
 u32 s_peakBytesInUse = 0;
+u64 s_heapLimit = 0;  // tests: blocks above it are refused as a full C heap would (0: none)
 
 void AddBytesInUse(u32 _size)
 {
@@ -71,9 +72,11 @@ void SE_Constructor(SE_Pool* _pool, s32 _segmentSize, s32 _segmentCount)
         OS_Fatal("SE_Constructor()", "num of segments must be >0");
     const size_t bytes = (size_t)_segmentSize * (size_t)_segmentCount;
     _pool->start = (u8*)aligned_alloc(HEADER_BYTES, bytes);
+    if (_pool->start == nullptr)
+        MEM_FatalRefused(bytes, "SE_Constructor()", "out of memory");
     _pool->freeStack = (u8**)malloc(sizeof(u8*) * (size_t)_segmentCount);
-    if (_pool->start == nullptr || _pool->freeStack == nullptr)
-        OS_Fatal("SE_Constructor()", "out of memory");
+    if (_pool->freeStack == nullptr)
+        MEM_FatalRefused(sizeof(u8*) * (size_t)_segmentCount, "SE_Constructor()", "out of memory");
     _pool->end = _pool->start + bytes;
     _pool->segmentSize = (u32)_segmentSize;
     _pool->segmentCount = (u32)_segmentCount;
@@ -177,7 +180,7 @@ void* MEM_Alloc(u32 _size)
         block = SE_AllocateSegment(&s_pools[index]);
         capacity = s_pools[index].segmentSize - OVERHEAD;
     } else {
-        block = (u8*)malloc((size_t)total);
+        block = s_heapLimit == 0 || total <= s_heapLimit ? (u8*)malloc((size_t)total) : nullptr;
         if (block == nullptr)
             return nullptr;
         capacity = _size;
@@ -271,18 +274,26 @@ u32 MEM_GetPoolFree(u32 _classSize)
 
 u32 MEM_IsPooled(const void* _data) { return PoolOf((const u8*)_data - HEADER_BYTES) != nullptr ? 1 : 0; }
 
+void MEM_RefuseHeapAbove(u64 _bytes) { s_heapLimit = _bytes; }
+
+void MEM_FatalRefused(u64 _bytes, const char* _caption, const char* _text)
+{
+    MEM_ReportActivity(_bytes);
+    OS_Fatal(_caption, _text);
+}
+
 void* MEM_AllocOrDie(u32 _size, const char* _where)
 {
     void* data = MEM_Alloc(_size);
     if (data == nullptr)
-        OS_Fatal(_where, "out of memory");
+        MEM_FatalRefused(_size, _where, "out of memory");
     return data;
 }
 
 static void* AllocObject(size_t _size)
 {
     if (_size > 0xFFFFFFFFu - OVERHEAD)
-        OS_Fatal("MEM_Object::operator new()", "out of memory");
+        MEM_FatalRefused(_size, "MEM_Object::operator new()", "out of memory");
     return MEM_AllocOrDie((u32)_size, "MEM_Object::operator new()");
 }
 

@@ -4,7 +4,8 @@
 // by the map and taken from MEM_Alloc. Reconstruct leaves the cells undefined (a block of the
 // same cell count is kept with its old values under the new row layout): callers fill the map
 // afterwards. Every failure is fatal; unlike most of the engine, the caption names the problem
-// and the message the place.
+// and the message the place. A block that cannot be had stops through MEM_FatalRefused, which
+// first says what the program was reading.
 #pragma once
 
 #include <cstring>
@@ -55,7 +56,7 @@ public:
     T** m_rows = nullptr;
 
 private:
-    [[noreturn]] void FailAllocation(const char* _caption);
+    [[noreturn]] void FailAllocation(u64 _bytes, const char* _caption);
 };
 
 template <typename T>
@@ -83,7 +84,7 @@ void MOS_Map<T>::Reconstruct(s32 _width, s32 _height)
         m_count = 0;
         m_cells = (T*)MEM_Alloc((u32)(count * sizeof(T)));
         if (m_cells == nullptr)
-            FailAllocation(CELLS_FAILED);
+            FailAllocation(count * sizeof(T), CELLS_FAILED);
     }
     if (_height != m_height) {
         MEM_Free(m_rows);
@@ -91,7 +92,7 @@ void MOS_Map<T>::Reconstruct(s32 _width, s32 _height)
         m_height = 0;
         m_rows = (T**)MEM_Alloc((u32)((u64)_height * sizeof(T*)));
         if (m_rows == nullptr)
-            FailAllocation(ROWS_FAILED);
+            FailAllocation((u64)_height * sizeof(T*), ROWS_FAILED);
     }
     for (s32 y = 0; y < _height; ++y)
         m_rows[y] = m_cells + (size_t)y * (size_t)_width;
@@ -101,11 +102,11 @@ void MOS_Map<T>::Reconstruct(s32 _width, s32 _height)
 }
 
 template <typename T>
-void MOS_Map<T>::FailAllocation(const char* _caption)
+void MOS_Map<T>::FailAllocation(u64 _bytes, const char* _caption)
 {
     // Leave an empty map behind, so nothing points into a block that is gone.
     Free();
-    OS_Fatal(_caption, "void MOS_Map<T>::Reconstruct()");
+    MEM_FatalRefused(_bytes, _caption, "void MOS_Map<T>::Reconstruct()");
 }
 
 template <typename T>

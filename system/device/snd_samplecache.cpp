@@ -37,7 +37,7 @@ SND_Sample* SND_SampleCache::Allocate(const char* _name)
     if (free == nullptr)
         return nullptr;
     char path[PATH_BYTES];
-    if (OS_SNPrintf(path, sizeof(path), "%s%s", m_path, _name) >= (s32)sizeof(path))
+    if (OS_JoinDataName(path, sizeof(path), {m_path, _name}) >= sizeof(path))
         return nullptr;
     SND_Sample* sample = new SND_Sample;
     if (!sample->Load(path)) {

@@ -106,9 +106,18 @@ void DES_File::Close()
     }
 }
 
-void DES_File::NoteCount(const char* _key, s32 _value) { m_reading.NoteCount(_key, _value); }
-
 void DES_File::EndReading() { m_reading.End(); }
+
+namespace
+{
+// What a section without a file marks: nothing is being read.
+const MEM_Activity s_noFile;
+}  // namespace
+
+DES_SizedBy::DES_SizedBy(const DES_Section& _section, const char* _key, s32 _value)
+    : m_sized(_section.GetFile() != nullptr ? _section.GetFile()->GetReading() : s_noFile, _key, _value)
+{
+}
 
 void DES_FatalKey(const char* _where, const char* _key, const char* _file)
 {

@@ -103,7 +103,7 @@ private:
     friend class DES_File;
     u32 FindEntry(const char* _key);  // entry offset or DES_NONE
     const u8* GetTyped(const char* _key, u8 _type);
-    // The integer _key of a count getter, noted with its file as what sizes the objects made next.
+    // The integer _key of a count getter.
     s32 ReadCount(const char* _key);
     // The value of the entry found (not DES_NONE), fatal when its type is not _type.
     const u8* ValueOf(u32 _entry, const char* _key, u8 _type) const;
@@ -128,23 +128,34 @@ public:
     DES_File& operator=(const DES_File&) = delete;
 
     // 1 with the root cursor filled in; every failure is fatal. From Open to Close (or
-    // EndReading) the file is what the program is reading: a pool that runs out meanwhile names
-    // it, and the count read from it last (mem_activity.h).
+    // EndReading) the file is what the program is reading: a block that cannot be had meanwhile
+    // names it, and the count whose blocks its reader is making (DES_SizedBy; mem_activity.h).
     u32 Open(DES_Section* _root, const char* _name);
     void Close();
-    // The count getters note each count they pass, which sizes what the reader makes next; a
-    // reader that makes objects for an earlier count notes that one again first.
-    void NoteCount(const char* _key, s32 _value);
     // For a file kept open for later lookups: from now on a pool that runs out does not name it.
     void EndReading();
 
     const char* GetName() const { return m_name; }
     const DES_Tree* GetTree() const { return m_tree; }
+    const MEM_Activity& GetReading() const { return m_reading; }
 
 private:
     DES_Tree* m_tree = nullptr;
     char m_name[260] = {};
     MEM_Activity m_reading;
+};
+
+// For its scope, what the reader makes is what the count _key of _section's file sizes (its
+// value _value, as the count getter answered it): a block that cannot be had meanwhile names
+// the file and the count (MEM_SizedBy). A reader opens one around the blocks a count sizes,
+// and only those: reading a count claims nothing.
+class DES_SizedBy
+{
+public:
+    DES_SizedBy(const DES_Section& _section, const char* _key, s32 _value);
+
+private:
+    MEM_SizedBy m_sized;
 };
 
 // The pre-parsed image's name: "~" after the base name, same directory and extension

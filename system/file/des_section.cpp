@@ -255,9 +255,6 @@ s32 DES_Section::ReadCount(const char* _key)
 {
     s32 value = 0;
     GetS32(_key, &value);
-    // What the reader makes next is sized by this: a pool that runs out names it.
-    if (m_file != nullptr)
-        m_file->NoteCount(_key, value);
     return value;
 }
 

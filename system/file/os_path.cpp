@@ -69,10 +69,22 @@ void FreeListing(OS_DirListing& _listing)
     _listing = OS_DirListing();
 }
 
+// A directory being read, closed however the reading ends (a pool that runs out throws).
+struct OpenDirectory
+{
+    DIR* dir = nullptr;
+    ~OpenDirectory()
+    {
+        if (dir != nullptr)
+            closedir(dir);
+    }
+};
+
 // Reads the names of a directory into _listing (which must be empty). 0 on failure.
 u32 ReadListing(const char* _directory, OS_DirListing& _listing)
 {
-    DIR* dir = opendir(_directory);
+    const OpenDirectory directory{opendir(_directory)};
+    DIR* dir = directory.dir;
     if (dir == nullptr)
         return 0;
     u32 used = 0;
@@ -98,7 +110,6 @@ u32 ReadListing(const char* _directory, OS_DirListing& _listing)
         used += length;
         ++count;
     }
-    closedir(dir);
 
     u32* order = (u32*)MEM_Alloc((count ? count : 1) * (u32)sizeof(u32));
     const u32 keyLength = (u32)strlen(_directory) + 1;
@@ -235,6 +246,18 @@ u32 OS_NormalisePath(const char* _name, char* _out, u32 _outSize, u32 _lowerCase
         --length;
     _out[length] = 0;
     return 1;
+}
+
+u32 OS_JoinDataName(char* _out, u32 _outSize, std::initializer_list<const char*> _parts)
+{
+    u32 length = 0;
+    for (const char* part : _parts)
+        for (const char* c = part; c != nullptr && *c != 0; ++c, ++length)
+            if (length + 1 < _outSize)
+                _out[length] = *c == '/' ? '\\' : *c;
+    if (_outSize > 0)
+        _out[length < _outSize ? length : _outSize - 1] = 0;
+    return length;
 }
 
 u32 OS_ResolvePath(const char* _name, char* _out, u32 _outSize)

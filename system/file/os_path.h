@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdio>
+#include <initializer_list>
 
 #include "os_types.h"
 
@@ -28,6 +29,13 @@ void OS_SplitPath(const char* _path, char* _drive, char* _directory);
 // open the same file (matched without regard to case) are counted and compared as one. Returns 1,
 // or 0 for a null name or when the result does not fit (_out then holds what fits, terminated).
 u32 OS_NormalisePath(const char* _name, char* _out, u32 _outSize, u32 _lowerCase);
+
+// A data name made of _parts (a folder and a name, say) as the program writes the names it opens
+// and prints: every separator a backslash, whichever the parts used, everything else as written
+// (the resolver takes either separator, so the file opened is the same). Writes what fits into
+// _out, always terminated when _outSize > 0, and answers the whole name's length as snprintf
+// does: _outSize or more means it did not fit. A null part is empty.
+u32 OS_JoinDataName(char* _out, u32 _outSize, std::initializer_list<const char*> _parts);
 
 // Maps a data name onto an existing Linux path. Returns 1 and fills _out when the file or
 // directory exists; otherwise 0, and _out holds the name with '/' separators.

@@ -55,7 +55,7 @@ void VFX_KeyTrack::Allocate(s32 _count)
     // A count whose byte size does not fit the allocator is as refused as a full heap.
     f32* keys = _count <= 0x3FFFFFFF ? (f32*)MEM_Alloc((u32)_count * sizeof(f32)) : nullptr;
     if (!keys)
-        OS_Fatal(s_caption, "no more memory to allocate scalar array.");
+        MEM_FatalRefused((u64)_count * sizeof(f32), s_caption, "no more memory to allocate scalar array.");
     for (s32 i = 0; i < _count; ++i)
         keys[i] = 0.0f;
     m_keys = keys;

@@ -129,12 +129,11 @@ const char* FileNameOf(const DES_Section& _section)
     return _section.GetFile() != nullptr ? _section.GetFile()->GetName() : "";
 }
 
-// "vfx\" + file name into a path buffer; a name that does not fit cannot be opened.
+// "vfx\" + file name into a path buffer, every separator a backslash; a name that does not fit
+// cannot be opened.
 void MakeVfxPath(char* _path, const char* _fileName)
 {
-    if (_fileName == nullptr)
-        _fileName = "";
-    if (OS_SNPrintf(_path, NOD_Node::PATH_BYTES, "vfx\\%s", _fileName) >= (s32)NOD_Node::PATH_BYTES)
+    if (OS_JoinDataName(_path, NOD_Node::PATH_BYTES, {"vfx\\", _fileName}) >= NOD_Node::PATH_BYTES)
         OS_Fatal("NOD_Node::ParseIniFile() : file not found or syntax error in des file", _path);
 }
 

@@ -16,6 +16,7 @@
 #include "os_clock.h"
 #include "os_commandline.h"
 #include "os_fatal.h"
+#include "os_path.h"
 #include "os_string.h"
 #include "reb_lightset.h"
 #include "reb_mesh.h"
@@ -82,7 +83,7 @@ void BindRegistry(REB_TextureCache& _registry, const char* _folder)
     s32 id = -1;
     while (_registry.Next(&name, &id)) {
         char path[260 + REB_TEXTURE_NAME_BYTES];
-        OS_SNPrintf(path, sizeof(path), "%s%s", _folder, name);
+        OS_JoinDataName(path, sizeof(path), {_folder, name});
         SITO_DISPLAY->RequestTexture(id, path);
     }
 }

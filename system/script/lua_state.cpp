@@ -30,6 +30,10 @@ u32 s_callIsCommand = 0;               // the innermost guarded C function is on
 lua_State* s_runState = nullptr;       // the state of the innermost protected run
 const void* s_allocating = nullptr;    // the record of the state whose allocator asks the pools now
 const char* s_loadingChunk = nullptr;  // the chunk name while lua_load reads it
+// The line of the last block a state was refused, said only if the memory error it raised ends
+// the engine's call (a script's pcall may catch it), and the block's bytes.
+char s_refusal[MEM_ACTIVITY_LINE_BYTES] = {};
+u64 s_refusedBytes = 0;
 
 // The function that the innermost LUA_Call calls, and the name it was called by.
 struct LUA_Called
@@ -115,14 +119,39 @@ void DescribeRun(const void*, MEM_DescribeAs _as, char* _line, u32 _bytes)
 }
 
 // A block refused without a fatal error (above the largest block, the state's limit, the C
-// heap) ends the script's call with a memory error, which Lua raises without a position: the
-// line says where, as a pool that runs out does.
-void* Refuse(const LUA_AllocRecord* _record)
+// heap) raises a memory error, which Lua gives without a position. Where the script was is
+// taken now, while its frames are there, and said only when that error ends the engine's call
+// (SayRefusal): a script that catches it goes on, and nothing ran out for good.
+void* Refuse(const LUA_AllocRecord* _record, size_t _bytes)
 {
-    char line[MEM_ACTIVITY_LINE_BYTES];
-    DescribeStateMemory(_record, line, sizeof(line));
-    OS_LogError(line);
+    DescribeStateMemory(_record, s_refusal, sizeof(s_refusal));
+    s_refusedBytes = _bytes;
     return nullptr;
+}
+
+// At the end of an engine's call into Lua with _status: the line of the refusal whose memory
+// error ended it. The refusal that raised the error is the last one: the error unwinds to the
+// nearest protected call at once. A fatal error on its way out has said its own line.
+void SayRefusal(s32 _status)
+{
+    if (_status == LUA_ERRMEM && !s_fatalPending && s_refusal[0] != '\0')
+        OS_LogError(s_refusal);
+    s_refusal[0] = '\0';
+}
+
+// Runs _step; a fatal error it raises becomes pending, to be thrown again at the engine's entry
+// once Lua has unwound, and the answer is 1. The caller fails its request or raises a Lua
+// error, outside the catch block.
+template <typename STEP>
+u32 CatchFatal(STEP&& _step)
+{
+    try {
+        _step();
+    } catch (const OS_FatalError&) {
+        s_fatalPending = 1;
+        return 1;
+    }
+    return 0;
 }
 
 // The allocator must never throw into Lua's C frames: a fatal error of the pools (a corrupt
@@ -137,11 +166,7 @@ void* Allocate(void* _record, void* _block, size_t _oldSize, size_t _newSize)
     const size_t oldSize = _block != nullptr ? _oldSize : 0;
     if (_newSize == 0) {
         if (_block != nullptr) {
-            try {
-                MEM_Free(_block);
-            } catch (const OS_FatalError&) {
-                s_fatalPending = 1;
-            }
+            CatchFatal([&] { MEM_Free(_block); });
             record->bytes -= oldSize;
         }
         return nullptr;
@@ -149,26 +174,18 @@ void* Allocate(void* _record, void* _block, size_t _oldSize, size_t _newSize)
     if (s_fatalPending && _newSize > oldSize)
         return nullptr;
     if (_newSize > MAX_BLOCK)
-        return Refuse(record);
+        return Refuse(record, _newSize);
     if (record->limit != 0 && record->bytes - oldSize + _newSize > record->limit)
-        return Refuse(record);
+        return Refuse(record, _newSize);
     const void* previous = s_allocating;
     s_allocating = record;
     void* result = nullptr;
-    u32 failed = 0;
-    try {
-        result = MEM_Realloc(_block, (u32)_newSize);
-    } catch (const OS_FatalError&) {
-        failed = 1;
-        result = nullptr;
-    }
+    const u32 failed = CatchFatal([&] { result = MEM_Realloc(_block, (u32)_newSize); });
     s_allocating = previous;
-    if (failed) {
-        s_fatalPending = 1;
+    if (failed)
         return nullptr;
-    }
     if (result == nullptr)
-        return Refuse(record);
+        return Refuse(record, _newSize);
     record->bytes = record->bytes - oldSize + _newSize;
     return result;
 }
@@ -209,19 +226,12 @@ s32 RunGuarded(lua_State* _state, LUA_Body _body, void* _context, u32 _command)
     s_callState = _state;
     s_callIsCommand = _command;
     s32 results = 0;
-    u32 failed = 0;
-    try {
-        results = _body(_state, _context);
-    } catch (const OS_FatalError&) {
-        failed = 1;
-    }
+    const u32 failed = CatchFatal([&] { results = _body(_state, _context); });
     s_callState = previousCall;
     s_callIsCommand = previousIsCommand;
     // Outside the catch block: lua_error must not jump out of a handler.
-    if (failed) {
-        s_fatalPending = 1;
+    if (failed)
         return RaisePending(_state);
-    }
     return results;
 }
 
@@ -279,11 +289,68 @@ s32 MathRandomSeed(lua_State* _state)
     return 0;
 }
 
+struct LUA_ChunkReader
+{
+    const char* data = nullptr;
+    size_t size = 0;
+    u32 done = 0;
+};
+
+const char* ReadChunk(lua_State*, void* _reader, size_t* _size)
+{
+    LUA_ChunkReader* reader = (LUA_ChunkReader*)_reader;
+    if (reader->done) {
+        *_size = 0;
+        return nullptr;
+    }
+    reader->done = 1;
+    *_size = reader->size;
+    return reader->data;
+}
+
+// The loads of LUA_LoadBuffer and LUA_LoadFile; the script's own dofile and loadfile give a
+// memory error to the script, which may handle it, and so say nothing of a refusal.
+s32 LoadChunk(lua_State* _state, const u8* _data, u32 _size, const char* _chunkName)
+{
+    LUA_ChunkReader reader;
+    reader.data = (const char*)_data;
+    reader.size = _size;
+    const char* previous = s_loadingChunk;
+    s_loadingChunk = _chunkName;
+    const s32 status = lua_load(_state, &ReadChunk, &reader, _chunkName);
+    s_loadingChunk = previous;
+    return status;
+}
+
+s32 LoadChunkFile(lua_State* _state, const char* _name)
+{
+    u8* data = nullptr;
+    u32 size = 0;
+    if (!OS_ReadDataFile(_name, 0, &data, &size)) {
+        lua_pushfstring(_state, "cannot read %s", _name);
+        return LUA_ERRFILE;
+    }
+    u32 start = 0;
+    if (size == 0 || data[0] != (u8)LUA_SIGNATURE[0]) {
+        // Source text reads as the Windows text mode did; a "#!" line is no Lua. Its line
+        // break stays so that line numbers keep counting from the top of the file.
+        size = OS_TextModeConvert(data, size);
+        if (size > 0 && data[0] == '#')
+            while (start < size && data[start] != '\n')
+                ++start;
+    }
+    char chunkName[512];
+    snprintf(chunkName, sizeof(chunkName), "@%s", _name);
+    const s32 status = LoadChunk(_state, data + start, size - start, chunkName);
+    MEM_Free(data);
+    return status;
+}
+
 s32 DoFile(lua_State* _state)
 {
     const char* name = luaL_checkstring(_state, 1);
     const s32 top = lua_gettop(_state);
-    if (LUA_LoadFile(_state, name) != 0)
+    if (LoadChunkFile(_state, name) != 0)
         return lua_error(_state);
     lua_call(_state, 0, LUA_MULTRET);
     return lua_gettop(_state) - top;
@@ -292,7 +359,7 @@ s32 DoFile(lua_State* _state)
 s32 LoadFile(lua_State* _state)
 {
     const char* name = luaL_checkstring(_state, 1);
-    if (LUA_LoadFile(_state, name) == 0)
+    if (LoadChunkFile(_state, name) == 0)
         return 1;
     lua_pushnil(_state);
     lua_insert(_state, -2);
@@ -323,24 +390,6 @@ s32 OpenLibrariesBody(lua_State* _state, void*)
     return 0;
 }
 
-struct LUA_ChunkReader
-{
-    const char* data = nullptr;
-    size_t size = 0;
-    u32 done = 0;
-};
-
-const char* ReadChunk(lua_State*, void* _reader, size_t* _size)
-{
-    LUA_ChunkReader* reader = (LUA_ChunkReader*)_reader;
-    if (reader->done) {
-        *_size = 0;
-        return nullptr;
-    }
-    reader->done = 1;
-    *_size = reader->size;
-    return reader->data;
-}
 }  // namespace
 
 lua_State* LUA_NewState(u32 _byteLimit)
@@ -353,7 +402,9 @@ lua_State* LUA_NewState(u32 _byteLimit)
         MEM_Free(record);
         if (s_fatalPending)
             ThrowPending();
-        OS_Fatal("LUA_NewState()", "out of memory");
+        // Only a refused block leaves no state; no script runs in it yet to be named.
+        s_refusal[0] = '\0';
+        MEM_FatalRefused(s_refusedBytes, "LUA_NewState()", "out of memory");
     }
     lua_atpanic(state, &Panic);
     return state;
@@ -403,6 +454,7 @@ s32 LUA_ProtectedRun(lua_State* _state, LUA_Body _body, void* _context)
     // A Lua error skips the ends of the activities begun inside.
     MEM_RestoreActivityDepth(depth);
     activity.End();
+    SayRefusal(status);
     s_callState = previousCall;
     s_callIsCommand = previousIsCommand;
     s_runState = previousRun;
@@ -431,6 +483,7 @@ s32 LUA_Call(lua_State* _state, s32 _argCount, s32 _resultCount, const char* _na
     const u32 depth = MEM_GetActivityDepth();
     const s32 status = lua_pcall(_state, _argCount, _resultCount, handler);
     MEM_RestoreActivityDepth(depth);
+    SayRefusal(status);
     s_callState = previousCall;
     s_callIsCommand = previousIsCommand;
     s_called = previousCalled;
@@ -459,37 +512,15 @@ const char* LUA_GetCalledName(lua_State* _state, lua_Debug* _frame)
 
 s32 LUA_LoadBuffer(lua_State* _state, const u8* _data, u32 _size, const char* _chunkName)
 {
-    LUA_ChunkReader reader;
-    reader.data = (const char*)_data;
-    reader.size = _size;
-    const char* previous = s_loadingChunk;
-    s_loadingChunk = _chunkName;
-    const s32 status = lua_load(_state, &ReadChunk, &reader, _chunkName);
-    s_loadingChunk = previous;
+    const s32 status = LoadChunk(_state, _data, _size, _chunkName);
+    SayRefusal(status);
     return status;
 }
 
 s32 LUA_LoadFile(lua_State* _state, const char* _name)
 {
-    u8* data = nullptr;
-    u32 size = 0;
-    if (!OS_ReadDataFile(_name, 0, &data, &size)) {
-        lua_pushfstring(_state, "cannot read %s", _name);
-        return LUA_ERRFILE;
-    }
-    u32 start = 0;
-    if (size == 0 || data[0] != (u8)LUA_SIGNATURE[0]) {
-        // Source text reads as the Windows text mode did; a "#!" line is no Lua. Its line
-        // break stays so that line numbers keep counting from the top of the file.
-        size = OS_TextModeConvert(data, size);
-        if (size > 0 && data[0] == '#')
-            while (start < size && data[start] != '\n')
-                ++start;
-    }
-    char chunkName[512];
-    snprintf(chunkName, sizeof(chunkName), "@%s", _name);
-    const s32 status = LUA_LoadBuffer(_state, data + start, size - start, chunkName);
-    MEM_Free(data);
+    const s32 status = LoadChunkFile(_state, _name);
+    SayRefusal(status);
     return status;
 }
 

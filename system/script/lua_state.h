@@ -23,13 +23,17 @@ typedef s32 (*LUA_Body)(lua_State* _state, void* _context);
 
 // A new state whose allocations go through MEM_Realloc/MEM_Free. With a byte limit other
 // than 0 the state refuses to grow beyond it (a Lua memory error, not a fatal one). A refused
-// state is fatal ("LUA_NewState()", "out of memory").
-// Whenever a state's block is refused, the line "[SCRIPTERROR] a script ran out of memory at
-// <file>:<line> with <n> bytes in its Lua state" goes to standard error and the log ("while
-// loading <chunk>" while a chunk is being read; no position when no script line is known): at
-// once for a block the state does not get (above the largest block, its limit, the C heap),
-// which Lua then raises as "not enough memory" without a position; ahead of the pool's fatal
-// error for a pool that runs out (mem_activity.h), which is thrown again at the engine's entry.
+// state is fatal ("LUA_NewState()", "out of memory"), after the line of what the program was
+// doing (MEM_FatalRefused).
+// The line "[SCRIPTERROR] a script ran out of memory at <file>:<line> with <n> bytes in its Lua
+// state" ("while loading <chunk>" while a chunk is being read; no position when no script line
+// is known) goes to standard error and the log ahead of the pool's fatal error when a pool runs
+// out for the state (mem_activity.h; the error is thrown again at the engine's entry). A block
+// the state does not get without a fatal error (above the largest block, its limit, the C heap)
+// Lua raises as "not enough memory" without a position: its line, where the script was at the
+// refusal, is said once, when that memory error ends the engine's call (LUA_ProtectedRun,
+// LUA_Call, LUA_LoadBuffer or LUA_LoadFile answers LUA_ERRMEM), never for one the script
+// catches itself (pcall, loadfile) and goes on after.
 lua_State* LUA_NewState(u32 _byteLimit = 0);
 // Closes the state (its collector runs every finaliser) and frees the allocator record.
 void LUA_CloseState(lua_State* _state);

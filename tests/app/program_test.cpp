@@ -16,6 +16,7 @@
 
 #include "program_keys.h"
 #include "test_dir.h"
+#include "tools_tga.h"
 #include "tst_runout.h"
 
 namespace
@@ -498,38 +499,73 @@ TEST(ProgramTest, APoolThatRunsOutIsNamedBeforeItsFatalError)
     }
 }
 
+// The command that runs the program with the C heap refusing every block above _megabytes, in a
+// build under AddressSanitizer (its allocator refuses them then, as a full heap would, and says
+// so in "asan.log" rather than on standard error); empty where there is no such build, and the
+// rows that need it are skipped.
+std::string HeapLimit(int _megabytes)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    const bool refuses = true;
+#elif defined(__has_feature)
+    const bool refuses = __has_feature(address_sanitizer);
+#else
+    const bool refuses = false;
+#endif
+    if (!refuses)
+        return "";
+    const char* options = getenv("ASAN_OPTIONS");
+    return std::string("ASAN_OPTIONS='") + (options != nullptr ? options : "") +
+           ":allocator_may_return_null=1:log_path=asan.log:max_allocation_size_mb=" + std::to_string(_megabytes) + "' ";
+}
+
 // A block that the scenario's Lua state does not get ends its start-up or its handler with Lua's
-// memory error, as before; standard error first says where, as a pool that runs out does.
+// memory error, as before; standard error first says where, as a pool that runs out does. A
+// memory error that the script catches itself is no failure: nothing is said, the run goes on.
 TEST(ProgramTest, ARefusedBlockIsNamedWithItsScriptLineAtStartUpAsInAHandler)
 {
     const std::string concat = TST_LuaBlockAboveTheLargest("    ");
+    const std::string heapLimit = HeapLimit(12);
     const struct
     {
         const char* what;
         std::string lua;
-        const char* then;  // the line that follows
+        const char* then;  // the line that follows; null: nothing is said
         bool stops;
+        size_t line;            // the line named, after the scenario's own
+        bool refusedByTheHeap;  // by the C heap, which only a sanitizer build can be made to do
     } rows[] = {
         {"at start-up", "function __StartUp()\n" + concat + "end\n", "error in __StartUp() function: not enough memory",
-         true},
+         true, 3, false},
         {"in a handler",
          "function ExtraStartUp()\n    Thread_SetTimer(Thread_Bind(Scene.root, { Timer = function(thread)\n" + concat +
              "    end }), 0.5)\nend\n",
-         "a thread returned error in 'Time' function: not enough memory", false},
+         "a thread returned error in 'Time' function: not enough memory", false, 4, false},
+        {"by the C heap, at start-up", "function __StartUp()\n    local s = string.rep('x', 33554432)\nend\n",
+         "error in __StartUp() function: not enough memory", true, 2, true},
+        {"caught by the script",
+         "function ExtraStartUp()\n    local ok = pcall(function()\n" + concat + "    end)\nend\n", nullptr, false, 0,
+         false},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.what);
+        if (row.refusedByTheHeap && heapLimit.empty())
+            continue;
         TST_TempDir dir;
         if (!WriteDataAndKeys(dir, std::string(TST_KEYS_INTRO) + TST_KEYS_RUN + TST_KEYS_CONTINUE + TST_KEYS_EXIT))
             GTEST_SKIP() << "the program waits for keys in its menu: only the key-script build drives it";
         const size_t before = AppendToScenario(dir, row.lua);
-        const int status = RunProgram("-window", GUARD);
+        const int status = RunProgram("-window", std::string(row.refusedByTheHeap ? heapLimit : "") + GUARD);
         unsetenv("QV_KEY_SCRIPT");
         EXPECT_NE(137, status) << "the program did not stop by itself";
         EXPECT_EQ(row.stops, status != 0) << status;
         const std::string errors = dir.Read("stderr.txt");
+        if (row.then == nullptr) {
+            EXPECT_EQ("", errors);
+            continue;
+        }
         const std::string line = std::string("[SCRIPTERROR] a script ran out of memory at ") + SCENARIO + ":" +
-                                 std::to_string(before + (row.stops ? 3 : 4)) + " with ";
+                                 std::to_string(before + row.line) + " with ";
         EXPECT_EQ(0u, errors.find(line)) << errors;
         const size_t next = errors.find('\n') + 1;
         EXPECT_NE(std::string::npos, errors.rfind(" bytes in its Lua state\n", next)) << errors;
@@ -538,6 +574,35 @@ TEST(ProgramTest, ARefusedBlockIsNamedWithItsScriptLineAtStartUpAsInAHandler)
         if (!row.stops)
             EXPECT_EQ(errors.size(), next + then.size()) << errors;
     }
+}
+
+// A block that the program cannot go on without and that the C heap refuses stops it with the
+// fatal error of what wanted the block, as before; standard error and the log first name what the
+// program was doing, as for a pool that runs out: here the terrain's height field, read for the
+// script's command.
+TEST(ProgramTest, ABlockTheCHeapRefusesIsNamedBeforeItsFatalError)
+{
+    const std::string heapLimit = HeapLimit(12);
+    if (heapLimit.empty())
+        GTEST_SKIP() << "only a sanitizer build can have the C heap refuse a block";
+    TST_TempDir dir;
+    if (!WriteDataAndKeys(dir, std::string(TST_KEYS_INTRO) + TST_KEYS_RUN + TST_KEYS_CONTINUE + TST_KEYS_EXIT))
+        GTEST_SKIP() << "the program waits for keys in its menu: only the key-script build drives it";
+    // 2049 x 2049 samples: the picture's 16 MB load array is the first block above the limit.
+    const std::string field = FindDataFile(dir, "height.tga");
+    ASSERT_FALSE(field.empty());
+    ASSERT_EQ(1u, TOOL_WriteTGA(dir.Path() + "/" + field, TOOL_MakeTGA(2049, 2049, 24, 0x00808080u)));
+    const int status = RunProgram("-window", heapLimit + GUARD);
+    unsetenv("QV_KEY_SCRIPT");
+    EXPECT_NE(0, status);
+    EXPECT_NE(137, status) << "the program did not stop by itself";
+    const std::string line =
+        "a block of 16793604 bytes was refused while reading \"vfx\\terrain\\sample\\height.tga\"" +
+        InTheCommand("Terrain_LoadTerrain", ScenarioLineOf(dir, "Terrain_LoadTerrain(")) + "\n";
+    const std::string fatal = "couldn't allocate temporairy load array (out of memory).";
+    EXPECT_EQ(line + fatal + ": void TileData::LoadFromTGA_24()\n", dir.Read("stderr.txt"));
+    const std::string log = dir.Read("log.txt");
+    EXPECT_NE(std::string::npos, log.find(line + "[TERMINATION] " + fatal)) << log;
 }
 
 // A handler that fails during the run ends its own call only: the run goes on to its end and

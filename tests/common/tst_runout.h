@@ -1,7 +1,10 @@
 // Empties a segment pool on purpose, to see what the program says when one runs out.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -49,6 +52,45 @@ inline TST_Fatal TST_FatalOf(const std::function<void()>& _statement)
         fatal.message = error.Message();
     }
     return fatal;
+}
+
+// The segment pools of _smallest bytes and more (every one by default) emptied while it lives:
+// the next allocation they serve, wherever it is made, runs out. Taking the segments says
+// nothing, as no activity runs then.
+class TST_PoolsEmptied
+{
+public:
+    explicit TST_PoolsEmptied(u32 _smallest = 32)
+    {
+        // The classes up to 2048 bytes, each asked for blocks that only it serves (header and
+        // footer take 20 bytes of a segment).
+        for (u32 segment = _smallest; segment <= 2048; segment *= 2) {
+            m_pools.push_back(std::make_unique<TST_PoolRunOut>());
+            TST_PoolRunOut& pool = *m_pools.back();
+            TST_FatalOf([&] { pool.Exhaust(segment - 20); });
+        }
+    }
+
+private:
+    std::vector<std::unique_ptr<TST_PoolRunOut>> m_pools;
+};
+
+// What standard error said while _read ran with the pools of _smallest bytes and more empty, and
+// the fatal error it stopped with: a reader's first allocation from them runs out inside it.
+struct TST_EmptyPoolsRun
+{
+    std::string errors;
+    TST_Fatal fatal;
+};
+
+inline TST_EmptyPoolsRun TST_RunWithThePoolsEmpty(const std::function<void()>& _read, u32 _smallest = 32)
+{
+    TST_EmptyPoolsRun run;
+    TST_PoolsEmptied empty(_smallest);
+    testing::internal::CaptureStderr();
+    run.fatal = TST_FatalOf(_read);
+    run.errors = testing::internal::GetCapturedStderr();
+    return run;
 }
 
 // Two Lua lines, each after _indent, that ask a Lua state for one block above the largest it may

@@ -114,7 +114,10 @@ void FX_PhysicalAnimationController::Init(DES_Section* _section, VCA_AnimationCo
     const s32 total = _section->GetCount("NumOfSegment", DES_LIMIT_FAR_ABOVE_ANY_SCENE);
     // Only as many descriptions as there are sections: a missing one stops the reading at it.
     const s32 present = (s32)_section->CountSectionsIndexed("Segment", (u32)total);
-    segments = (FX_PhysicalSegmentInfo*)VCA_AllocArray(present, (u32)sizeof(FX_PhysicalSegmentInfo), INIT);
+    {
+        const DES_SizedBy sized(*_section, "NumOfSegment", total);
+        segments = (FX_PhysicalSegmentInfo*)VCA_AllocArray(present, (u32)sizeof(FX_PhysicalSegmentInfo), INIT);
+    }
     DES_Section segment;
     for (s32 i = 0; i < total; ++i) {
         if (i >= present || !_section->FindSectionIndexed(&segment, "Segment", (u32)i))
@@ -152,7 +155,10 @@ void FX_PhysicalAnimationController::ReadSegment(DES_Section* _segment, s32 _ind
             OS_Fatal(INIT, OS_Format("bone %d outside the skeleton's %d bones in Segment%d of file \"%s\"", bone,
                                      boneCount, _index, file));
     }
-    _info->bones = (s32*)VCA_AllocArray(nob, (u32)sizeof(s32), INIT);
+    {
+        const DES_SizedBy sized(*_segment, "NOB", nob);
+        _info->bones = (s32*)VCA_AllocArray(nob, (u32)sizeof(s32), INIT);
+    }
     for (s32 k = 0; k < nob; ++k)
         _segment->GetS32Indexed("B", (u32)k, &_info->bones[k]);
     _info->NOB = nob;

@@ -34,7 +34,7 @@ void* VCA_AllocArray(s32 _count, u32 _size, const char* _where)
 {
     const u64 bytes = (u64)(_count > 0 ? _count : 0) * _size;
     if (bytes > 0xFFFFFFF0u)
-        OS_Fatal(_where, "out of memory");
+        MEM_FatalRefused(bytes, _where, "out of memory");
     return MEM_AllocOrDie((u32)bytes, _where);
 }
 

@@ -162,8 +162,11 @@ void VCA_Skeleton::Load(const char* _path)
     Clear();
     animData.RequireSectionsIndexed("B", (u32)total, where);
 
-    bones = (VCA_Bone*)VCA_AllocArray(total, (u32)sizeof(VCA_Bone), where);
-    inverseReference = (MAT_Matrix34*)VCA_AllocArray(total, (u32)sizeof(MAT_Matrix34), where);
+    {
+        const DES_SizedBy sized(animData, "NOB", total);
+        bones = (VCA_Bone*)VCA_AllocArray(total, (u32)sizeof(VCA_Bone), where);
+        inverseReference = (MAT_Matrix34*)VCA_AllocArray(total, (u32)sizeof(MAT_Matrix34), where);
+    }
     for (s32 i = 0; i < total; ++i) {
         new (&bones[i]) VCA_Bone();
         new (&inverseReference[i]) MAT_Matrix34();

@@ -145,7 +145,7 @@ CON_Cache<T>::CON_Cache(s32 _capacity)
 {
     m_capacity = _capacity > 0 ? _capacity : 0;
     if (m_capacity > 0) {
-        m_entries = (Entry*)MEM_Alloc((u32)m_capacity * (u32)sizeof(Entry));
+        m_entries = (Entry*)MEM_AllocOrDie((u32)m_capacity * (u32)sizeof(Entry), "CON_Cache::CON_Cache()");
         for (s32 i = 0; i < m_capacity; ++i)
             new (&m_entries[i]) Entry();
     }
@@ -178,11 +178,12 @@ s32 CON_Cache<T>::Allocate(const char* _name, s32 _mustExist)
 
     // A path the loaders cannot take is a file that is not there, never a cut or an overrun.
     char path[CON_MAX_PATH_CHARS + 1];
-    const s32 written = OS_SNPrintf(path, sizeof(path), "%s%s%s", m_drive, m_directory, _name);
-    if (written < 0 || (u32)written > CON_MAX_PATH_CHARS) {
+    if (OS_JoinDataName(path, sizeof(path), {m_drive, m_directory, _name}) > CON_MAX_PATH_CHARS) {
+        char whole[2048];  // as much of it as a formatted message shows
+        OS_JoinDataName(whole, sizeof(whole), {m_drive, m_directory, _name});
         if (_mustExist != 0)
-            OS_Fatal("CON_Cache::Allocate() file not found", OS_Format("%s%s%s", m_drive, m_directory, _name));
-        OS_Log(OS_Format("CON_Cache::Allocate() file \"%s%s%s\" not found", m_drive, m_directory, _name));
+            OS_Fatal("CON_Cache::Allocate() file not found", whole);
+        OS_Log(OS_Format("CON_Cache::Allocate() file \"%s\" not found", whole));
         return 0;
     }
 

@@ -5,6 +5,7 @@
 #include "des_budget.h"
 #include "des_file.h"
 #include "os_fatal.h"
+#include "os_path.h"
 #include "os_string.h"
 #include "sim_name.h"
 #include "vca_animdata.h"
@@ -18,10 +19,12 @@ const char* const FOLDER = "animation\\";
 // FOLDER + _name into _out (PATH_BYTES); a name that does not fit is fatal with the set file.
 void AnimationPath(char* _out, const char* _name, const char* _setFile)
 {
-    const s32 written = OS_SNPrintf(_out, VCA_Cache::PATH_BYTES, "%s%s", FOLDER, _name);
-    if (written < 0 || written >= VCA_Cache::PATH_BYTES)
-        OS_Fatal("VCA_Cache::LoadSet()", OS_Format("\"%s%s\" is longer than %d characters in file \"%s\"", FOLDER,
-                                                   _name, VCA_Cache::PATH_BYTES - 1, _setFile));
+    if (OS_JoinDataName(_out, VCA_Cache::PATH_BYTES, {FOLDER, _name}) >= (u32)VCA_Cache::PATH_BYTES) {
+        char whole[2048];  // as much of it as a formatted message shows
+        OS_JoinDataName(whole, sizeof(whole), {FOLDER, _name});
+        OS_Fatal("VCA_Cache::LoadSet()", OS_Format("\"%s\" is longer than %d characters in file \"%s\"", whole,
+                                                   VCA_Cache::PATH_BYTES - 1, _setFile));
+    }
 }
 }  // namespace
 
@@ -68,6 +71,7 @@ u32 VCA_Cache::LoadSet(const char* _path)
     const s32 present = (s32)total.CountSectionsIndexed("Animation", (u32)count);
     DES_Section animation;
     if (present > 0) {
+        const DES_SizedBy sized(total, "NumOfAnimation", count);
         animations = new VCA_AnimData[present];
         names = new SIM_Name[present];
         NumOfAnimation = present;

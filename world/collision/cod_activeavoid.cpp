@@ -139,7 +139,7 @@ void COD_ActiveAvoid::AllocateObstacles(s32 _capacity)
     // Two pointer arrays of the capacity must fit one allocation size each.
     const u64 bytes = (u64)_capacity * sizeof(void*);
     if (bytes > 0x7FFFFFFFu)
-        OS_Fatal("COD_ActiveAvoid::Parse", "out of memory");
+        MEM_FatalRefused(bytes, "COD_ActiveAvoid::Parse", "out of memory");
     m_obstacleTransforms = (const MAT_Matrix34**)MEM_AllocOrDie((u32)bytes, "COD_ActiveAvoid::Parse");
     m_obstacleTrees = (COS_OBBS_Tree**)MEM_AllocOrDie((u32)bytes, "COD_ActiveAvoid::Parse");
     m_maxObstacles = _capacity;
@@ -190,6 +190,7 @@ void COD_ActiveAvoid::Parse(DES_Section* _section)
     f32 cosine = 0.0f;
     MAT_SinCos((90.0f - angle) * MAT_PI / 180.0f, m_climbLimit, cosine);
 
+    const DES_SizedBy sized(*_section, "NumOfMaximalAvoidanceObjects", capacity);
     AllocateObstacles(capacity);
 }
 

@@ -223,6 +223,22 @@ s32 COD_PhysicalShotHits::Record(f32 _fraction, NOD_Node* _shooter, const MAT_Ve
     return 1;
 }
 
+namespace
+{
+// The contact and shot-hit lists of a description read from _section, each made while its
+// count is the one a block that cannot be had names (both counts are read before either list).
+void AllocateLists(const DES_Section& _section, COD_PhysicalContacts& _contacts, s32 _collisions,
+                   COD_PhysicalShotHits& _shotHits, s32 _shotHitCount)
+{
+    {
+        const DES_SizedBy sized(_section, "MaxNumOfCollisions", _collisions);
+        _contacts.Allocate(_collisions);
+    }
+    const DES_SizedBy sized(_section, "MaxNumOfShotHits", _shotHitCount);
+    _shotHits.Allocate(_shotHitCount);
+}
+}  // namespace
+
 // ---------------------------------------------------------------------------------------------
 // The base
 
@@ -298,8 +314,7 @@ void COD_Physical_Vessel::Parse(DES_Section* _section, f32 _margin)
     m_ownsTree = 1;
     m_maxCollisions = collisions;
     m_maxShotHits = shotHits;
-    m_contacts.Allocate(m_maxCollisions);
-    m_shotHits.Allocate(m_maxShotHits);
+    AllocateLists(*_section, m_contacts, collisions, m_shotHits, shotHits);
     m_margin = _margin;
 }
 
@@ -536,8 +551,7 @@ void COD_Physical_Generic::Parse(DES_Section* _section)
     m_ownsTree = 1;
     m_maxCollisions = collisions;
     m_maxShotHits = shotHits;
-    m_contacts.Allocate(m_maxCollisions);
-    m_shotHits.Allocate(m_maxShotHits);
+    AllocateLists(*_section, m_contacts, collisions, m_shotHits, shotHits);
 }
 
 void COD_Physical_Generic::BeginStep()

@@ -21,11 +21,13 @@ void COS_FatalTreeFile(const DES_Section* _section, const char* _what)
 
 namespace
 {
+// The array of the count _key of _section, which sizes it.
 template <class T>
-T* AllocArray(s32 _count)
+T* AllocArray(const DES_Section& _section, const char* _key, s32 _count)
 {
     if (_count == 0)
         return nullptr;
+    const DES_SizedBy sized(_section, _key, _count);
     return (T*)MEM_AllocOrDie((u32)_count * (u32)sizeof(T), "COS_CollisionMesh::LoadFile");
 }
 }  // namespace
@@ -54,7 +56,7 @@ s32 COS_CollisionMesh::LoadFile(DES_Section* _section)
     if (!_section->FindSection(&indices, "IndexSection"))
         DES_FatalSection("COS_CollisionMesh::LoadFile", "IndexSection", fileName);
     const s32 newTriangleCount = indices.GetCount("NumOfII", DES_Items::ENTRIES, "IIA", DES_LIMIT_FAR_ABOVE_ANY_MESH);
-    triangles = AllocArray<COS_MeshTriangle>(newTriangleCount);
+    triangles = AllocArray<COS_MeshTriangle>(indices, "NumOfII", newTriangleCount);
     triangleCount = newTriangleCount;
     for (s32 i = 0; i < triangleCount; ++i) {
         COS_MeshTriangle& triangle = triangles[i];
@@ -72,7 +74,7 @@ s32 COS_CollisionMesh::LoadFile(DES_Section* _section)
     if (!_section->FindSection(&vertexSection, "VertexSection"))
         DES_FatalSection("COS_CollisionMesh::LoadFile", "VertexSection", fileName);
     const s32 newVertexCount = vertexSection.GetCount("NumOfV", DES_Items::ENTRIES, "V", OS_U16_INDEX_RANGE);
-    vertices = AllocArray<MAT_Vector3>(newVertexCount);
+    vertices = AllocArray<MAT_Vector3>(vertexSection, "NumOfV", newVertexCount);
     vertexCount = newVertexCount;
     for (s32 i = 0; i < vertexCount; ++i) {
         f32 xyz[3] = {};
@@ -81,7 +83,7 @@ s32 COS_CollisionMesh::LoadFile(DES_Section* _section)
     }
 
     const s32 newListCount = _section->GetCount("NumOfT", DES_Items::ENTRIES, "T", DES_LIMIT_FAR_ABOVE_ANY_MESH);
-    triangleList = AllocArray<s32>(newListCount);
+    triangleList = AllocArray<s32>(*_section, "NumOfT", newListCount);
     triangleListCount = newListCount;
     for (s32 i = 0; i < triangleListCount; ++i) {
         s32 entry = 0;

@@ -220,6 +220,8 @@ void COS_OBBS_Tree::LoadFile(DES_Section* _root)
     delete[] nodes;
     nodes = nullptr;
     nodeCount = 0;
+    // The nodes and their flags are what the count sizes; nothing is made after them.
+    const DES_SizedBy sized(treeSection, "NumOfOBBS_TreeNode", count);
     nodes = new COS_OBBS_TreeNode[count];
     nodeCount = count;
     NodeFlags flags(count);

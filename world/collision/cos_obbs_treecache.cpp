@@ -59,17 +59,11 @@ COS_OBBS_Tree* COS_OBBS_Tree_Cache::AllocateTree(const char* _name)
         OS_Fatal("COS_OBBS_Tree_Cache::AllocateTree()", "tree cache overflow");
 
     // Drive, directory (with a separator added when it lacks one) and name, as the C library
-    // composes a path; no extension.
+    // composes a path, every separator a backslash; no extension.
+    const u32 directoryLength = OS_StrLen(m_directory);
+    const char* separator = directoryLength > 0 && !IsSeparator(m_directory[directoryLength - 1]) ? "\\" : "";
     char path[sizeof(m_drive) + sizeof(m_directory) + 1 + COS_TREE_NAME_LENGTH + 1] = {};
-    u32 length = 0;
-    for (const char* part : {(const char*)m_drive, (const char*)m_directory})
-        for (u32 i = 0; part[i] != 0; ++i)
-            path[length++] = part[i];
-    if (m_directory[0] != 0 && !IsSeparator(path[length - 1]))
-        path[length++] = '\\';
-    for (u32 i = 0; _name[i] != 0; ++i)
-        path[length++] = _name[i];
-    path[length] = 0;
+    OS_JoinDataName(path, sizeof(path), {m_drive, m_directory, separator, _name});
 
     // The entry is only written once the tree has loaded: a fatal error leaves the cache as
     // it was.

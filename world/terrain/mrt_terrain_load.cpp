@@ -181,38 +181,47 @@ void MRT_Terrain::LoadTerrain(const char* _path, u64 _budget)
         s32 lines = 0;
         loadBytes = CheckLoadBytes(&tile, tileCount, extraMaps, &gridSection, &lines, file.GetName(), _budget);
 
-        tileTypes = new MRT_TileData[tileCount];
-        NumOfTiles = tileCount;
+        {
+            // The tile types, each with its maps, are what the tile count sizes.
+            const DES_SizedBy sized(tile, "NumOfTiles", tileCount);
+            tileTypes = new MRT_TileData[tileCount];
+            NumOfTiles = tileCount;
 
-        char heightField[HEIGHT_FIELD_BYTES];
-        char texture[TEXTURE_BYTES];
-        for (s32 i = 0; i < NumOfTiles; ++i) {
-            DES_Section tileSection;
-            if (!tile.FindSectionIndexed(&tileSection, "Tile", (u32)i))
-                OS_Fatal("no tile(x) section in terrain file found", WHERE);
-            s32 type = 0;
-            s32 transition = 0;
-            tileSection.GetString("HeightField", heightField, sizeof(heightField));
-            tileSection.GetS32("Type", &type);
-            tileSection.GetS32("Transition", &transition);
-            tileSection.GetString("Texture", texture, sizeof(texture));
-            tileTypes[i].Generate(texture, heightField, type, transition, Scale, MinimumResolution, RestrictedQuadTree,
-                                  TriangulationMode);
-            // Every cell and the shared index map take tile type 0's size.
-            if (tileTypes[i].GetSize() != tileTypes[0].GetSize())
-                OS_Fatal("heightfield of tile(x) differs in size from tile 0", WHERE);
+            char heightField[HEIGHT_FIELD_BYTES];
+            char texture[TEXTURE_BYTES];
+            for (s32 i = 0; i < NumOfTiles; ++i) {
+                DES_Section tileSection;
+                if (!tile.FindSectionIndexed(&tileSection, "Tile", (u32)i))
+                    OS_Fatal("no tile(x) section in terrain file found", WHERE);
+                s32 type = 0;
+                s32 transition = 0;
+                tileSection.GetString("HeightField", heightField, sizeof(heightField));
+                tileSection.GetS32("Type", &type);
+                tileSection.GetS32("Transition", &transition);
+                tileSection.GetString("Texture", texture, sizeof(texture));
+                tileTypes[i].Generate(texture, heightField, type, transition, Scale, MinimumResolution,
+                                      RestrictedQuadTree, TriangulationMode);
+                // Every cell and the shared index map take tile type 0's size.
+                if (tileTypes[i].GetSize() != tileTypes[0].GetSize())
+                    OS_Fatal("heightfield of tile(x) differs in size from tile 0", WHERE);
+            }
         }
 
-        // The tiles' count was read after this one: a pool that runs out below names this one.
-        file.NoteCount("NumOfTriangulationMaps", extraMaps);
+        // The pool holds both counts' entries: neither alone sized it.
         const s32 entries = extraMaps + NumOfTiles;
         mapPool = new (std::nothrow) MRT_TriangulationMap[entries];
         if (mapPool == nullptr)
-            OS_Fatal("couldn't allocate triangulation map pool (out of memory).", WHERE);
+            MEM_FatalRefused((u64)entries * sizeof(MRT_TriangulationMap),
+                             "couldn't allocate triangulation map pool (out of memory).", WHERE);
         poolSize = entries;
         for (s32 i = 0; i < poolSize; ++i) {
             mapPool[i].nodeCount = -1;
-            mapPool[i].map = i < NumOfTiles ? tileTypes[i].d2Map : tileTypes[0].CreateTriangulationMap();
+            mapPool[i].map = i < NumOfTiles ? tileTypes[i].d2Map : nullptr;
+        }
+        {
+            const DES_SizedBy sized(tile, "NumOfTriangulationMaps", extraMaps);
+            for (s32 i = NumOfTiles; i < poolSize; ++i)
+                mapPool[i].map = tileTypes[0].CreateTriangulationMap();
         }
 
         // The lines x lines grid is made only once every row is there and reads whole: a first
@@ -220,13 +229,16 @@ void MRT_Terrain::LoadTerrain(const char* _path, u64 _budget)
         const LineBuffer buffer;
         for (s32 row = 0; row < lines; ++row)
             ReadGridRow(&gridSection, row, lines, buffer.Text(), tileTypes, NumOfTiles, nullptr);
-        grid.Reconstruct(lines, lines);
-        for (s32 i = 0; i < grid.m_count; ++i)
-            grid.m_cells[i] = nullptr;
-        for (s32 row = 0; row < lines; ++row)
-            ReadGridRow(&gridSection, row, lines, buffer.Text(), tileTypes, NumOfTiles, grid[row]);
+        {
+            const DES_SizedBy sized(gridSection, "NumOfLines", lines);
+            grid.Reconstruct(lines, lines);
+            for (s32 i = 0; i < grid.m_count; ++i)
+                grid.m_cells[i] = nullptr;
+            for (s32 row = 0; row < lines; ++row)
+                ReadGridRow(&gridSection, row, lines, buffer.Text(), tileTypes, NumOfTiles, grid[row]);
 
-        MakeCellMaps();
+            MakeCellMaps();
+        }
 
         const s32 size = tileTypes[0].GetSize();
         extentX = (f32)(size - 1) * Scale.x;

@@ -22,7 +22,7 @@ MOS_Map<T>* NewMap(const char* _caption, const char* _message)
 {
     void* block = MEM_Alloc((u32)sizeof(MOS_Map<T>));
     if (block == nullptr)
-        OS_Fatal(_caption, _message);
+        MEM_FatalRefused(sizeof(MOS_Map<T>), _caption, _message);
     return ::new (block) MOS_Map<T>;
 }
 
@@ -152,7 +152,8 @@ void MRT_TileData::ComputeMetrics()
     MEM_Free(deltaHeights);
     deltaHeights = (s32*)MEM_Alloc((u32)size * (u32)sizeof(s32));
     if (deltaHeights == nullptr)
-        OS_Fatal("No more memory to allocate deltaheight field", "MRT_TileData::Generate");
+        MEM_FatalRefused((u64)size * sizeof(s32), "No more memory to allocate deltaheight field",
+                         "MRT_TileData::Generate");
     memset(deltaHeights, 0, (size_t)size * sizeof(s32));
     for (s32 s = size - 1; s >= 2; s /= 2) {
         const s32 h = s / 2;
@@ -291,7 +292,7 @@ void MRT_TileData::LoadFromBMP_24(const char* _name, MOS_Map<u16>* _map)
     PixelBuffer pixels;
     pixels.data = (u8*)MEM_Alloc(bytes);
     if (pixels.data == nullptr)
-        OS_Fatal(BUFFER_FAILED, "void TileData::LoadFromTGA_24()");
+        MEM_FatalRefused(bytes, BUFFER_FAILED, "void TileData::LoadFromTGA_24()");
     picture.ReadData_BGRA8888(pixels.data, size * 4, 1);
 
     const u8* pixel = pixels.data;

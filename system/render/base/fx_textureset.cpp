@@ -47,7 +47,7 @@ u32 FX_TextureSet::Load(const char* _path)
     if (s_registry == nullptr)
         OS_Fatal("FX_TextureSet::Load()", "no texture-name registry");
 
-    m_ids = (s32*)MEM_Alloc((u32)count * (u32)sizeof(s32));
+    m_ids = (s32*)MEM_AllocOrDie((u32)count * (u32)sizeof(s32), "FX_TextureSet::Load()");
     for (s32 i = 0; i < count; ++i) {
         char frameName[sizeof(name) + 12];  // room for any s32, though counts stop at 999
         snprintf(frameName, sizeof(frameName), "%s%03d", name, i + 1);

@@ -41,6 +41,13 @@ f32 ReadF32LE(const u8* _p)
     return value;
 }
 
+// The file's bytes, given back however the load ends (a map that cannot be made too).
+struct FileBytes
+{
+    u8* data = nullptr;
+    ~FileBytes() { MEM_Free(data); }
+};
+
 // A step of zero would divide by zero, and one whose stack height overflows would turn every
 // later scale into NaN.
 bool IsUsableStep(f32 _step, s32 _count) { return _step != 0.0f && std::isfinite(_step * (f32)_count); }
@@ -61,7 +68,7 @@ void REM_FogLayer_Density::LoadDensityFile(const char* _path)
                  "minimum 2 scalars are needed for interpolation.");
     picture.RequireData(WHERE, "density picture");
 
-    u8* pixels = (u8*)MEM_Alloc((u32)width * 4);
+    u8* pixels = (u8*)MEM_AllocOrDie((u32)width * 4, WHERE);
     picture.ReadData_BGRA8888(pixels, width * 4, 0);
     m_density.Allocate(width);  // clears the clamp flag: the density repeats over the stack
     f32* keys = m_density.GetKeys();
@@ -83,10 +90,11 @@ void REM_FogLayer::FreeLayers()
 void REM_FogLayer::LoadFromFile(const char* _path)
 {
     const MEM_Reading reading(_path);
-    u8* data = nullptr;
+    FileBytes bytes;
     u32 size = 0;
-    if (!OS_ReadDataFile(_path, 0, &data, &size))
+    if (!OS_ReadDataFile(_path, 0, &bytes.data, &size))
         OS_Fatal("REM_FogLayer::LoadFromFile() file not found", _path);
+    const u8* data = bytes.data;
 
     // Everything is checked before the old layers go, so a refused file leaves nothing half
     // replaced behind the fatal error.
@@ -115,10 +123,8 @@ void REM_FogLayer::LoadFromFile(const char* _path)
         else if ((u64)size < HEADER_BYTES + (u64)layerCount * (u64)layerCount * (u64)rows * 4)
             fault = "REM_FogLayer::LoadFromFile() file too short";
     }
-    if (fault != nullptr) {
-        MEM_Free(data);
+    if (fault != nullptr)
         OS_Fatal(fault, _path);
-    }
 
     FreeLayers();
     const u8* pixel = data + HEADER_BYTES;
@@ -135,7 +141,6 @@ void REM_FogLayer::LoadFromFile(const char* _path)
                 cell[3] = pixel[3];
             }
     }
-    MEM_Free(data);
 
     m_layerCount = layerCount;
     m_rows = rows;

@@ -13,6 +13,7 @@ namespace
 {
 
 const char* const LOAD_WHERE = "MTO_Patch::Load";
+const char* const BUILD_WHERE = "MTO_Patch::BuildMesh()";
 const u32 UNUSED = 0xFFFFFFFFu;
 
 // Finds a record section and reads its record count. Every record is looked up before the
@@ -54,8 +55,11 @@ u32 MTO_Patch::Load(const char* _path)
     const s32 triangleCount = ReadRecordSection(root, &triangles, "Triangle", "NumOfT", "T", name);
 
     FreeRecords();
-    if (triangleCount > 0)
-        m_triangles = (MTO_PatchTriangle*)MEM_Alloc((u32)triangleCount * (u32)sizeof(MTO_PatchTriangle));
+    if (triangleCount > 0) {
+        const DES_SizedBy sized(triangles, "NumOfT", triangleCount);
+        m_triangles =
+            (MTO_PatchTriangle*)MEM_AllocOrDie((u32)triangleCount * (u32)sizeof(MTO_PatchTriangle), LOAD_WHERE);
+    }
     for (s32 i = 0; i < triangleCount; ++i) {
         DES_Section section;
         triangles.FindSectionIndexed(&section, "T", (u32)i);
@@ -83,8 +87,10 @@ u32 MTO_Patch::Load(const char* _path)
     DES_Section patches;
     const s32 patchCount = ReadRecordSection(root, &patches, "Patch", "NumOfP", "P", name);
 
-    if (patchCount > 0)
-        m_patches = (MTO_PatchRecord*)MEM_Alloc((u32)patchCount * (u32)sizeof(MTO_PatchRecord));
+    if (patchCount > 0) {
+        const DES_SizedBy sized(patches, "NumOfP", patchCount);
+        m_patches = (MTO_PatchRecord*)MEM_AllocOrDie((u32)patchCount * (u32)sizeof(MTO_PatchRecord), LOAD_WHERE);
+    }
     for (s32 j = 0; j < patchCount; ++j) {
         DES_Section section;
         patches.FindSectionIndexed(&section, "P", (u32)j);
@@ -161,7 +167,7 @@ VEC_Mesh* MTO_Patch::BuildMesh(const VEC_Mesh& _source, const MTO_PatchTriangle*
 
     s32* capacity = nullptr;
     if (_source.partCount > 0) {
-        capacity = (s32*)MEM_Alloc((u32)_source.partCount * (u32)sizeof(s32));
+        capacity = (s32*)MEM_AllocOrDie((u32)_source.partCount * (u32)sizeof(s32), BUILD_WHERE);
         std::memset(capacity, 0, (size_t)_source.partCount * sizeof(s32));
     }
     for (s32 r = 0; r < _count; ++r)
@@ -172,8 +178,9 @@ VEC_Mesh* MTO_Patch::BuildMesh(const VEC_Mesh& _source, const MTO_PatchTriangle*
     for (s32 p = 0; p < _source.partCount; ++p)
         if (_source.parts[p].vertexCount > largestPart)
             largestPart = _source.parts[p].vertexCount;
-    u32* newIndex = largestPart > 0 ? (u32*)MEM_Alloc((u32)largestPart * (u32)sizeof(u32)) : nullptr;
-    VEC_Triangle* picked = _count > 0 ? (VEC_Triangle*)MEM_Alloc((u32)_count * (u32)sizeof(VEC_Triangle)) : nullptr;
+    u32* newIndex = largestPart > 0 ? (u32*)MEM_AllocOrDie((u32)largestPart * (u32)sizeof(u32), BUILD_WHERE) : nullptr;
+    VEC_Triangle* picked =
+        _count > 0 ? (VEC_Triangle*)MEM_AllocOrDie((u32)_count * (u32)sizeof(VEC_Triangle), BUILD_WHERE) : nullptr;
 
     for (s32 p = 0; p < _source.partCount; ++p) {
         const VEC_MeshPart& from = _source.parts[p];

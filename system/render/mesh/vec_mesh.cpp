@@ -27,7 +27,7 @@ void Grow(T*& _data, u32& _capacity, u32 _needed)
     while (capacity < _needed)
         capacity *= 2;
     if ((u64)capacity * sizeof(T) > 0x7FFFFFFFull)
-        OS_Fatal(CAPTION, "out of memory");
+        MEM_FatalRefused((u64)capacity * sizeof(T), CAPTION, "out of memory");
     T* grown = (T*)MEM_AllocOrDie((u32)(capacity * sizeof(T)), CAPTION);
     for (u32 i = 0; i < _capacity; ++i)
         grown[i] = _data[i];
@@ -205,6 +205,7 @@ void LoadVertices(DES_Section* _root, const char* _path, LoadScratch* _scratch)
     FindMeshSection(_root, "Vertex", _path, &section);
     const s32 vertexCount = section.GetCount("NumOfV", DES_LIMIT_FAR_ABOVE_ANY_MESH);
     _scratch->vertexCount = vertexCount;
+    const DES_SizedBy sized(section, "NumOfV", vertexCount);
     for (s32 i = 0; i < vertexCount; ++i) {
         Grow(_scratch->vertices, _scratch->vertexCapacity, (u32)i + 1);
         char key[24];
@@ -229,6 +230,7 @@ void LoadTriangles(DES_Section* _root, const char* _path, LoadScratch* _scratch)
     const s32 triangleCount = section.GetCount("NumOfP", DES_LIMIT_FAR_ABOVE_ANY_MESH);
     _scratch->triangleCount = triangleCount;
     const s32 vertexCount = _scratch->vertexCount;
+    const DES_SizedBy sized(section, "NumOfP", triangleCount);
     for (s32 t = 0; t < triangleCount; ++t) {
         Grow(_scratch->triangles, _scratch->triangleCapacity, (u32)t + 1);
         Grow(_scratch->cornerUV, _scratch->cornerCapacity, 6 * ((u32)t + 1));

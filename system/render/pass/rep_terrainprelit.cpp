@@ -9,6 +9,7 @@
 #include "mat_round.h"
 #include "mos_map.h"
 #include "os_fatal.h"
+#include "os_path.h"
 #include "reb_lightset.h"
 #include "reb_mesh.h"
 #include "rem_foglayer.h"
@@ -372,7 +373,7 @@ s32 REP_TerrainPrelit::CreateAndUploadSelectors(const char* _folder, s32 _firstI
                                                 const f32 _tint1[3], const f32 _tint2[3])
 {
     char path[512];
-    snprintf(path, sizeof(path), "%s%s", _folder, "material_s.tga");
+    OS_JoinDataName(path, sizeof(path), {_folder, "material_s.tga"});
     GFX_PictureTGA picture;
     if (!picture.Open(path, 1))
         OS_Fatal(SELECTOR_CAPTION, path);

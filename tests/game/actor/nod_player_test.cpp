@@ -167,7 +167,7 @@ TEST_F(NodPlayerTest, TheBumpSampleHoldsOneReferenceUntilThePlayerGoes)
 
 TEST_F(NodPlayerTest, BrokenDescriptionsStopWithTheirTexts)
 {
-    const std::string file = std::string("vfx\\") + FILE_NAME;
+    const std::string file = "vfx\\osd\\player\\player.osd";
     auto section = [&](const char* _where, const char* _section) {
         return std::string("(") + _where + "): Get [\"" + _section + "\"] in file \"" + file + "\" failed";
     };

@@ -153,13 +153,13 @@ TEST_F(NodVehicleTest, MissingSectionsAreFatal)
         description.omitSection = section;
         const std::string name = std::string("no") + section;
         const std::string text = std::string("(NOD_Vehicle::ParseIniFile()): Get [\"") + section +
-                                 "\"] in file \"vfx\\osd/test/" + name + ".osd\" failed";
+                                 "\"] in file \"vfx\\osd\\test\\" + name + ".osd\" failed";
         EXPECT_FATAL(Vehicle(description, MAT_Vector3(), name, false), "DES FILE ERROR", text.c_str());
     }
     TOOL_VehicleDescription description;
     description.omitKey = "NameMesh";
     EXPECT_FATAL(Vehicle(description, MAT_Vector3(), "nomesh", false), "DesFile Error",
-                 "data \"BriselMesh\" not found in file \"vfx\\osd/test/nomesh.osd\"");
+                 "data \"BriselMesh\" not found in file \"vfx\\osd\\test\\nomesh.osd\"");
 }
 
 TEST_F(NodVehicleTest, SwitchesAndBodyMessages)

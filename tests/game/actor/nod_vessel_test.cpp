@@ -196,7 +196,7 @@ TEST_F(NodVesselTest, MissingSectionsAndKeysAreFatal)
         description.omitSection = section;
         const std::string name = std::string("no") + section;
         const std::string text = std::string("(NOD_Vessel::ParseIniFile()): Get [\"") + section +
-                                 "\"] in file \"vfx\\osd/test/" + name + ".osd\" failed";
+                                 "\"] in file \"vfx\\osd\\test\\" + name + ".osd\" failed";
         EXPECT_FATAL(Vessel(description, MAT_Vector3(), name, false), "DES FILE ERROR", text.c_str());
     }
     // Without a buzzer launcher "BuzzerParam" is not read.
@@ -212,7 +212,7 @@ TEST_F(NodVesselTest, MissingSectionsAndKeysAreFatal)
         const std::string name = std::string("k") + key;
         const char* missing = std::string(key) == "NameMesh" ? "BriselMesh" : key;
         const std::string text =
-            std::string("data \"") + missing + "\" not found in file \"vfx\\osd/test/" + name + ".osd\"";
+            std::string("data \"") + missing + "\" not found in file \"vfx\\osd\\test\\" + name + ".osd\"";
         EXPECT_FATAL(Vessel(description, MAT_Vector3(), name, false), "DesFile Error", text.c_str());
     }
 }
@@ -224,7 +224,7 @@ TEST_F(NodVesselTest, BuzzerCountsAboveTheLimitStopTheReader)
     for (s32 buzzers : {65537, 20000000}) {
         SCOPED_TRACE(buzzers);
         const std::string name = "b" + std::to_string(buzzers);
-        const std::string text = "data \"NumOfBuzzers\" in file \"vfx\\osd/test/" + name + ".osd\" is " +
+        const std::string text = "data \"NumOfBuzzers\" in file \"vfx\\osd\\test\\" + name + ".osd\" is " +
                                  std::to_string(buzzers) + ", more than the 65536 it may be";
         EXPECT_FATAL(Vessel(ArmedVessel(1.0f, 50.0f, 0.52f, buzzers), MAT_Vector3(), name, false), "DesFile Error",
                      text.c_str());

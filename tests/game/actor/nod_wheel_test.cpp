@@ -201,7 +201,7 @@ TEST_F(NodWheelTest, FatalTexts)
         description.omitSection = section;
         const std::string name = std::string("no") + section;
         const std::string text = std::string("(NOD_Wheel::ParseIniFile()): Get [\"") + section +
-                                 "\"] in file \"vfx\\osd/test/" + name + ".osd\" failed";
+                                 "\"] in file \"vfx\\osd\\test\\" + name + ".osd\" failed";
         EXPECT_FATAL(
             m_world->Make("NOD_Wheel", name, TOOL_WheelDescriptionText(description), TST_HeadingAt({}), nullptr, false),
             "DES FILE ERROR", text.c_str());
@@ -210,7 +210,7 @@ TEST_F(NodWheelTest, FatalTexts)
     mistyped.mistypedKey = "NameMesh";
     EXPECT_FATAL(
         m_world->Make("NOD_Wheel", "typed", TOOL_WheelDescriptionText(mistyped), TST_HeadingAt({}), nullptr, false),
-        "DesFile Error", "data \"NameMesh\" in file \"vfx\\osd/test/typed.osd\" has wrong type");
+        "DesFile Error", "data \"NameMesh\" in file \"vfx\\osd\\test\\typed.osd\" has wrong type");
 
     // Entering without a father.
     const std::string file = WheelFile("orphan", TOOL_WheelDescription());

@@ -163,11 +163,11 @@ TEST_F(SpawnTest, ABrokenPrototypeStopsTheRunAndLeavesNothingBehind)
     trail.colors[1] = "1,2";
     const Case cases[] = {
         {"a missing bullet", std::string("vfx/") + TOOL_SpawnerBulletFile(6), "",
-         "NOD_Node::ParseIniFile() : file not found or syntax error in des file", "vfx\\osd/weapon/bul_vendetta.osd"},
+         "NOD_Node::ParseIniFile() : file not found or syntax error in des file", "vfx\\osd\\weapon\\bul_vendetta.osd"},
         {"a broken emitter", std::string("vfx/") + TOOL_SpawnerEmitterFile(7), "[OSD]\n{\n    LifeTime = 1.0\n}\n",
          "DES FILE ERROR",
          "(NOD_ParticleEmitter::ParseIniFile()): Get [\"ParticleEmitter\"] in file "
-         "\"vfx\\osd/emitter/emi_shrapnel5.osd\" failed"},
+         "\"vfx\\osd\\emitter\\emi_shrapnel5.osd\" failed"},
         {"a broken trail", std::string("vfx/") + TOOL_SPAWNER_TRAIL_FILE, TOOL_TrailDescriptionText(trail),
          "NOD_Trail::ParseIniFile()", "RGBA1 expects 4 arguments"},
     };

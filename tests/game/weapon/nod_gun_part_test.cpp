@@ -94,21 +94,21 @@ TEST_F(GunPartTest, BrokenDescriptionsStop)
              return p;
          }(),
          "", "DES FILE ERROR",
-         "(NOD_Gun_Part::ParseIniFile()): Get [\"Visual\"] in file \"vfx\\osd/weapon/broken.osd\" failed"},
+         "(NOD_Gun_Part::ParseIniFile()): Get [\"Visual\"] in file \"vfx\\osd\\weapon\\broken.osd\" failed"},
         {"no NameMesh",
          [] {
              TOOL_GunPart p;
              p.omitKey = "NameMesh";
              return p;
          }(),
-         "", "DesFile Error", "data \"NameMesh\" not found in file \"vfx\\osd/weapon/broken.osd\""},
+         "", "DesFile Error", "data \"NameMesh\" not found in file \"vfx\\osd\\weapon\\broken.osd\""},
         {"NameMesh a number",
          [] {
              TOOL_GunPart p;
              p.mistypedKey = "NameMesh";
              return p;
          }(),
-         "", "DesFile Error", "data \"NameMesh\" in file \"vfx\\osd/weapon/broken.osd\" has wrong type"},
+         "", "DesFile Error", "data \"NameMesh\" in file \"vfx\\osd\\weapon\\broken.osd\" has wrong type"},
         {"no Rotation1 in the child entry", TOOL_GunPart(), "Rotation1", "DesFile Error",
          "data \"Rotation1\" not found in file \"vfx\\gun.osd\""},
     };

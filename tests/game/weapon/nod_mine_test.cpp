@@ -212,7 +212,7 @@ TEST_F(NodMineTest, WithoutAMeshTheBoxIsTheUnitBoxAndThePositionTheOrigin)
 
 TEST_F(NodMineTest, BrokenDescriptionsStopWithTheirTexts)
 {
-    const std::string file = "\"vfx\\" + std::string(FILE_NAME) + "\"";
+    const std::string file = "\"vfx\\osd\\m.osd\"";
     struct Case
     {
         TOOL_MineDescription description;

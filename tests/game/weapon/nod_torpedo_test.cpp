@@ -109,7 +109,7 @@ TEST_F(TorpedoTest, ClonesKeepWhatTheDescriptionSaid)
 TEST_F(TorpedoTest, BrokenDescriptionsStopWithTheirTexts)
 {
     MakeWorld();
-    const std::string file = "\"vfx\\" + std::string(FILE_NAME) + "\"";
+    const std::string file = "\"vfx\\osd\\weapon\\t.osd\"";
     const auto section = [&](const char* _where, const char* _section) {
         return std::string("(") + _where + "): Get [\"" + _section + "\"] in file " + file + " failed";
     };

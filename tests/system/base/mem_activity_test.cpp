@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -52,16 +53,33 @@ void DescribeCommand(const void* _subject, MEM_DescribeAs _as, char* _line, u32 
         snprintf(_line, _bytes, "a command ran out: %s", name);
 }
 
-// The terrain's description read, after its reader noted _counts (the last one is named).
-std::function<void(const std::function<void()>&)> ReadingCounted(std::vector<std::pair<std::string, s64>> _counts)
+// The terrain's description read, its reader making what the counts _sized size, each scope
+// inside the one before; the first _ended scopes (innermost first) have ended when it runs.
+std::function<void(const std::function<void()>&)> ReadingSized(std::vector<std::pair<std::string, s64>> _sized,
+                                                               size_t _ended = 0)
 {
-    return [_counts](const std::function<void()>& _run) {
+    return [_sized, _ended](const std::function<void()>& _run) {
         MEM_Activity file;
         file.BeginReading("ini\\terrain.des");
-        for (const auto& [key, value] : _counts)
-            file.NoteCount(key.c_str(), value);
+        std::vector<std::unique_ptr<MEM_SizedBy>> scopes;
+        for (const auto& [key, value] : _sized)
+            scopes.push_back(std::make_unique<MEM_SizedBy>(file, key.c_str(), value));
+        for (size_t i = 0; i < _ended; ++i)
+            scopes.pop_back();
         _run();
+        scopes.clear();
         file.End();
+    };
+}
+
+// The script command _name running.
+std::function<void(const std::function<void()>&)> Command(const char* _name)
+{
+    return [_name](const std::function<void()>& _run) {
+        MEM_Activity command;
+        command.Begin(&DescribeCommand, _name);
+        _run();
+        command.End();
     };
 }
 
@@ -120,18 +138,37 @@ TEST(MemActivityTest, APoolThatRunsOutNamesTheInnermostActivityAheadOfItsFatalEr
              _run();
          },
          READING},
-        {"a file with a count", ReadingCounted({{"NumOfTriangulationMaps", 4096}, {"NumOfTiles", 2000}}),
+        {"a file whose reader makes what a count sizes", ReadingSized({{"NumOfTiles", 2000}}),
          std::string(READING) + ", whose \"NumOfTiles\" is 2000"},
-        {"a count of a long key, cut", ReadingCounted({{std::string(80, 'k'), -3}}),
+        {"the inner of two counts' scopes", ReadingSized({{"NumOfTriangulationMaps", 4096}, {"NumOfTiles", 2000}}),
+         std::string(READING) + ", whose \"NumOfTiles\" is 2000"},
+        {"the outer count again once the inner scope ended",
+         ReadingSized({{"NumOfTriangulationMaps", 4096}, {"NumOfTiles", 2000}}, 1),
+         std::string(READING) + ", whose \"NumOfTriangulationMaps\" is 4096"},
+        {"no count once its scope ended", ReadingSized({{"NumOfTiles", 2000}}, 1), READING},
+        {"a count of a long key, cut", ReadingSized({{std::string(80, 'k'), -3}}),
          std::string(READING) + ", whose \"" + std::string(MEM_ACTIVITY_KEY_BYTES - 1, 'k') + "\" is -3"},
-        {"a script command",
+        {"a count of the outer file, while an inner one is read",
          [](const std::function<void()>& _run) {
-             MEM_Activity command;
-             command.Begin(&DescribeCommand, "Node_CreateNode");
+             MEM_Activity file;
+             file.BeginReading("ini\\terrain.des");
+             const MEM_SizedBy sized(file, "NumOfTiles", 2000);
+             MEM_Reading inner("map\\h33.tga");
              _run();
-             command.End();
+             file.End();
          },
-         "a command ran out: Node_CreateNode"},
+         READING_PICTURE},
+        {"a count marked on a file no longer read",
+         [](const std::function<void()>& _run) {
+             MEM_Reading reading("ini\\terrain.des");
+             MEM_Activity ended;
+             ended.BeginReading("map\\h33.tga");
+             ended.End();
+             const MEM_SizedBy sized(ended, "NumOfTiles", 2000);
+             _run();
+         },
+         READING},
+        {"a script command", Command("Node_CreateNode"), "a command ran out: Node_CreateNode"},
         {"a file read by a command, which is its cause", CommandReading(false),
          std::string(READING_PICTURE) + ", for the command Node_ParseIniFile"},
         {"a file read by a file read by a command: the innermost and the command",
@@ -210,6 +247,66 @@ TEST(MemActivityTest, APoolThatRunsOutNamesTheInnermostActivityAheadOfItsFatalEr
             EXPECT_EQ(row.line + "\n" + fatal, out.log);
         }
     }
+}
+
+// A block that the program cannot go on without and does not get (the C heap refuses it, or no
+// allocator can describe it) is named as a pool that runs out is, with its bytes, ahead of the
+// caller's own fatal error; a refusal that its caller handles says nothing.
+TEST(MemActivityTest, ABlockRefusedForGoodIsNamedAheadOfItsFatalError)
+{
+    const u32 HEAP_LIMIT = 1u << 20;
+    const u32 REFUSED = 4u << 20;
+    const u32 NO_CLASS = 0xFFFFFFF0u;
+    const struct
+    {
+        const char* what;
+        std::function<void(const std::function<void()>&)> within;
+        u32 bytes;
+        bool handled;      // taken with MEM_Alloc, whose caller goes on without it
+        std::string line;  // empty: nothing said
+    } rows[] = {
+        {"a file whose reader makes what a count sizes", ReadingSized({{"NumOfTiles", 2000}}), REFUSED, false,
+         "a block of 4194304 bytes was refused while reading \"ini\\terrain.des\", whose \"NumOfTiles\" is 2000"},
+        {"a file read by a command, which is its cause", CommandReading(false), REFUSED, false,
+         "a block of 4194304 bytes was refused while reading \"map\\h33.tga\", for the command Node_ParseIniFile"},
+        {"a script command, which names itself", Command("Node_CreateNode"), REFUSED, false,
+         "a command ran out: Node_CreateNode"},
+        {"a block no allocator can describe", ReadingSized({}), NO_CLASS, false,
+         "a block of 4294967280 bytes was refused while reading \"ini\\terrain.des\""},
+        {"no activity", [](const std::function<void()>& _run) { _run(); }, REFUSED, false, ""},
+        {"a refusal its caller handles", ReadingSized({{"NumOfTiles", 2000}}), REFUSED, true, ""},
+    };
+    MEM_RefuseHeapAbove(HEAP_LIMIT);
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        TST_TempDir dir;
+        TST_Fatal fatal;
+        void* block = &fatal;
+        testing::internal::CaptureStderr();
+        row.within([&] {
+            fatal = TST_FatalOf(
+                [&] { block = row.handled ? MEM_Alloc(row.bytes) : MEM_AllocOrDie(row.bytes, "TST_Load()"); });
+        });
+        const std::string errors = testing::internal::GetCapturedStderr();
+        const std::string log = dir.Exists("log.txt") ? dir.Read("log.txt") : std::string();
+        if (row.handled) {
+            EXPECT_EQ(nullptr, block);
+            EXPECT_EQ("", fatal.caption);
+            EXPECT_EQ("", errors);
+            EXPECT_EQ("", log);
+            continue;
+        }
+        EXPECT_EQ("TST_Load()", fatal.caption);
+        EXPECT_EQ("out of memory", fatal.message);
+        const std::string said = row.line.empty() ? "" : row.line + "\n";
+        EXPECT_EQ(said, errors);
+        EXPECT_EQ(said + "[TERMINATION] TST_Load() out of memory\n\n", log);
+    }
+    MEM_RefuseHeapAbove(0);
+    // The C heap decides again: the same block is had.
+    void* had = MEM_Alloc(REFUSED);
+    EXPECT_NE(nullptr, had);
+    MEM_Free(had);
 }
 
 // Deeper than the table, activities are not recorded and the innermost recorded one is named;

@@ -15,6 +15,7 @@
 #include "snd_samplecache.h"
 #include "tools_archive.h"
 #include "tools_wav.h"
+#include "tst_runout.h"
 
 namespace
 {
@@ -192,3 +193,13 @@ TEST_F(SndSampleTest, CacheHoldsAHundredAndTwentyEightFiles)
 }
 
 }  // namespace
+
+// A pool that runs out while a sound file is read names the file ahead of its fatal error.
+TEST_F(SndSampleTest, APoolThatRunsOutWhileASoundIsReadNamesIt)
+{
+    m_dir.Write("sfx/a16.wav", TOOL_WavPcmBytes(1, 22050, 16, TOOL_WavTone(1, 22050, 300, 440.0, 12000)));
+    SND_Sample sample;
+    const TST_EmptyPoolsRun run = TST_RunWithThePoolsEmpty([&] { sample.Load("sfx\\a16.wav"); });
+    EXPECT_EQ("SE_AllocateSegment()", run.fatal.caption);
+    EXPECT_EQ("a pool ran out of memory while reading \"sfx\\a16.wav\"\n", run.errors);
+}

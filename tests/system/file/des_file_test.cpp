@@ -581,10 +581,10 @@ TEST_F(DesFileTest, LongNamesOpenAndAreKeptCut)
     EXPECT_FATAL(m_file.Open(&root, missing.c_str()), "DES_File::Open() file not found", missing.c_str());
 }
 
-// While a description is open, a pool that runs out first names the file and the count its
-// reader took from it last, then stops with its own fatal error; a file closed, or kept open
-// after its reading ended, is not named.
-TEST_F(DesFileTest, APoolThatRunsOutWhileAFileIsReadNamesItAndItsLastCount)
+// While a description is open, a pool that runs out first names the file, and the count whose
+// blocks its reader is making, then stops with its own fatal error; reading a count claims
+// nothing. A file closed, or kept open after its reading ended, is not named.
+TEST_F(DesFileTest, APoolThatRunsOutWhileAFileIsReadNamesItAndTheCountItsReaderMakes)
 {
     m_dir.Write("terrain.des", "[Tile]\n{\n    NumOfTriangulationMaps = 4096\n    NumOfTiles = 2\n"
                                "    [Tile0] { A = 1 }\n    [Tile1] { A = 2 }\n}\n");
@@ -593,34 +593,47 @@ TEST_F(DesFileTest, APoolThatRunsOutWhileAFileIsReadNamesItAndItsLastCount)
     const struct
     {
         const char* what;
-        std::function<void(DES_File&, DES_Section&)> read;
+        std::function<void(DES_File&, DES_Section&, const std::function<void()>&)> read;
         std::string line;
     } rows[] = {
-        {"opened", [](DES_File&, DES_Section&) {}, reading},
-        {"a capacity read", [](DES_File&, DES_Section& _tile) { _tile.GetCapacity("NumOfTriangulationMaps", 4096); },
-         reading + ", whose \"NumOfTriangulationMaps\" is 4096"},
-        {"a count read after it",
-         [](DES_File&, DES_Section& _tile) {
+        {"opened", [](DES_File&, DES_Section&, const std::function<void()>& _run) { _run(); }, reading},
+        {"counts read, nothing made for them yet",
+         [](DES_File&, DES_Section& _tile, const std::function<void()>& _run) {
              _tile.GetCapacity("NumOfTriangulationMaps", 4096);
              _tile.GetCount("NumOfTiles", DES_Items::SECTIONS, "Tile", 10);
+             _run();
          },
-         reading + ", whose \"NumOfTiles\" is 2"},
-        {"the first count noted again",
-         [](DES_File& _file, DES_Section& _tile) {
+         reading},
+        {"the blocks of the count read first, after another one",
+         [](DES_File&, DES_Section& _tile, const std::function<void()>& _run) {
+             const s32 maps = _tile.GetCapacity("NumOfTriangulationMaps", 4096);
              _tile.GetCount("NumOfTiles", DES_Items::SECTIONS, "Tile", 10);
-             _file.NoteCount("NumOfTriangulationMaps", 4096);
+             const DES_SizedBy sized(_tile, "NumOfTriangulationMaps", maps);
+             _run();
          },
          reading + ", whose \"NumOfTriangulationMaps\" is 4096"},
-        // The count is noted as it is read, ahead of its checks: a refusal is fatal in any case.
-        {"a count refused",
-         [](DES_File&, DES_Section& _tile) {
-             EXPECT_FATAL(
-                 _tile.GetCapacity("NumOfTriangulationMaps", 100), "DesFile Error",
-                 "data \"NumOfTriangulationMaps\" in file \"terrain.des\" is 4096, more than the 100 it may be");
+        {"after the blocks of a count were made",
+         [](DES_File&, DES_Section& _tile, const std::function<void()>& _run) {
+             const s32 tiles = _tile.GetCount("NumOfTiles", DES_Items::SECTIONS, "Tile", 10);
+             {
+                 const DES_SizedBy sized(_tile, "NumOfTiles", tiles);
+             }
+             _run();
          },
-         reading + ", whose \"NumOfTriangulationMaps\" is 4096"},
-        {"closed", [](DES_File& _file, DES_Section&) { _file.Close(); }, ""},
-        {"kept open, its reading ended", [](DES_File& _file, DES_Section&) { _file.EndReading(); }, ""},
+         reading},
+        {"closed",
+         [](DES_File& _file, DES_Section&, const std::function<void()>& _run) {
+             _file.Close();
+             _run();
+         },
+         ""},
+        {"kept open, its reading ended",
+         [](DES_File& _file, DES_Section& _tile, const std::function<void()>& _run) {
+             _file.EndReading();
+             const DES_SizedBy sized(_tile, "NumOfTiles", 2);
+             _run();
+         },
+         ""},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.what);
@@ -629,12 +642,11 @@ TEST_F(DesFileTest, APoolThatRunsOutWhileAFileIsReadNamesItAndItsLastCount)
         DES_Section tile;
         ASSERT_EQ(1u, file.Open(&root, "terrain.des"));
         ASSERT_EQ(1u, root.FindSection(&tile, "Tile"));
-        row.read(file, tile);
         testing::internal::CaptureStderr();
-        {
+        row.read(file, tile, [] {
             TST_PoolRunOut pool;
             EXPECT_FATAL(pool.Exhaust(40), "SE_AllocateSegment()", "out of segments [64]");
-        }
+        });
         EXPECT_EQ(row.line.empty() ? "" : row.line + "\n", testing::internal::GetCapturedStderr());
     }
 
@@ -648,7 +660,7 @@ TEST_F(DesFileTest, APoolThatRunsOutWhileAFileIsReadNamesItAndItsLastCount)
         DES_Section section;
         ASSERT_EQ(1u, inner.Open(&innerRoot, "inner.des"));
         ASSERT_EQ(1u, innerRoot.FindSection(&section, "Inner"));
-        section.GetCount("Count", 10);
+        const DES_SizedBy sized(section, "Count", section.GetCount("Count", 10));
         if (round == 1)
             inner.Close();
         testing::internal::CaptureStderr();

@@ -10,6 +10,7 @@
 #include "os_path.h"
 #include "test_dir.h"
 #include "tools_archive.h"
+#include "tst_runout.h"
 
 namespace
 {
@@ -378,3 +379,19 @@ TEST(OsRequireFileTest, NamesTheMissingFile)
 }
 
 }  // namespace
+
+// A pool that runs out while the archive's index is read names the index ahead of its fatal
+// error.
+TEST(OsArchiveFilesTest, APoolThatRunsOutWhileTheIndexIsReadNamesIt)
+{
+    TST_TempDir dir;
+    ASSERT_EQ(1u, TOOL_WriteArchive(".", {{"a.tga", "A"}, {"b.tga", "B"}}));
+    // Opened once, so that the folder is listed before the pools are emptied.
+    OS_Archive::Open();
+    OS_Archive::Close();
+    const TST_EmptyPoolsRun run = TST_RunWithThePoolsEmpty([] { OS_Archive::Open(); });
+    EXPECT_EQ("SE_AllocateSegment()", run.fatal.caption);
+    EXPECT_EQ("a pool ran out of memory while reading \"dorim.hdr\"\n", run.errors);
+    EXPECT_EQ(0u, OS_Archive::IsOpen());
+    OS_Archive::Close();
+}

@@ -84,6 +84,45 @@ TEST(OsPathTest, NormalisePathFoldsSeparatorsDriveAndOnRequestCase)
     EXPECT_EQ('X', none[0]);
 }
 
+// A folder and a name joined as messages print them: one separator, the backslash, the letters
+// as written; the file opened is the one the parts name.
+TEST(OsPathTest, JoinedDataNamesHaveOneSeparatorAndTheirCaseAsWritten)
+{
+    const struct
+    {
+        std::initializer_list<const char*> parts;
+        u32 size;  // of the output
+        const char* out;
+        u32 length;  // of the whole name
+    } cases[] = {
+        {{"vfx\\", "osd/h/Leaf.osd"}, 64, "vfx\\osd\\h\\Leaf.osd", 18},
+        {{"vfx/", "osd\\weapon/Buzzer.OSD"}, 64, "vfx\\osd\\weapon\\Buzzer.OSD", 25},
+        {{"c:", "sfx/sample/", "a.wav"}, 64, "c:sfx\\sample\\a.wav", 18},
+        {{"vfx\\", nullptr, ""}, 64, "vfx\\", 4},
+        {{"ab/", "cd"}, 6, "ab\\cd", 5},   // exactly fits
+        {{"ab/", "cde"}, 6, "ab\\cd", 6},  // what fits, terminated; the whole length answered
+    };
+    for (const auto& c : cases) {
+        char out[64];
+        memset(out, 'X', sizeof(out));
+        EXPECT_EQ(c.length, OS_JoinDataName(out, c.size, c.parts)) << c.out;
+        EXPECT_STREQ(c.out, out);
+    }
+    char none[1] = {'X'};
+    EXPECT_EQ(1u, OS_JoinDataName(none, 0, {"a"}));
+    EXPECT_EQ('X', none[0]);
+
+    TST_TempDir dir;
+    dir.Write("vfx/osd/h/leaf.osd", "leaf");
+    char joined[64];
+    OS_JoinDataName(joined, sizeof(joined), {"VFX\\", "osd/H/leaf.osd"});
+    u8* data = nullptr;
+    u32 size = 0;
+    ASSERT_EQ(1u, OS_ReadDataFile(joined, 0, &data, &size));
+    EXPECT_EQ("leaf", std::string((const char*)data, size));
+    MEM_Free(data);
+}
+
 TEST(OsPathTest, AbsolutePathStaysAbsoluteAndIsMatchedToo)
 {
     TST_TempDir dir;

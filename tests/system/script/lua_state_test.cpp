@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -32,6 +33,15 @@ s32 ExhaustReading(lua_State*)
     const MEM_Reading reading("gfx\\font\\font1.tga");
     s_pool->Exhaust(40);
     return 0;
+}
+
+// A command that begins reading a file and is left by a Lua error before it ends the reading:
+// the activity is trivially destructible, as everything the longjmp skips must be.
+s32 ReadAndFail(lua_State* _state)
+{
+    MEM_Activity reading;
+    reading.BeginReading("map\\stale.tga");
+    return luaL_error(_state, "not a picture");
 }
 
 s32 Count(lua_State*)
@@ -73,6 +83,24 @@ s32 ChunkBody(lua_State* _state, void* _context)
     return 0;
 }
 
+// Calls the global _name through the engine's call, then empties the 64-byte pool while the
+// run goes on.
+s32 CallThenRunOutBody(lua_State* _state, void* _name)
+{
+    lua_getglobal(_state, (const char*)_name);
+    LUA_Call(_state, 0, 0);
+    s_pool->Exhaust(40);
+    return 0;
+}
+
+// Calls the global _name unprotected: an error in it ends the protected run.
+s32 CallUnprotectedBody(lua_State* _state, void* _name)
+{
+    lua_getglobal(_state, (const char*)_name);
+    lua_call(_state, 0, 0);
+    return 0;
+}
+
 struct FileCall
 {
     const char* name = nullptr;
@@ -107,6 +135,7 @@ protected:
         lua_register(m_state, "Nested", &LUA_Guarded<Nested>);
         lua_register(m_state, "Exhaust", &LUA_Guarded<Exhaust>);
         lua_register(m_state, "ExhaustReading", &LUA_Guarded<ExhaustReading>);
+        lua_register(m_state, "ReadAndFail", &LUA_Guarded<ReadAndFail>);
         s_afterFatalCalls = 0;
     }
     void TearDown() override { LUA_CloseState(m_state); }
@@ -260,6 +289,39 @@ TEST_F(LuaStateTest, ACommandLeftByALuaErrorEndsWithTheEnginesCall)
     }
 }
 
+// A command that reads a file and is left by a Lua error never ends its reading. The engine's call
+// or protected run that the error ends drops it: a pool that runs out after that names the file
+// read outside them, not the one the command left.
+TEST_F(LuaStateTest, AReadingLeftByALuaErrorEndsWithTheEnginesCallThatTheErrorEnds)
+{
+    const struct
+    {
+        const char* what;
+        std::function<void()> run;
+    } rows[] = {
+        {"the engine's call, inside the run",
+         [&] { LUA_ProtectedRun(m_state, &CallThenRunOutBody, (void*)"ReadAndFail"); }},
+        {"the engine's protected run",
+         [&] {
+             EXPECT_EQ(LUA_ERRRUN, LUA_ProtectedRun(m_state, &CallUnprotectedBody, (void*)"ReadAndFail"));
+             s_pool->Exhaust(40);
+         }},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        TST_PoolRunOut pool;
+        s_pool = &pool;
+        const MEM_Reading scene("ini\\scene.des");
+        testing::internal::CaptureStderr();
+        const TST_Fatal fatal = TST_FatalOf(row.run);
+        const std::string errors = testing::internal::GetCapturedStderr();
+        EXPECT_EQ("SE_AllocateSegment()", fatal.caption);
+        EXPECT_EQ("a pool ran out of memory while reading \"ini\\scene.des\"\n", errors);
+        s_pool = nullptr;
+    }
+    EXPECT_EQ(0u, MEM_GetActivityDepth());
+}
+
 // A block that the state does not get, without any fatal error, ends the script's call with
 // Lua's memory error as before; the line ahead of it says where, as a pool that runs out does.
 TEST_F(LuaStateTest, ARefusedBlockIsNamedWithTheScriptsLine)
@@ -272,14 +334,18 @@ TEST_F(LuaStateTest, ARefusedBlockIsNamedWithTheScriptsLine)
         lua_State* state;
         std::string code;
         const char* position;
+        u32 heapLimit;  // the C heap refuses blocks above it (0: none)
     } rows[] = {
-        {"above the largest block", m_state, TST_LuaBlockAboveTheLargest(""), "chunk:2"},
-        {"beyond the state's limit", limited, "\ns = string.rep('x', 1000000)", "chunk:2"},
+        {"above the largest block", m_state, TST_LuaBlockAboveTheLargest(""), "chunk:2", 0},
+        {"beyond the state's limit", limited, "\ns = string.rep('x', 1000000)", "chunk:2", 0},
+        {"the C heap refusing it", m_state, "\n\ns = string.rep('x', 4000000)", "chunk:3", 1u << 20},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.what);
         testing::internal::CaptureStderr();
+        MEM_RefuseHeapAbove(row.heapLimit);
         EXPECT_EQ(LUA_ERRMEM, Run(row.code, row.state));
+        MEM_RefuseHeapAbove(0);
         const std::string errors = testing::internal::GetCapturedStderr();
         const std::string line = std::string("[SCRIPTERROR] a script ran out of memory at ") + row.position + " with ";
         EXPECT_EQ(0u, errors.rfind(line, 0)) << errors;
@@ -290,13 +356,44 @@ TEST_F(LuaStateTest, ARefusedBlockIsNamedWithTheScriptsLine)
     LUA_CloseState(limited);
 }
 
-TEST_F(LuaStateTest, AByteLimitMakesAMemoryErrorNotACrash)
+// A refused block's memory error that the script catches is no failure: nothing is said, and
+// the script goes on. When one ends the engine's call, one line is said: that refusal's.
+TEST_F(LuaStateTest, ARefusedBlockIsNamedOnlyWhenItsMemoryErrorEndsTheEnginesCall)
 {
     lua_State* limited = LUA_NewState(256 * 1024);
     LUA_OpenLibraries(limited);
-    EXPECT_EQ(LUA_ERRMEM, Run("s = string.rep('x', 1000000)", limited));
-    EXPECT_EQ(0, Run("small = 1", limited));
-    EXPECT_LE(LUA_GetStateBytes(limited), 256u * 1024u);
+    const std::string caught = "pcall(function()\n" + TST_LuaBlockAboveTheLargest("    ") + "end)\n";
+    const struct
+    {
+        const char* what;
+        lua_State* state;
+        std::string code;
+        s32 status;
+        std::string line;  // empty: nothing said
+    } rows[] = {
+        {"caught by the script", m_state, caught + "after = 1\n", 0, ""},
+        {"caught twice", m_state, caught + caught + "after = 1\n", 0, ""},
+        {"caught, then another one ends the call", m_state, caught + TST_LuaBlockAboveTheLargest(""), LUA_ERRMEM,
+         "[SCRIPTERROR] a script ran out of memory at chunk:6 with "},
+        {"a chunk that loadfile gives the script as refused", limited, "f, why = loadfile('big.sco')\nafter = 1\n", 0,
+         ""},
+    };
+    m_dir.Write("big.sco", "s = '" + std::string(1u << 20, 'x') + "'\n");
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(row.status, Run(row.code, row.state));
+        const std::string errors = testing::internal::GetCapturedStderr();
+        if (row.line.empty()) {
+            EXPECT_EQ("", errors);
+            lua_getglobal(row.state, "after");
+            EXPECT_EQ(1, lua_tonumber(row.state, -1));
+            lua_pop(row.state, 1);
+        } else {
+            EXPECT_EQ(0u, errors.rfind(row.line, 0)) << errors;
+            EXPECT_EQ(errors.size() - 1, errors.find('\n')) << "one line: " << errors;
+        }
+    }
     LUA_CloseState(limited);
 }
 

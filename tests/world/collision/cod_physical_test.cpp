@@ -26,6 +26,7 @@
 #include "test_dir.h"
 #include "tools_obbs.h"
 #include "tools_sections.h"
+#include "tst_runout.h"
 
 namespace
 {
@@ -161,6 +162,41 @@ void ExpectVector(const MAT_Vector3& _expected, const MAT_Vector3& _actual, cons
     EXPECT_NEAR(_expected.z, _actual.z, 1e-5f) << _what;
 }
 }  // namespace
+
+// A pool that runs out while a description's contact or shot-hit list is made names the file
+// and the count that sized that list, though the reader takes both counts before it makes either.
+TEST_F(PhysicalContactTest, APoolThatRunsOutMakingAListNamesTheCountThatSizedIt)
+{
+    // Loaded now, so that the reader only shares it.
+    COS_OBBS_Tree* held = m_cache.AllocateTree("plate1");
+    const struct
+    {
+        const char* what;
+        s32 collisions;
+        std::string line;
+    } rows[] = {
+        {"the contacts", 8, "a pool ran out of memory while reading \"obj.des\", whose \"MaxNumOfCollisions\" is 8"},
+        {"the shot hits, without contacts", 0,
+         "a pool ran out of memory while reading \"obj.des\", whose \"MaxNumOfShotHits\" is 8"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        TOOL_CollisionSection keys = Keys("plate1");
+        keys.maxNumOfCollisions = row.collisions;
+        keys.maxNumOfShotHits = 8;
+        m_dir.Write("obj.des", TOOL_CollisionSectionText(keys, TOOL_COLLISION_GENERIC));
+        DES_File file;
+        DES_Section root;
+        DES_Section section;
+        file.Open(&root, "obj.des");
+        ASSERT_TRUE(root.FindSection(&section, "Collision"));
+        Body<COD_Physical_Generic> body;
+        const TST_EmptyPoolsRun run = TST_RunWithThePoolsEmpty([&] { body.d->Parse(&section); });
+        EXPECT_EQ("SE_AllocateSegment()", run.fatal.caption);
+        EXPECT_EQ(row.line + "\n", run.errors);
+    }
+    m_cache.ReleaseTree(held);
+}
 
 // --- the contact test ---------------------------------------------------------------------------
 

@@ -13,6 +13,7 @@
 #include "tools_terrain.h"
 #include "tools_terrain_des.h"
 #include "tst_peak.h"
+#include "tst_runout.h"
 
 namespace
 {
@@ -334,6 +335,56 @@ TEST_F(MrtTerrainTest, ReloadLeavesNothingOfTheFirstTerrain)
     // Sample (3, 2) of the ramp in cell (1, 1): 23 units of 1/256 above Offset.z.
     EXPECT_EQ(-1.0f + 23.0f / 256.0f, terrain.GetHeightAt(11.0f, 10.0f));
     EXPECT_EQ(FLT_MAX, terrain.GetHeightAt(16.5f, 1.0f));
+}
+
+// A block of the terrain that the C heap refuses stops the load with the fatal error of what
+// wanted it, as before; standard error first names what was being read: the height field's
+// picture, or the description with the count that sized the block.
+TEST_F(MrtTerrainTest, ABlockTheCHeapRefusesIsNamedAheadOfItsFatalError)
+{
+    const s32 BIG = 257;
+    WriteHeightField("big.tga", BIG, [](s32 _x, s32 _y) { return (u16)(_x + _y); });
+    TOOL_TerrainDes big;
+    TOOL_TerrainTile tile;
+    tile.heightField = "big.tga";
+    tile.texture = "ground_l0.tga";
+    big.tiles = {tile};
+    big.lines = {"0"};
+    // 200 x 200 cells of tile type 0: the grid's pointers take 320000 bytes.
+    TOOL_TerrainDes wide = m_des;
+    std::string cells = "0";
+    for (int i = 1; i < 200; ++i)
+        cells += " 0";
+    wide.lines.assign(200, cells);
+    const struct
+    {
+        const char* what;
+        const TOOL_TerrainDes& des;
+        u32 heapLimit;
+        std::string line;
+        const char* caption;
+        const char* message;
+    } rows[] = {
+        {"the height field's load array", big, 200000, "a block of 264196 bytes was refused while reading \"big.tga\"",
+         "couldn't allocate temporairy load array (out of memory).", "void TileData::LoadFromTGA_24()"},
+        {"the height field's map", big, 100000, "a block of 132098 bytes was refused while reading \"big.tga\"",
+         "couldn't allocate data field (out of memory).", "void MOS_Map<T>::Reconstruct()"},
+        {"the grid of the lines", wide, 300000,
+         "a block of 320000 bytes was refused while reading \"terrain.des\", whose \"NumOfLines\" is 200",
+         "couldn't allocate data field (out of memory).", "void MOS_Map<T>::Reconstruct()"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        MRT_Terrain terrain;
+        testing::internal::CaptureStderr();
+        MEM_RefuseHeapAbove(row.heapLimit);
+        const TST_Fatal fatal = TST_FatalOf([&] { Load(terrain, row.des); });
+        MEM_RefuseHeapAbove(0);
+        EXPECT_EQ(row.line + "\n", testing::internal::GetCapturedStderr());
+        EXPECT_EQ(row.caption, fatal.caption);
+        EXPECT_EQ(row.message, fatal.message);
+        ExpectEmpty(terrain);
+    }
 }
 
 TEST(MrtTerrainViewTest, SetViewNormalisesThePlanesFillsTheExtentsAndPassesTheViewOn)

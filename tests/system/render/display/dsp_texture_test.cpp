@@ -11,6 +11,7 @@
 #include "test_dir.h"
 #include "texture_files.h"
 #include "tools_archive.h"
+#include "tst_runout.h"
 
 namespace
 {
@@ -568,4 +569,28 @@ TEST_F(DspTextureTest, ArchiveOnlyFilesAreFoundThroughOsFile)
     EXPECT_EQ(1u, m_texture.LoadFromFile(level.data(), 0, 64, DSP_TEXTURE_NONE, 1));
     EXPECT_EQ(std::string(16, '\x11'), level.substr(0, 16));
     OS_Archive::Close();
+}
+
+// A pool that runs out while a DDS file is read, for its levels or for one of them, names the
+// file ahead of its fatal error: here the listing of the folder, in which a name written in
+// another case is looked up. The file's name is made before, from the smallest pools.
+TEST_F(DspTextureTest, APoolThatRunsOutWhileADdsFileIsReadNamesIt)
+{
+    ASSERT_TRUE(TOOL_WriteDDS("t.dds", TST_MarkedDDS(0, 16, 3)));
+    std::string destination(128, '\xCD');
+    const struct
+    {
+        const char* what;
+        std::function<void()> read;
+    } rows[] = {
+        {"its levels looked at", [&] { m_texture.DDS_CollectInformation(m_allowed.formats); }},
+        {"a level loaded", [&] { m_texture.DDS_LoadLevel(destination.data(), 128, 2); }},
+    };
+    m_texture.SetName("T");
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        const TST_EmptyPoolsRun run = TST_RunWithThePoolsEmpty(row.read, 128);
+        EXPECT_EQ("SE_AllocateSegment()", run.fatal.caption);
+        EXPECT_EQ("a pool ran out of memory while reading \"T.dds\"\n", run.errors);
+    }
 }

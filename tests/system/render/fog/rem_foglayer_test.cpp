@@ -10,6 +10,7 @@
 #include "tools_fog.h"
 #include "tools_tga.h"
 #include "tst_peak.h"
+#include "tst_runout.h"
 
 namespace
 {
@@ -215,3 +216,13 @@ TEST_F(FogLayerTest, DensityPictureFaults)
 }
 
 }  // namespace
+
+// A pool that runs out while a fog file is read and its layers are made names the file ahead of
+// its fatal error.
+TEST_F(FogLayerTest, APoolThatRunsOutWhileTheFileIsReadNamesIt)
+{
+    ASSERT_EQ(1u, TOOL_WriteFog("sea.fog", TOOL_Fog()));
+    const TST_EmptyPoolsRun run = TST_RunWithThePoolsEmpty([&] { m_fog.LoadFromFile("sea.fog"); });
+    EXPECT_EQ("SE_AllocateSegment()", run.fatal.caption);
+    EXPECT_EQ("a pool ran out of memory while reading \"sea.fog\"\n", run.errors);
+}

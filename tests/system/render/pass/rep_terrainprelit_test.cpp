@@ -614,10 +614,11 @@ TEST_F(TerrainSelectorTest, APictureWhoseFileDoesNotHoldItsPixelsIsFatal)
         std::string bytes;
         const char* message;
     } cases[] = {
-        {whole.substr(0, whole.size() - 1), "selector map terrain/material_s.tga holds 262143 of the 262144 bytes of "
+        {whole.substr(0, whole.size() - 1), "selector map terrain\\material_s.tga holds 262143 of the 262144 bytes of "
                                             "pixel data its header gives (256x256 pixels of 32 bits)"},
-        {TOOL_TGAPromising(256, 256, 24, 0), "selector map terrain/material_s.tga holds 0 of the 196608 bytes of pixel "
-                                             "data its header gives (256x256 pixels of 24 bits)"},
+        {TOOL_TGAPromising(256, 256, 24, 0),
+         "selector map terrain\\material_s.tga holds 0 of the 196608 bytes of pixel "
+         "data its header gives (256x256 pixels of 24 bits)"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.message);
