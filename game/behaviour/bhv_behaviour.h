@@ -8,9 +8,10 @@
 //
 // A behaviour reaches its owner only through NOD_Body and the owner's record of parts
 // (BHV_Owner), which the container hands it when the owner registers it: it reports to the
-// script thread bound to the owner (Notify) and ends itself through its own stop message sent to
-// the owner's ProcessMessage (SendToOwner), so the owner's containers see the stop like any
-// other. Behaviours are constructed with their owner, never heap objects, never copied, and live
+// script thread bound to the owner (Notify). An action behaviour ends by answering 0 from
+// Handle, and its owner's slot drops it; a state behaviour ends itself through its own stop
+// message sent to the owner's ProcessMessage (SendToOwner), so the owner's containers see the
+// stop like any other. Behaviours are constructed with their owner, never heap objects, never copied, and live
 // exactly as long as the owner. One thread.
 #pragma once
 
@@ -53,7 +54,7 @@ public:
     // (_queued 1: delivered at the script's next step; 0: the script runs at once). The reply of
     // an immediate call is deleted; unbound owners drop the message.
     static void Notify(NOD_Body* _owner, NOD_Message* _message, u32 _queued);
-    // Sends _message to _owner's own ProcessMessage (how a behaviour stops itself from Handle)
+    // Sends _message to _owner's own ProcessMessage (how a state behaviour stops itself)
     // and deletes any reply. Re-enters the owner's containers: callers hold no state across it.
     static void SendToOwner(NOD_Body* _owner, NOD_Message* _message);
 
