@@ -24,6 +24,26 @@ const s32 SIZE = 257;
 
 using Clock = std::chrono::steady_clock;
 
+// One frame as the renderer drives it: every tile the view reaches, emitted into the same arrays
+// from index 0 (the renderer copies each tile out before the next). Adds the triangles emitted
+// to _emitted; answers the tiles drawn.
+__attribute__((noinline)) s32 TriangulateOnce(MRT_Terrain& _terrain, std::vector<MRT_TerrainVertex>& _vertices,
+                                              std::vector<MRT_TerrainTriangle>& _triangles, s64& _emitted)
+{
+    s32 tiles = 0;
+    _terrain.BeginTriangulation();
+    while (MRT_TileView* tile = _terrain.UpdateTriangulation()) {
+        s32 n = 0;
+        s32 m = 0;
+        tile->BuildTileGeometry(_vertices.data(), (s32)_vertices.size(), _triangles.data(), (s32)_triangles.size(), &n,
+                                &m);
+        benchmark::DoNotOptimize(_triangles.data());
+        _emitted += m;
+        ++tiles;
+    }
+    return tiles;
+}
+
 void BM_TerrainFrame(benchmark::State& _state)
 {
     const f32 detail = (f32)_state.range(0);
@@ -53,16 +73,7 @@ void BM_TerrainFrame(benchmark::State& _state)
     Clock::duration spent{};
     for (auto _ : _state) {
         const Clock::time_point begin = Clock::now();
-        terrain.BeginTriangulation();
-        while (MRT_TileView* tile = terrain.UpdateTriangulation()) {
-            s32 n = 0;
-            s32 m = 0;
-            tile->BuildTileGeometry(vertices.data(), (s32)vertices.size(), triangles.data(), (s32)triangles.size(), &n,
-                                    &m);
-            benchmark::DoNotOptimize(triangles.data());
-            emitted += m;
-            ++tiles;
-        }
+        tiles += TriangulateOnce(terrain, vertices, triangles, emitted);
         spent += Clock::now() - begin;
         ++frames;
     }
@@ -80,22 +91,6 @@ void BM_TerrainFrame(benchmark::State& _state)
 // maps, the camera 300 units above the grid's first cell looking along it with the sample's
 // back plane of 600. The view reaches the same few cells on every grid, so the triangulation
 // should cost the same on all of them. Reports the tiles drawn per triangulation.
-__attribute__((noinline)) s32 TriangulateOnce(MRT_Terrain& _terrain, std::vector<MRT_TerrainVertex>& _vertices,
-                                              std::vector<MRT_TerrainTriangle>& _triangles)
-{
-    s32 tiles = 0;
-    _terrain.BeginTriangulation();
-    while (MRT_TileView* tile = _terrain.UpdateTriangulation()) {
-        s32 n = 0;
-        s32 m = 0;
-        tile->BuildTileGeometry(_vertices.data(), (s32)_vertices.size(), _triangles.data(), (s32)_triangles.size(), &n,
-                                &m);
-        benchmark::DoNotOptimize(_triangles.data());
-        ++tiles;
-    }
-    return tiles;
-}
-
 void BM_TerrainTriangulation(benchmark::State& _state)
 {
     const s32 lines = (s32)_state.range(0);
@@ -111,8 +106,9 @@ void BM_TerrainTriangulation(benchmark::State& _state)
     std::vector<MRT_TerrainVertex> vertices(0x8000);
     std::vector<MRT_TerrainTriangle> triangles(0x10000);
     s32 tiles = 0;
+    s64 emitted = 0;
     for (auto _ : _state)
-        tiles = TriangulateOnce(terrain, vertices, triangles);
+        tiles = TriangulateOnce(terrain, vertices, triangles, emitted);
     _state.counters["tiles"] = tiles;
 }
 
