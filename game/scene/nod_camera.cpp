@@ -152,9 +152,9 @@ const VEC_Camera* NOD_Camera::GetCameraAtTime(f32 _time)
 {
     if (_time == m_cameraTime)
         return &m_camera;
-    // A placement that is not finite (an infinite angle, distance or offset, a followed body
-    // gone to NaN) would leave the view's planes NaN, and what a frame draws unbounded: the view
-    // stays where it last was, until the camera is placed finitely again.
+    // A placement that is not finite (an infinite follow distance or watch offset, a followed
+    // body gone to NaN) would leave the view's planes NaN, and what a frame draws unbounded: the
+    // view stays where it last was, until the camera is placed finitely again.
     const MAT_Matrix34& world = *GetWorldTransform(_time);
     if (IsFinite(world)) {
         m_camera.SetTransform(world);

@@ -134,9 +134,9 @@ bool FloatValue(const u8* _text, u32 _length, f32* _value)
         *_value = (f32)value;
         return true;
     }
-    // Rounding to double first made the midpoint of a text just below it (the largest f32 written
-    // out in full): rounded once, straight to f32, such a text is the largest f32, and the
-    // midpoint itself and all above it are the infinity (ties go to even).
+    // A text just below the midpoint (the largest f32 written out to its last digit) reads as the
+    // midpoint in double. Rounded once, straight to f32, it is the largest f32, while the midpoint
+    // itself and everything above it round to the infinity (ties go to even).
     f32 single = 0.0f;
     if (std::from_chars(first, last, single, std::chars_format::fixed).ec != std::errc())
         return false;
