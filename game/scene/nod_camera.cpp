@@ -74,6 +74,24 @@ MAT_Matrix34 LookAt(const MAT_Vector3& _from, const MAT_Vector3& _to, const MAT_
 u32 CurrentStep() { return Brisel_TheSimulation != nullptr ? Brisel_TheSimulation->stepCounter : 0u; }
 
 void PathText(const SIM_Path& _path, char (&_text)[SIM_Path::STRING_BYTES]) { _path.GetString(_text, sizeof _text); }
+
+// Raised to _low when below it, lowered to _high when above it. A value that is not a number
+// counts as below: a plane or field of view of NaN would leave the view's planes NaN, and the
+// terrain would then reach every cell between the side planes.
+f32 ClampToView(f32 _value, f32 _low, f32 _high)
+{
+    if (!(_value >= _low))
+        return _low;
+    return _value > _high ? _high : _value;
+}
+
+bool IsFinite(const MAT_Matrix34& _frame)
+{
+    bool finite = std::isfinite(_frame.t.x) && std::isfinite(_frame.t.y) && std::isfinite(_frame.t.z);
+    for (f32 value : _frame.r.m)
+        finite = finite && std::isfinite(value);
+    return finite;
+}
 }  // namespace
 
 NOD_Camera::NOD_Camera() : m_cameraTime(NO_TIME), m_fieldOfView(MAT_PI * 0.5f)
@@ -134,7 +152,19 @@ const VEC_Camera* NOD_Camera::GetCameraAtTime(f32 _time)
 {
     if (_time == m_cameraTime)
         return &m_camera;
-    m_camera.SetTransform(*GetWorldTransform(_time));
+    // A placement that is not finite (an infinite follow distance or watch offset, a followed
+    // body gone to NaN) would leave the view's planes NaN, and what a frame draws unbounded: the
+    // view stays where it last was, until the camera is placed finitely again.
+    const MAT_Matrix34& world = *GetWorldTransform(_time);
+    if (IsFinite(world)) {
+        m_camera.SetTransform(world);
+        m_notFiniteLogged = 0;
+    } else if (m_notFiniteLogged == 0) {
+        m_notFiniteLogged = 1;
+        OS_Log(OS_Format("NOD_Camera::GetCameraAtTime(): the camera's placement at %.2f s is not finite: the view "
+                         "stays where it was",
+                         (f64)_time));
+    }
     m_cameraTime = _time;
     return &m_camera;
 }
@@ -240,7 +270,7 @@ f32 NOD_Camera::ClampDistance(f32 _distance) const
 {
     if (_distance > m_maximumDistance)
         return m_maximumDistance;
-    if (_distance < m_minimumDistance)
+    if (!(_distance >= m_minimumDistance))
         return m_minimumDistance;
     return _distance;
 }
@@ -598,12 +628,7 @@ void NOD_Camera::PM_MoveLookAt(NOD_Node* _node)
 
 void NOD_Camera::PM_SetProjection(f32 _fieldOfViewDegrees)
 {
-    f32 degrees = _fieldOfViewDegrees;
-    if (degrees < 1.0f)
-        degrees = 1.0f;
-    else if (degrees > 179.0f)
-        degrees = 179.0f;
-    m_fieldOfView = degrees * DEGREES_TO_RADIANS;
+    m_fieldOfView = ClampToView(_fieldOfViewDegrees, 1.0f, 179.0f) * DEGREES_TO_RADIANS;
     const f32 e = std::tan(m_fieldOfView * 0.5f) * m_near;
     m_camera.SetProjection(-e, e, -e, e, m_near, m_far, PROJECTION_SCALE);
     m_cameraTime = NO_TIME;
@@ -719,7 +744,7 @@ NOD_Message* NOD_Camera::ProcessMessage(NOD_Message* _message)
     }
     case NOD_Camera_SetBackPlane::ID: {
         const auto [far] = NOD_Camera_SetBackPlane::Read(_message);
-        m_far = far < 10.0f ? 10.0f : (far > 100000.0f ? 100000.0f : far);
+        m_far = ClampToView(far, 10.0f, 100000.0f);
         SetFrustum(m_fieldOfView, m_fieldOfView, m_near, m_far, PROJECTION_SCALE);
         break;
     }
@@ -747,7 +772,7 @@ NOD_Message* NOD_Camera::ProcessMessage(NOD_Message* _message)
         break;
     case NOD_Camera_SetFrontPlane::ID: {
         const auto [near] = NOD_Camera_SetFrontPlane::Read(_message);
-        m_near = near < 0.001f ? 0.001f : (near > 100000.0f ? 100000.0f : near);
+        m_near = ClampToView(near, 0.001f, 100000.0f);
         SetFrustum(m_fieldOfView, m_fieldOfView, m_near, m_far, PROJECTION_SCALE);
         break;
     }

@@ -10,6 +10,11 @@
 // the plants; it stays set through the step of the driver's step counter in which it was set
 // and the next one.
 //
+// The view never holds a NaN plane, which would let the terrain reach every cell between the
+// side planes: a back plane, front plane, field of view or follow distance that is not a number
+// is taken as the lowest its message allows, and a placement that is not finite leaves the
+// view where it last was.
+//
 // The camera's registration installs the renderer's camera cast (InstallCameraCast), and the
 // contact world takes the camera's view box through GetViewBoxOf. One thread.
 #pragma once
@@ -76,7 +81,8 @@ public:
     NOD_Message* ProcessMessage(NOD_Message* _message) override;
 
     // The camera at _time: re-evaluated from the track unless it was evaluated at exactly that
-    // time and the camera has not been placed since.
+    // time and the camera has not been placed since. A placement that is not finite is not
+    // taken (logged once until a finite one comes).
     const VEC_Camera* GetCameraAtTime(f32 _time) override;
     // The viewer's first min(*_count, entries) bodies that are alive, without the body looked
     // from in mode 1; *_count becomes the number written.
@@ -166,7 +172,8 @@ private:
     void HeartBeat_Watch();
     NOD_Body* GetFirstTarget() const;
     NOD_Body* GetSecondTarget() const;
-    // The distance clamped into [minimum, maximum], the maximum tested first.
+    // The distance clamped into [minimum, maximum], the maximum tested first; a distance that is
+    // not a number becomes the minimum.
     f32 ClampDistance(f32 _distance) const;
 
     s32 m_mode = MODE_STILL;
@@ -197,4 +204,5 @@ private:
     RTI_Pointer m_lookAt;
     s32 m_jumpFlag = 0;
     u32 m_jumpStep = 0;
+    s32 m_notFiniteLogged = 0;  // the view kept its last finite placement, and the log said so
 };

@@ -223,7 +223,11 @@ void DES_SetError(const char* _text, u32 _line)
 }
 
 // The token alone can mislead: in "1e9" the "1" reads as a number and only the "e" fails, so
-// the characters touching the token are shown with it, as the file's author wrote them.
+// the characters touching the token are shown with it, as the file's author wrote them. What
+// touches runs on from the token to white space or to a comma, which parts the floats of a pair
+// or triple as a blank would: a float refused in a pair or triple shows without its commas. The
+// token itself shows whole (a key or section name that holds a comma too), and a comma at fault
+// with what touches it on either side ("1,2").
 void DES_SetErrorAt(const char* _text, const DES_Token& _token, const u8* _buffer, u32 _size)
 {
     DES_SetError(_text, _token.line);
@@ -233,7 +237,7 @@ void DES_SetErrorAt(const char* _text, const DES_Token& _token, const u8* _buffe
     }
     const u32 tokenStart = (u32)(_token.text - _buffer);
     const u32 tokenEnd = tokenStart + _token.length;
-    auto touching = [&](u32 _pos) { return !DES_IsWhite(_buffer[_pos]); };
+    auto touching = [&](u32 _pos) { return !DES_IsWhite(_buffer[_pos]) && _buffer[_pos] != ','; };
     u32 start = tokenStart;
     while (start > 0 && tokenStart - start < DES_FOUND_BEFORE && touching(start - 1))
         --start;

@@ -107,9 +107,14 @@ bool HexValue(const u8* _digits, u32 _count, s32* _value)
     return true;
 }
 
-// [-]digits.[digits] as atof reads it, then narrowed to f32 with IEEE rounding; false when that
-// gives an infinity, a number no float entry holds, refused as an integer beyond 32 bits is. One
-// too small for f32 becomes zero or a denormal: that is the number written, as near as f32 comes.
+// Half way between the largest f32 and 2^128: the least magnitude that rounds to infinity. It is
+// a double, so a decimal text that reads as less than it is less than it.
+const f64 F32_OVERFLOW_MIDPOINT = 3.4028235677973366e38;
+
+// [-]digits.[digits] as atof reads it, then narrowed to f32 with IEEE rounding; false when the
+// number rounds to an infinity, a number no float entry holds, refused as an integer beyond 32
+// bits is. One too small for f32 becomes zero or a denormal: that is the number written, as near
+// as f32 comes.
 bool FloatValue(const u8* _text, u32 _length, f32* _value)
 {
     const char* first = (const char*)_text;
@@ -125,10 +130,17 @@ bool FloatValue(const u8* _text, u32 _length, f32* _value)
         }
         value = negative ? -0.0 : 0.0;
     }
-    // The midpoint between FLT_MAX and the next power of two rounds (to even) to infinity.
-    if (value >= 3.4028235677973366e38 || value <= -3.4028235677973366e38)
+    if (value < F32_OVERFLOW_MIDPOINT && value > -F32_OVERFLOW_MIDPOINT) {
+        *_value = (f32)value;
+        return true;
+    }
+    // A text just below the midpoint (the largest f32 written out to its last digit) reads as the
+    // midpoint in double. Rounded once, straight to f32, it is the largest f32, while the midpoint
+    // itself and everything above it round to the infinity (ties go to even).
+    f32 single = 0.0f;
+    if (std::from_chars(first, last, single, std::chars_format::fixed).ec != std::errc())
         return false;
-    *_value = (f32)value;
+    *_value = single;
     return true;
 }
 

@@ -52,8 +52,9 @@ void DES_Tree_Free(DES_Tree* _tree);
 const char* DES_GetLastError();
 u32 DES_GetLastErrorLine();
 // What the text holds where its parse stopped: the failing token with the characters touching
-// it up to white space, quoted, cut and escaped to printable ASCII ("\"1e9\""); "end of file";
-// or "" where no place in a text is to blame (an image, a file that cannot be read).
+// it up to white space or a comma, quoted, cut and escaped to printable ASCII ("\"1e9\"");
+// "end of file"; or "" where no place in a text is to blame (an image, a file that cannot be
+// read).
 const char* DES_GetLastErrorFound();
 
 // Node field access (offsets are trusted: the tree was built or validated).

@@ -251,10 +251,19 @@ u32 OS_NormalisePath(const char* _name, char* _out, u32 _outSize, u32 _lowerCase
 u32 OS_JoinDataName(char* _out, u32 _outSize, std::initializer_list<const char*> _parts)
 {
     u32 length = 0;
-    for (const char* part : _parts)
-        for (const char* c = part; c != nullptr && *c != 0; ++c, ++length)
+    bool afterSeparator = false;
+    for (const char* part : _parts) {
+        for (const char* c = part; c != nullptr && *c != 0; ++c) {
+            // A folder that ends in a separator and a name that begins with one meet in one.
+            const bool separator = *c == '/' || *c == '\\';
+            if (separator && afterSeparator)
+                continue;
+            afterSeparator = separator;
             if (length + 1 < _outSize)
-                _out[length] = *c == '/' ? '\\' : *c;
+                _out[length] = separator ? '\\' : *c;
+            ++length;
+        }
+    }
     if (_outSize > 0)
         _out[length < _outSize ? length : _outSize - 1] = 0;
     return length;

@@ -31,10 +31,11 @@ void OS_SplitPath(const char* _path, char* _drive, char* _directory);
 u32 OS_NormalisePath(const char* _name, char* _out, u32 _outSize, u32 _lowerCase);
 
 // A data name made of _parts (a folder and a name, say) as the program writes the names it opens
-// and prints: every separator a backslash, whichever the parts used, everything else as written
-// (the resolver takes either separator, so the file opened is the same). Writes what fits into
-// _out, always terminated when _outSize > 0, and answers the whole name's length as snprintf
-// does: _outSize or more means it did not fit. A null part is empty.
+// and prints: every run of separators one backslash, whichever the parts used and however a part
+// begins or ends ("vfx/" and "/osd//a.osd" make vfx\osd\a.osd), everything else as written (the
+// resolver takes either separator, and a run as one, so the file opened is the same). Writes what
+// fits into _out, always terminated when _outSize > 0, and answers the whole name's length as
+// snprintf does: _outSize or more means it did not fit. A null part is empty.
 u32 OS_JoinDataName(char* _out, u32 _outSize, std::initializer_list<const char*> _parts);
 
 // Maps a data name onto an existing Linux path. Returns 1 and fills _out when the file or

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <functional>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -47,6 +48,7 @@ namespace
 constexpr f32 DT = SIM_STEP;
 constexpr f32 START = 10.0f;
 constexpr f32 DEG = 0.017453292f;
+constexpr f32 NOT_A_NUMBER = std::numeric_limits<f32>::quiet_NaN();
 
 struct TST_Report
 {
@@ -330,14 +332,22 @@ TEST_F(CameraTest, DistanceAnglesProjectionAndPlanesAreClamped)
         {"abs 55", NOD_Camera_SetAbsDistance::Create(55.0f), distance, 55.0f},
         {"rel -5", NOD_Camera_SetRelDistance::Create(-5.0f), distance, 50.0f},
         {"rel -100 -> min", NOD_Camera_SetRelDistance::Create(-100.0f), distance, 20.0f},
+        // A value that is not a number (a script's 0/0) is taken as the lowest allowed.
+        {"abs 55 again", NOD_Camera_SetAbsDistance::Create(55.0f), distance, 55.0f},
+        {"abs NaN -> min", NOD_Camera_SetAbsDistance::Create(NOT_A_NUMBER), distance, 20.0f},
+        {"abs 55 once more", NOD_Camera_SetAbsDistance::Create(55.0f), distance, 55.0f},
+        {"rel NaN -> min", NOD_Camera_SetRelDistance::Create(NOT_A_NUMBER), distance, 20.0f},
         {"fov 0 -> 1", NOD_Camera_SetProjection::Create(0.0f), fov, 1.0f * DEG},
         {"fov 200 -> 179", NOD_Camera_SetProjection::Create(200.0f), fov, 179.0f * DEG},
+        {"fov NaN -> 1", NOD_Camera_SetProjection::Create(NOT_A_NUMBER), fov, 1.0f * DEG},
         {"fov 45", NOD_Camera_SetProjection::Create(45.0f), fov, 45.0f * DEG},
         {"front 0", NOD_Camera_SetFrontPlane::Create(0.0f), nearPlane, 0.001f},
         {"front 2e5", NOD_Camera_SetFrontPlane::Create(2e5f), nearPlane, 100000.0f},
+        {"front NaN -> 0.001", NOD_Camera_SetFrontPlane::Create(NOT_A_NUMBER), nearPlane, 0.001f},
         {"front 2", NOD_Camera_SetFrontPlane::Create(2.0f), nearPlane, 2.0f},
         {"back 5", NOD_Camera_SetBackPlane::Create(5.0f), farPlane, 10.0f},
         {"back 2e5", NOD_Camera_SetBackPlane::Create(2e5f), farPlane, 100000.0f},
+        {"back NaN -> 10", NOD_Camera_SetBackPlane::Create(NOT_A_NUMBER), farPlane, 10.0f},
         {"back 500", NOD_Camera_SetBackPlane::Create(500.0f), farPlane, 500.0f},
         {"collision 1", NOD_Camera_SetCollisionStatus::Create((u8)1), collision, 1.0f},
         {"collision 2 is off", NOD_Camera_SetCollisionStatus::Create((u8)2), collision, 0.0f},
@@ -363,6 +373,72 @@ TEST_F(CameraTest, DistanceAnglesProjectionAndPlanesAreClamped)
     EXPECT_NEAR(std::tan(22.5f * DEG) * 2.0f, view->GetViewCorner(1).x, 1e-4f);
     EXPECT_NEAR(2.0f, view->GetNear(), 1e-6f);
     EXPECT_NEAR(500.0f, view->GetFar(), 1e-3f);
+}
+
+// No plane of the view is ever NaN, which would let the terrain reach every cell between the side
+// planes (the 3-second scene at 3,972 lines cost five times its CPU): planes and a field of view
+// that are not numbers are taken as the lowest allowed, and a placement that is not finite (an
+// infinite watch offset, a followed body gone to NaN) leaves the view where it last was, said
+// once in the log until the camera is placed finitely again.
+TEST_F(CameraTest, TheViewsPlanesStayFiniteWhateverTheMessagesHold)
+{
+    auto planesFinite = [&]() {
+        const VEC_Camera* view = camera->GetCameraAtTime(Clock().time);
+        bool finite = true;
+        for (s32 k = 0; k < 6; ++k)
+            for (s32 i = 0; i < 4; ++i)
+                finite = finite && std::isfinite(view->GetWorldPlane(k)[i]);
+        return finite;
+    };
+    const std::string notFinite = "NOD_Camera::GetCameraAtTime(): the camera's placement at ";
+    auto notFiniteLines = [&]() {
+        const std::string log = m_dir.Read("log.txt");
+        s32 count = 0;
+        for (size_t at = log.find(notFinite); at != std::string::npos; at = log.find(notFinite, at + 1))
+            ++count;
+        return count;
+    };
+
+    Enter();
+    NOD_Body* player = Body("player1", {});
+    Body("other", {0.0f, 100.0f, 0.0f});
+    Follow("/player1", 20.0f);
+    Step();
+    Send(NOD_Camera_SetBackPlane::Create(NOT_A_NUMBER));
+    Send(NOD_Camera_SetFrontPlane::Create(NOT_A_NUMBER));
+    Send(NOD_Camera_SetProjection::Create(NOT_A_NUMBER));
+    EXPECT_TRUE(planesFinite());
+    EXPECT_EQ(10.0f, camera->GetCameraAtTime(Clock().time)->GetFar());
+
+    const f32 infinity = std::numeric_limits<f32>::infinity();
+    const std::function<void()> causes[] = {
+        [&]() {
+            Send(NOD_Camera_Watch::Create(SIM_Path("/player1"), SIM_Path("/other"), MAT_Vector3(infinity, 0, 0),
+                                          MAT_Vector3(), 0u));
+        },
+        [&]() {
+            player->SetTransform(Clock().time, Frame({NOT_A_NUMBER, 0.0f, 0.0f}));
+            Follow("/player1", 20.0f);
+        },
+    };
+    s32 round = 0;
+    for (const auto& cause : causes) {
+        ++round;
+        SCOPED_TRACE(round);
+        const MAT_Matrix34 last = Placement();
+        cause();
+        for (s32 i = 0; i < 3; ++i) {
+            Step();
+            EXPECT_FALSE(std::isfinite(camera->GetWorldTransform(Clock().time)->t.x));
+            EXPECT_VEC_NEAR(last.t, Placement().t, 0.0f);
+            EXPECT_TRUE(planesFinite());
+        }
+        EXPECT_EQ(round, notFiniteLines()) << m_dir.Read("log.txt");
+        // A follow of a finite body places the camera finitely again.
+        Follow("/other", 20.0f);
+        Step();
+        EXPECT_VEC_NEAR(MAT_Vector3(0.0f, 80.0f, 0.0f), Placement().t, 1e-3f);
+    }
 }
 
 TEST_F(CameraTest, FollowEasesAnglesDistanceAndPositionStepByStep)

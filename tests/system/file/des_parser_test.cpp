@@ -210,6 +210,12 @@ const ErrorCase ERROR_CASES[] = {
     // "1" reads as an integer, then "e" fails: the word shows whole.
     {"exponent", "[a]\n{\n  NumOfLines = 1e9\n}\n", "parse error", 3, "\"1e9\""},
     {"integers make no vector", "[a] { v = 1, 2, 3 }", "parse error", 1, "\"1,\""},
+    // A comma parts what touches a token, as a blank does; a comma at fault shows what touches it
+    // on either side, and a token that holds a comma shows whole.
+    {"comma at fault between integers", "[a] { v = 1,2,3 }", "parse error", 1, "\"1,2\""},
+    {"comma where a float should be", "[a] { v = 1.,,2. }", "parse error", 1, "\",2.\""},
+    {"word after a comma", "[a] { v = 1.,2e9 }", "parse error", 1, "\"2e9\""},
+    {"key holding a comma outside every section", "a,b= 1", "parse error", 1, "\"a,b=\""},
     {"unclosed section", "[a] {\n x = 1\n", "parse error", 3, "end of file"},
     // A number no 32-bit entry holds is refused as such, not clamped.
     {"decimal just above the largest", "[a]\n{\n v = 2147483648\n}\n", OUT_OF_RANGE, 3, "\"2147483648\""},
@@ -234,9 +240,9 @@ const ErrorCase ERROR_CASES[] = {
 
 INSTANTIATE_TEST_SUITE_P(Cases, DesTextErrorTest, testing::ValuesIn(ERROR_CASES), CaseName<ErrorCase>);
 
-// A float is read as atof reads it and stored as f32: one that f32 holds only as an infinity is
-// refused as an integer beyond 32 bits is, in every place a float stands, naming the line and
-// the number; one below the smallest f32 reads as what f32 comes nearest to (zero or a
+// A float is read as atof reads it and stored as f32: one that f32 holds only as an infinity,
+// rounded once from its text, is refused as an integer beyond 32 bits is, in every place a float
+// stands, naming the line and the number alone; one below the smallest f32 reads as what f32 comes nearest to (zero or a
 // denormal), and any number of digits is fine while the value stays within range.
 TEST(DesTextTest, FloatsBeyondF32AreRefusedWhereverAFloatStands)
 {
@@ -252,11 +258,18 @@ TEST(DesTextTest, FloatsBeyondF32AreRefusedWhereverAFloatStands)
         {"largest f32", largest + ".0", true, LARGEST},
         {"largest f32, negative", "-" + largest + ".", true, -LARGEST},
         {"just above the largest, rounding down to it", "340282356779733600000000000000000000000.0", true, LARGEST},
+        // One below half way to the next power of two reads as a double of half way; rounded once,
+        // straight to f32, it is the largest f32.
+        {"largest f32 written out in full", "340282356779733661637539395458142568447.0", true, LARGEST},
+        {"largest f32 written out in full, negative", "-340282356779733661637539395458142568447.", true, -LARGEST},
+        {"a fraction below half way", "340282356779733661637539395458142568447." + std::string(60, '9'), true, LARGEST},
         {"many digits rounding to the largest", largest + "." + std::string(200, '9'), true, LARGEST},
         {"many digits rounding within range", "3.14159265358979323846264338327950288419716939937510582097", true,
          3.14159274f},
         // Half way to the next power of two rounds to even, which is the infinity.
         {"half way past the largest", "340282356779733661637539395458142568448.0", false},
+        {"half way past the largest, negative", "-340282356779733661637539395458142568448.0", false},
+        {"a fraction past half way", "340282356779733661637539395458142568448." + std::string(60, '0') + "1", false},
         {"1e42", "1" + std::string(42, '0') + ".0", false},
         {"1e42, negative", "-1" + std::string(42, '0') + ".0", false},
         {"beyond f64", std::string(400, '9') + ".", false},
@@ -265,8 +278,9 @@ TEST(DesTextTest, FloatsBeyondF32AreRefusedWhereverAFloatStands)
         {"-1e-50 reads zero", "-0." + std::string(49, '0') + "1", true, -0.0f},
         {"1e-40 reads a denormal", "0." + std::string(39, '0') + "1", true, 1e-40f},
     };
-    // The number as the value, as the second of two floats, the third of three and the first
-    // of three (a blank before its comma, so that the number shows alone).
+    // The number as the value, as the second of two floats, the third of three, the first of
+    // three and the second of three, with and without blanks by its commas: the number shows
+    // alone, without the commas that touch it.
     const struct
     {
         const char* before;
@@ -274,10 +288,8 @@ TEST(DesTextTest, FloatsBeyondF32AreRefusedWhereverAFloatStands)
         u32 index;
         const char* type;
     } places[] = {
-        {"", "", 0, "f"},
-        {"1., ", "", 1, "v"},
-        {"1., 2., ", "", 2, "v"},
-        {"", " , 2., 3.", 0, "v"},
+        {"", "", 0, "f"},       {"1., ", "", 1, "v"},      {"1.,", "", 1, "v"},    {"1., 2., ", "", 2, "v"},
+        {"1.,2.,", "", 2, "v"}, {"", " , 2., 3.", 0, "v"}, {"", ",2.,3.", 0, "v"}, {"1.,", ",3.", 1, "v"},
     };
     for (const auto& c : cases) {
         for (const auto& place : places) {

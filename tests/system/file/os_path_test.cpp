@@ -84,8 +84,9 @@ TEST(OsPathTest, NormalisePathFoldsSeparatorsDriveAndOnRequestCase)
     EXPECT_EQ('X', none[0]);
 }
 
-// A folder and a name joined as messages print them: one separator, the backslash, the letters
-// as written; the file opened is the one the parts name.
+// A folder and a name joined as messages print them: one separator, the backslash, however the
+// name begins and the folder ends; the letters as written; the file opened is the one the parts
+// name.
 TEST(OsPathTest, JoinedDataNamesHaveOneSeparatorAndTheirCaseAsWritten)
 {
     const struct
@@ -98,9 +99,16 @@ TEST(OsPathTest, JoinedDataNamesHaveOneSeparatorAndTheirCaseAsWritten)
         {{"vfx\\", "osd/h/Leaf.osd"}, 64, "vfx\\osd\\h\\Leaf.osd", 18},
         {{"vfx/", "osd\\weapon/Buzzer.OSD"}, 64, "vfx\\osd\\weapon\\Buzzer.OSD", 25},
         {{"c:", "sfx/sample/", "a.wav"}, 64, "c:sfx\\sample\\a.wav", 18},
+        {{"vfx\\", "/osd/h/leaf.osd"}, 64, "vfx\\osd\\h\\leaf.osd", 18},     // leading slash
+        {{"vfx\\", "\\osd\\h\\leaf.osd"}, 64, "vfx\\osd\\h\\leaf.osd", 18},  // leading backslash
+        {{"vfx\\/\\", "osd/h/leaf.osd"}, 64, "vfx\\osd\\h\\leaf.osd", 18},   // trailing separators
+        {{"vfx//", "\\/osd//h/leaf.osd"}, 64, "vfx\\osd\\h\\leaf.osd", 18},  // both, and a run inside
+        {{"vfx", "/", "", "/osd"}, 64, "vfx\\osd", 7},                       // across an empty part
+        {{"/data/", "/vfx/"}, 64, "\\data\\vfx\\", 10},                      // an absolute folder
         {{"vfx\\", nullptr, ""}, 64, "vfx\\", 4},
-        {{"ab/", "cd"}, 6, "ab\\cd", 5},   // exactly fits
-        {{"ab/", "cde"}, 6, "ab\\cd", 6},  // what fits, terminated; the whole length answered
+        {{"ab/", "cd"}, 6, "ab\\cd", 5},    // exactly fits
+        {{"ab/", "cde"}, 6, "ab\\cd", 6},   // what fits, terminated; the whole length answered
+        {{"ab//", "/cd"}, 6, "ab\\cd", 5},  // a run counts once
     };
     for (const auto& c : cases) {
         char out[64];
@@ -115,7 +123,7 @@ TEST(OsPathTest, JoinedDataNamesHaveOneSeparatorAndTheirCaseAsWritten)
     TST_TempDir dir;
     dir.Write("vfx/osd/h/leaf.osd", "leaf");
     char joined[64];
-    OS_JoinDataName(joined, sizeof(joined), {"VFX\\", "osd/H/leaf.osd"});
+    OS_JoinDataName(joined, sizeof(joined), {"VFX\\", "/osd/H//leaf.osd"});
     u8* data = nullptr;
     u32 size = 0;
     ASSERT_EQ(1u, OS_ReadDataFile(joined, 0, &data, &size));

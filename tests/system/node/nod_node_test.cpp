@@ -828,6 +828,31 @@ TEST_F(LoadSonsTest, ChildrenAreCreatedAttachedAndConfigured)
     delete plain;
 }
 
+// A son's description file is named as the program opens it: under "vfx\", one backslash between
+// folders however its NameOSD spells them (either separator, a leading one, a run of them), in
+// the log line of the son that reads it and in the refusal of one that is missing.
+TEST_F(LoadSonsTest, ASonsFileIsNamedWithOneBackslashBetweenFolders)
+{
+    const char* const notFound = "NOD_Node::ParseIniFile() : file not found or syntax error in des file";
+    m_dir.Write("vfx/osd/h/leaf.osd", "[Leaf] { Power = 3 }\n");
+    const char* const spellings[] = {"osd/h/", "osd\\h\\", "osd\\h/", "/osd/h/", "\\osd//h/"};
+    u32 index = 0;
+    for (const char* folder : spellings) {
+        SCOPED_TRACE(folder);
+        const std::string son = "leaf" + std::to_string(index++);
+        auto child = [&](const char* _file) {
+            return "[Child0]\n{\n NameCLA = \"NOD_Node\"\n NameSON = \"" + son + "\"\n NameOSD = \"" + folder + _file +
+                   "\"\n}\n";
+        };
+        LoadShip(child("leaf.osd"));
+        EXPECT_TRUE(
+            Logged("node \"" + son + "\" received parse ini file(\"vfx\\ship.des\", \"vfx\\osd\\h\\leaf.osd\")"));
+        delete NOD_Node::GetRoot();
+        EXPECT_FATAL(LoadShip(child("gone.osd")), notFound, "vfx\\osd\\h\\gone.osd");
+        delete NOD_Node::GetRoot();
+    }
+}
+
 TEST_F(LoadSonsTest, AtMostThirtyTwoChildren)
 {
     std::string text;

@@ -902,7 +902,8 @@ TEST_F(PhysicalContactTest, ClonesShareTheTreeAndStartWithFreshLists)
 
 // The lists' capacities have nothing behind them in the file: up to their limits they are
 // kept, and the room at a limit costs no more than the budget of a capacity; a larger one stops
-// the parse naming the key, the value and the file before any list is made.
+// the parse naming the key, the value and the file before any list is made, and a negative one
+// keeps none.
 TEST_F(PhysicalContactTest, CapacitiesAboveTheLimitStopBeforeAnyListIsMade)
 {
     struct Case
@@ -953,6 +954,10 @@ TEST_F(PhysicalContactTest, CapacitiesAboveTheLimitStopBeforeAnyListIsMade)
         };
         peak(0);  // the tree's first load out of the way
         const u32 none = peak(0);
+        // Below 1 means none, as the format has it: a negative capacity is no refusal, and keeps
+        // no room.
+        EXPECT_EQ(none, peak(-3));
+        EXPECT_EQ(0, c.key == &TOOL_CollisionSection::maxNumOfCollisions ? collisions : shotHits);
         const u32 atLimit = peak((s32)c.limit);
         EXPECT_EQ((s32)c.limit, c.key == &TOOL_CollisionSection::maxNumOfCollisions ? collisions : shotHits);
         // Beside the budget only the blocks' headers and an array's length; and the room is
