@@ -12,6 +12,7 @@
 #include "os_clock.h"
 #include "os_commandline.h"
 #include "os_fatal.h"
+#include "os_write.h"
 
 namespace
 {
@@ -56,6 +57,7 @@ u32 s_serial = 0;
 u32 s_bytesInUse = 0;
 u32 s_peakBytesInUse = 0;
 u64 s_heapLimit = 0;  // tests: blocks above it are refused as a full C heap would (0: none)
+OS_FailureSpell s_logFailure;
 
 void AddBytesInUse(u32 _size)
 {
@@ -143,14 +145,27 @@ void CheckGuards(void* _data, const char* _caller)
         OS_Fatal(_caller, OS_Format("memfooter is corrupt guard is %x", footer));
 }
 
+// One text of the allocation log, said once per spell when it cannot be written. The line is
+// formatted here, not with OS_Format: an allocation may come while a caller holds that buffer.
+void AppendToLog(const char* _text, const char* _caller)
+{
+    const int error = OS_AppendWhole("logmem.txt", _text, "");
+    if (!s_logFailure.Begins(error))
+        return;
+    char line[256];
+    snprintf(line, sizeof(line),
+             "%s: \"logmem.txt\" cannot be written: %s; the allocation log loses its lines until one can be "
+             "written again",
+             _caller, strerror(error));
+    OS_LogError(line);
+}
+
 void LogAllocation(u32 _size)
 {
-    FILE* file = fopen("logmem.txt", "a+");
-    if (file == nullptr)
-        return;
-    fprintf(file, "#%6d (%f): %8d [%9d] (%s)\n", (s32)s_serial, OS_Time(), (s32)_size, (s32)s_bytesInUse,
-            MEM_GetAllocTag());
-    fclose(file);
+    char line[128];
+    snprintf(line, sizeof(line), "#%6d (%f): %8d [%9d] (%s)\n", (s32)s_serial, OS_Time(), (s32)_size, (s32)s_bytesInUse,
+             MEM_GetAllocTag());
+    AppendToLog(line, "MEM_Alloc()");
 }
 }  // namespace
 
@@ -245,11 +260,7 @@ void MEM_LogText(const char* _text)
 {
     if (!s_logOn)
         return;
-    FILE* file = fopen("logmem.txt", "a+");
-    if (file == nullptr)
-        return;
-    fputs(_text, file);
-    fclose(file);
+    AppendToLog(_text, "MEM_LogText()");
 }
 
 const char* MEM_GetAllocTag() { return ""; }

@@ -10,7 +10,9 @@
 // one-byte overrun stops the program). A pool without a free segment is fatal
 // (MEM_POOL_EXHAUSTED, "out of segments [<class>]"), after the line of what the program was
 // doing (mem_activity.h). Single-threaded: the audio thread never allocates here.
-// With "-logmem" on the command line every allocation appends a line to "logmem.txt".
+// With "-logmem" on the command line every allocation appends a line to "logmem.txt"; a line
+// that cannot be written whole is taken out again and said once per spell (os_write.h), on
+// standard error and in the log.
 #pragma once
 
 #include <new>

@@ -25,7 +25,9 @@ const char* OS_GetFatalCaption();
 const char* OS_GetFatalMessage();
 
 // Appends one line to "log.txt" in the working directory. The first call of the process
-// deletes the previous log; the file is opened and closed for every line.
+// deletes the previous log; the file is opened and closed for every line. A line that cannot be
+// written whole is taken out again, so the log holds whole lines only, and standard error says
+// so once per spell of such lines (os_write.h); the program goes on.
 void OS_Log(const char* _text);
 // An error the program survives but a user must not miss (a script that does not load, results
 // that cannot be saved): the log line, and the same line on standard error at once, so that it

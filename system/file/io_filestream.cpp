@@ -81,14 +81,24 @@ s32 IO_FileOutputStream::Close() { return FileClose(*this, m_descriptor); }
 s32 IO_FileOutputStream::Available() { return FileAvailable(*this, m_descriptor); }
 void IO_FileOutputStream::Flush() {}
 
+// A short write (a full disk, a file-size limit) is followed by another for the rest, whose
+// failure gives the reason: no byte is dropped without the error flag.
 s32 IO_FileOutputStream::Write(const u8* _buffer, s32 _count, s32 _start)
 {
-    const ssize_t written = write(m_descriptor, _buffer + _start, _count > 0 ? (size_t)_count : 0);
-    if (written == -1) {
-        SetError((u32)errno);
-        return -1;
-    }
-    return (s32)written;
+    const u8* next = _buffer + _start;
+    size_t left = _count > 0 ? (size_t)_count : 0;
+    do {
+        const ssize_t written = write(m_descriptor, next, left);
+        if (written == -1 && errno == EINTR)
+            continue;
+        if (written == -1 || (written == 0 && left > 0)) {
+            SetError(written == -1 ? (u32)errno : (u32)EIO);
+            return -1;
+        }
+        next += written;
+        left -= (size_t)written;
+    } while (left > 0);
+    return _count > 0 ? _count : 0;
 }
 
 s32 IO_FileOutputStream::WriteByte(u8 _value)

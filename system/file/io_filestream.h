@@ -5,7 +5,9 @@
 // it back, destruction does not. After Close the stream holds no descriptor, so a second Close
 // or any later operation records EBADF and never reaches a descriptor that was opened since.
 // Every failed runtime call records errno through SetError. No buffering: one runtime call per
-// operation, one per byte for WriteByte and ReadByte. Positions are s32.
+// operation, one per byte for WriteByte and ReadByte; a write that the system takes only in
+// part goes on with the rest, so that a full disk or a file-size limit sets the error flag with
+// its reason (the stream's callers name the file). Positions are s32.
 #pragma once
 
 #include "io_inputstream.h"

@@ -4,10 +4,12 @@
 
 #include <sys/types.h>
 
+#include <cerrno>
 #include <cstring>
 
 #include "os_fatal.h"
 #include "os_path.h"
+#include "os_string.h"
 
 OS_File::OS_File() = default;
 
@@ -37,22 +39,63 @@ u32 OS_File::Open(const char* _name)
     return m_entry != nullptr ? 1 : 0;
 }
 
+namespace
+{
+// Said here, for every writer alike, with a buffer of its own: Close may run in a destructor
+// while a caller still holds the shared format buffer.
+void SayWriteFailure(const char* _format, const char* _name, int _error, const char* _then)
+{
+    char line[1400];
+    snprintf(line, sizeof(line), _format, _name, strerror(_error), _then);
+    OS_LogError(line);
+}
+}  // namespace
+
 u32 OS_File::OpenWrite(const char* _name)
 {
     Close();
     if (_name == nullptr)
         return 0;
     m_disk = fopen(_name, "wb");
-    return m_disk != nullptr ? 1 : 0;
+    if (m_disk == nullptr) {
+        SayWriteFailure("OS_File::OpenWrite(): \"%s\" cannot be created: %s%s", _name, errno, "; nothing is written");
+        return 0;
+    }
+    m_writeName = OS_StrDup(_name);
+    m_writeError = 0;
+    return 1;
 }
 
-void OS_File::Close()
+u32 OS_File::Close()
 {
-    if (m_disk != nullptr)
-        fclose(m_disk);
+    u32 whole = 1;
+    if (m_disk != nullptr) {
+        const int closed = fclose(m_disk);
+        const int closeError = errno;
+        if (m_writeName != nullptr) {
+            const int error = m_writeError != 0 ? m_writeError : closed != 0 ? closeError : 0;
+            if (error != 0) {
+                // A cut file would pass for a whole one: it goes.
+                whole = 0;
+                if (remove(m_writeName) == 0) {
+                    SayWriteFailure("OS_File::Close(): \"%s\" not fully written: %s%s", m_writeName, error,
+                                    "; the cut file is removed");
+                } else {
+                    const int removeError = errno;
+                    char then[160];
+                    snprintf(then, sizeof(then), "; the cut file cannot be removed: %s", strerror(removeError));
+                    SayWriteFailure("OS_File::Close(): \"%s\" not fully written: %s%s", m_writeName, error, then);
+                }
+            }
+        }
+    }
+    OS_StrFree(m_writeName);
     OS_Archive::Release(m_entry);
     m_disk = nullptr;
     m_entry = nullptr;
+    m_writeName = nullptr;
+    m_writeError = 0;
+    return whole;
 }
 
 u32 OS_File::IsOpen() const { return (m_disk != nullptr || m_entry != nullptr) ? 1 : 0; }
@@ -141,9 +184,12 @@ u32 OS_File::ReadByte(u8* _value) { return Read(_value, 1); }
 
 void OS_File::Write(const void* _buffer, u32 _count)
 {
-    if (m_disk == nullptr || _buffer == nullptr || _count == 0)
+    // After the first failure nothing more is tried: the file is cut already, and Close says so.
+    if (m_disk == nullptr || m_writeName == nullptr || m_writeError != 0 || _buffer == nullptr || _count == 0)
         return;
-    fwrite(_buffer, 1, _count, m_disk);
+    errno = 0;
+    if (fwrite(_buffer, 1, _count, m_disk) != _count)
+        m_writeError = errno != 0 ? errno : EIO;
 }
 
 void OS_File::WriteU8(u8 _value) { Write(&_value, 1); }

@@ -67,9 +67,14 @@ public:
     // 1 when the name opens on disk (through the path resolver) or has an archive entry.
     static u32 Exists(const char* _name);
 
-    u32 Open(const char* _name);       // disk ("rb"), else archive; 1 on success
-    u32 OpenWrite(const char* _name);  // disk only ("wb"), the name as given
-    void Close();
+    u32 Open(const char* _name);  // disk ("rb"), else archive; 1 on success
+    // Disk only ("wb"), the name as given; 1 on success. A file that cannot be created is said
+    // (standard error and the log, with the system's reason) and nothing is written.
+    u32 OpenWrite(const char* _name);
+    // Closes whatever is open. For a file opened with OpenWrite: 1 when every write and the
+    // close succeeded; else the file is removed, which is said once with the name and the
+    // reason of the first failure, and the answer is 0. The destructor closes the same way.
+    u32 Close();
     u32 IsOpen() const;
 
     u32 SeekSet(s32 _offset);
@@ -87,7 +92,8 @@ public:
     u32 Read(void* _buffer, u32 _count);
     u32 ReadByte(u8* _value);  // 1 when a byte was read, else 0 and *_value is 0
 
-    // Disk files only: writes to an archive entry or a closed object are ignored.
+    // Files opened with OpenWrite only: writes to anything else are ignored. A write that
+    // fails keeps its reason for Close, and the writes after it are skipped.
     void Write(const void* _buffer, u32 _count);
     void WriteU8(u8 _value);
     void WriteU16(u16 _value);
@@ -95,6 +101,8 @@ public:
 private:
     FILE* m_disk = nullptr;
     OS_ArchiveEntry* m_entry = nullptr;
+    char* m_writeName = nullptr;  // the name as given to OpenWrite, while writing
+    int m_writeError = 0;         // the first failed write's errno
 };
 
 // Returns only when the file exists on disk or in the archive; otherwise fatal with the

@@ -14,6 +14,7 @@
 #include "os_shell.h"
 #include "os_shell_local.h"
 #include "os_string.h"
+#include "os_write.h"
 #include "plt_system.h"
 
 namespace
@@ -301,7 +302,6 @@ void OS_GetDXVersion(u32* _version, u32* _platform)
 
 void OS_MessageBox(const char* _caption, const char* _text, u32 _errorIcon)
 {
-    fprintf(stderr, "%s: %s\n", _caption, _text);
-    fflush(stderr);
+    OS_PrintError("%s: %s\n", _caption, _text);
     PLT_GetSystem()->MessageBox(_caption, _text, _errorIcon ? PLT_BOX_ERROR : PLT_BOX_INFORMATION);
 }

@@ -228,8 +228,9 @@ public:
     // ---- pictures; result 1 in a window ----
     // Without pixels: *_size = width x height x 3. Else B, G, R per pixel, top row first.
     s32 Export(u8* _pixels, s32* _width, s32* _height, s32* _size);
-    // Writes "<base><number, five digits at least>.tga"; result 0 when written, 1 in a
-    // window, when the export fails or when the file cannot be created.
+    // Writes "<base><number, five digits at least>.tga"; result 0 when written whole, 1 in a
+    // window, when the export fails or when the file cannot be created or written whole (which
+    // the file object says, naming the file and the reason, and a cut file is removed).
     s32 SaveScreenshot(const char* _base, s32 _number);
 
     // Fatal ("D3D Error", "<name> (<call site>)") unless _result is 0.
@@ -365,7 +366,8 @@ private:
 extern DSP_Display* SITO_DISPLAY;
 
 // Writes an uncompressed 24-bit top-left-origin TGA with the TRUEVISION-XFILE footer from
-// B, G, R pixel bytes, top row first. Result 1.
+// B, G, R pixel bytes, top row first. Result 1, also when the file cannot be written whole
+// (said, and a cut file removed, as for a screenshot).
 s32 DSP_WriteTGA(const char* _name, const u8* _pixels, s32 _width, s32 _height);
 
 // The screen copies of the picture layer; they draw nothing and answer 0.

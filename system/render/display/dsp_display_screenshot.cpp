@@ -11,7 +11,8 @@
 namespace
 {
 
-// The TGA file; false when it cannot be created.
+// The TGA file; false when it is not written whole. The file object says why, naming the file,
+// and removes a cut file.
 bool WriteTGAFile(const char* _name, const u8* _pixels, s32 _width, s32 _height)
 {
     OS_File file;
@@ -30,8 +31,7 @@ bool WriteTGAFile(const char* _name, const u8* _pixels, s32 _width, s32 _height)
     for (u32 i = 0; i < 17; ++i)
         footer[8 + i] = (u8)signature[i];
     file.Write(footer, sizeof(footer));
-    file.Close();
-    return true;
+    return file.Close() != 0;
 }
 
 }  // namespace

@@ -1,12 +1,17 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "mem_alloc.h"
 #include "mem_local.h"
+#include "os_commandline.h"
 #include "test_dir.h"
+#include "tst_filelimit.h"
 
 namespace
 {
@@ -165,6 +170,72 @@ TEST(MemAllocTest, EngineObjectsUseThePools)
     EXPECT_EQ(before + sizeof(Thing), MEM_GetBytesInUse());
     delete thing;
     EXPECT_EQ(before, MEM_GetBytesInUse());
+}
+
+// ---- the allocation log, in a process of its own (it is chosen at the first allocation after
+// the command line is known) ----
+
+size_t Occurrences(const std::string& _text, const std::string& _part)
+{
+    size_t count = 0;
+    for (size_t at = _text.find(_part); at != std::string::npos; at = _text.find(_part, at + 1))
+        ++count;
+    return count;
+}
+
+// Exits 0 when each spell of lines that cannot be written is said once, in the log and (by the
+// death test's pattern) on standard error, and the allocations go on.
+void RunAllocationLogThatCannotBeWritten()
+{
+    int status = 1;
+    {
+        TST_TempDir dir;
+        OS_SetCommandLine("-logmem");
+        MEM_Free(MEM_Alloc(8));  // turns the allocation log on
+        // The limit comes above the log and what standard error captures.
+        MEM_LogText(std::string(4000, 'x').append("\n").c_str());
+
+        const std::string whole = dir.Read("logmem.txt");
+        {
+            TST_FileSizeLimit limit(whole.size() + 4);
+            MEM_Free(MEM_Alloc(8));
+            MEM_LogText("INFO: lost\n");
+        }
+        MEM_Free(MEM_Alloc(8));  // written: the spell ends
+        const std::string end = dir.Read("logmem.txt");
+
+        TST_FullFile("logmem.txt");
+        MEM_LogText("INFO: lost\n");
+        MEM_Free(MEM_Alloc(8));
+        unlink("logmem.txt");
+        void* after = MEM_Alloc(8);
+        const std::string log = dir.Read("log.txt");
+        const bool saidOnceEach =
+            Occurrences(log, "\"logmem.txt\" cannot be written") == 2 &&
+            Occurrences(log, "MEM_Alloc(): \"logmem.txt\" cannot be written: File too large; the allocation log "
+                             "loses its lines until one can be written again\n") == 1 &&
+            Occurrences(log, "MEM_LogText(): \"logmem.txt\" cannot be written: No space left on device;") == 1;
+        // The cut line is gone and the log goes on after it.
+        const bool wholeLines = end.size() > whole.size() && end.compare(0, whole.size(), whole) == 0 &&
+                                Occurrences(end, "lost") == 0 && Occurrences(end.substr(whole.size()), "\n") == 1 &&
+                                Occurrences(end.substr(whole.size()), "#") == 1 &&
+                                Occurrences(dir.Read("logmem.txt"), "\n") == 1;
+        MEM_Free(after);
+        OS_SetCommandLine("");
+        if (saidOnceEach && wholeLines && after != nullptr)
+            status = 0;
+        else
+            fprintf(stderr, "log.txt:\n%s\nlogmem.txt ends:\n%s\n", log.c_str(), end.substr(whole.size()).c_str());
+    }
+    fflush(stderr);
+    _exit(status);
+}
+
+TEST(MemAllocTest, AnAllocationLogLineThatCannotBeWrittenIsSaidOnceAndTheProgramGoesOn)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(RunAllocationLogThatCannotBeWritten(), testing::ExitedWithCode(0),
+                "MEM_LogText\\(\\): \"logmem.txt\" cannot be written: No space left on device");
 }
 
 TEST(MemAllocTest, SizesWithoutAClassAreRefused)

@@ -1,11 +1,14 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <optional>
 #include <string>
 
 #include "os_commandline.h"
 #include "os_fatal.h"
 #include "os_string.h"
 #include "test_dir.h"
+#include "tst_filelimit.h"
 
 namespace
 {
@@ -60,6 +63,47 @@ TEST(OsLogTest, AnErrorLineGoesToTheLogAndToStandardError)
     const std::string errors = testing::internal::GetCapturedStderr();
     EXPECT_EQ("results file \"quorvex.txt\" cannot be opened\n", errors);
     EXPECT_NE(std::string::npos, dir.Read("log.txt").find("before\nresults file \"quorvex.txt\" cannot be opened\n"));
+}
+
+TEST(OsLogTest, ALineThatCannotBeWrittenIsSaidOnceLeftOutAndTheLogGoesOn)
+{
+    const std::string filler(1000, 'x');
+    for (const TST_WriteFault& c : TST_WRITE_FAULTS) {
+        SCOPED_TRACE(c.name);
+        TST_TempDir dir;
+        OS_Log("start");         // the first line of the process deletes the log: the fault comes after it
+        OS_Log(filler.c_str());  // the limit comes above it, and above what standard error captures
+        std::optional<TST_FileSizeLimit> limit;
+        const auto fault = [&] {
+            if (c.limit)
+                limit.emplace(dir.Read("log.txt").size() + 4);  // a few bytes of the next line fit
+            else
+                TST_FullFile("log.txt");
+        };
+        const auto mend = [&] {
+            if (c.limit)
+                limit.reset();
+            else
+                unlink("log.txt");
+        };
+        testing::internal::CaptureStderr();
+        fault();
+        OS_Log("first line that fails");
+        OS_Log("second line that fails");
+        mend();
+        OS_Log("back");
+        fault();
+        OS_Log("third line that fails");
+        mend();
+        const std::string errors = testing::internal::GetCapturedStderr();
+        OS_Log("end");
+        // Once per spell: the line written between the two faults ends the first.
+        const std::string said = std::string("OS_Log(): \"log.txt\" cannot be written: ") + c.reason +
+                                 "; the log loses its lines until one can be written again\n";
+        EXPECT_EQ(said + said, errors);
+        // No part of a line that failed stays: the lines around it are whole.
+        EXPECT_EQ(c.limit ? "start\n" + filler + "\nback\nend\n" : std::string("end\n"), dir.Read("log.txt"));
+    }
 }
 
 TEST(OsFormatTest, SharesOneBufferAndCutsLongResults)

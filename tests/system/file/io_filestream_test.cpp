@@ -10,6 +10,7 @@
 #include "io_streamref.h"
 #include "io_textoutputstream.h"
 #include "test_dir.h"
+#include "tst_filelimit.h"
 
 namespace
 {
@@ -124,6 +125,30 @@ TEST_F(IoFileStreamTest, WritesAndReadsGoThroughTheSharedPosition)
 
     in.ReadS16(*(s16*)buffer);
     EXPECT_EQ(1u, in.IsEOF()) << "a short typed read is";
+}
+
+TEST_F(IoFileStreamTest, AWriteTheDiskTakesOnlyInPartSetsTheErrorWithItsReason)
+{
+    for (const TST_WriteFault& c : TST_WRITE_FAULTS) {
+        SCOPED_TRACE(c.name);
+        if (!c.limit)
+            TST_FullFile("out.bin");
+        const s32 descriptor = open("out.bin", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        ASSERT_NE(-1, descriptor);
+        IO_FileOutputStream out(descriptor);
+        close(descriptor);
+        const u8 text[] = "0123456789abcdefghij";
+        {
+            TST_FileSizeLimit limit(c.limit ? 14 : RLIM_INFINITY);
+            EXPECT_EQ(-1, out.Write(text, 20, 0));
+        }
+        EXPECT_EQ(2u, out.HasError());
+        EXPECT_EQ((u32)c.code, out.GetErrorCode());
+        EXPECT_EQ(0, out.Close());
+        if (c.limit)
+            EXPECT_EQ("0123456789abcd", m_dir.Read("out.bin")) << "what fits is written";
+        unlink("out.bin");
+    }
 }
 
 TEST_F(IoFileStreamTest, SeekModesAndSkip)

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstring>
@@ -10,6 +11,7 @@
 #include "os_path.h"
 #include "test_dir.h"
 #include "tools_archive.h"
+#include "tst_filelimit.h"
 #include "tst_runout.h"
 
 namespace
@@ -367,7 +369,53 @@ TEST(OsFileTest, WritesLittleEndianBytesUnderTheNameAsGiven)
     file.Close();
     EXPECT_TRUE(dir.Exists("Shot.tga"));
     EXPECT_EQ(std::string("ab\x7F\x34\x12"), dir.Read("Shot.tga"));
+}
+
+TEST(OsFileTest, AFileThatCannotBeCreatedIsSaidWithItsReason)
+{
+    TST_TempDir dir;
+    OS_File file;
+    testing::internal::CaptureStderr();
     EXPECT_EQ(0u, file.OpenWrite("no/such/dir/x.tga"));
+    const std::string said =
+        "OS_File::OpenWrite(): \"no/such/dir/x.tga\" cannot be created: No such file or directory; "
+        "nothing is written\n";
+    EXPECT_EQ(said, testing::internal::GetCapturedStderr());
+    EXPECT_NE(std::string::npos, dir.Read("log.txt").find(said));
+    EXPECT_EQ(1u, file.Close()) << "nothing was open";
+}
+
+TEST(OsFileTest, AFileThatCannotBeWrittenWholeIsSaidOnceAndRemoved)
+{
+    // Past the limit: larger than the stream's buffer, so that a write itself fails, and within
+    // it, so that only the close does.
+    const std::string big(20000, 'p'), small(1500, 's');
+    for (const TST_WriteFault& c : TST_WRITE_FAULTS) {
+        for (const std::string* piece : {&big, &small}) {
+            SCOPED_TRACE(std::string(c.name) + (piece == &big ? ", the write fails" : ", the close fails"));
+            TST_TempDir dir;
+            if (!c.limit)
+                TST_FullFile("shot.tga");
+            OS_File file;
+            ASSERT_EQ(1u, file.OpenWrite("shot.tga"));
+            testing::internal::CaptureStderr();
+            u32 closed = 1;
+            {
+                TST_FileSizeLimit limit(c.limit ? 2000 : RLIM_INFINITY);  // the messages stay below it
+                file.Write(piece->data(), (u32)piece->size());
+                file.Write(piece->data(), (u32)piece->size());
+                closed = file.Close();
+            }
+            EXPECT_EQ(1u, file.Close()) << "said once: nothing is left to close";
+            const std::string errors = testing::internal::GetCapturedStderr();
+            EXPECT_EQ(0u, closed);
+            const std::string said = std::string("OS_File::Close(): \"shot.tga\" not fully written: ") + c.reason +
+                                     "; the cut file is removed\n";
+            EXPECT_EQ(said, errors);
+            EXPECT_NE(std::string::npos, dir.Read("log.txt").find(said));
+            EXPECT_FALSE(dir.Exists("shot.tga"));
+        }
+    }
 }
 
 TEST(OsRequireFileTest, NamesTheMissingFile)

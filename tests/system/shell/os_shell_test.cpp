@@ -10,6 +10,7 @@
 #include "os_shell.h"
 #include "plt_system.h"
 #include "test_dir.h"
+#include "tst_filelimit.h"
 
 namespace
 {
@@ -457,6 +458,22 @@ TEST_F(ShellTest, FatalErrorBeforeTheLoopShowsTheBoxAndExitsWithOne)
     EXPECT_EQ("Test::Title()", m_system.boxes[0].caption);
     EXPECT_EQ("too early", m_system.boxes[0].text);
     EXPECT_EQ(1u, m_system.shutdowns);
+}
+
+TEST_F(ShellTest, ABoxWhoseTextsStandardErrorCannotTakeIsSaidOnceInTheLog)
+{
+    {
+        TST_FullStandardError full;
+        OS_MessageBox("Caller::Method()", "it broke", 1);
+        OS_MessageBox("Caller::Method()", "again", 1);
+    }
+    EXPECT_EQ(2u, m_system.boxes.size()) << "the boxes still show";
+    EXPECT_EQ("OS_PrintError(): standard error cannot be written: No space left on device; its lines until it can be "
+              "written again stand only in the log\n",
+              m_dir.Read("log.txt"));
+    testing::internal::CaptureStderr();
+    OS_MessageBox("Caller::Method()", "taken", 1);
+    EXPECT_EQ("Caller::Method(): taken\n", testing::internal::GetCapturedStderr());
 }
 
 TEST_F(ShellTest, WindowSwitchesChooseWindowedOrFullScreen)

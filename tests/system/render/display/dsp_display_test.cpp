@@ -11,6 +11,7 @@
 #include "mat_random.h"
 #include "os_shell.h"
 #include "texture_files.h"
+#include "tst_filelimit.h"
 
 namespace
 {
@@ -1008,7 +1009,10 @@ TEST(DisplayWriteTGATest, WritesThePixelsAsTheyAreAndAnswersOneEvenWhenTheFileCa
     const std::string header("\0\0\x02\0\0\0\0\0\0\0\0\0\x02\0\x01\0\x18\x20", 18);
     EXPECT_EQ(header + std::string("\1\2\3\4\5\6", 6) + std::string("\0\0\0\0\0\0\0\0TRUEVISION-XFILE.\0", 26),
               dir.Read("two.tga"));
+    testing::internal::CaptureStderr();
     EXPECT_EQ(1, DSP_WriteTGA("no such folder/two.tga", pixels, 2, 1));
+    EXPECT_NE(std::string::npos,
+              testing::internal::GetCapturedStderr().find("\"no such folder/two.tga\" cannot be created"));
     EXPECT_FALSE(dir.Exists("no such folder"));
 }
 
@@ -1027,9 +1031,45 @@ TEST_F(DisplayTest, ScreenshotThatCannotBeCreatedAnswersTheFailure)
 {
     TST_TempDir dir;
     Open(640, 480, 32);
+    testing::internal::CaptureStderr();
     EXPECT_EQ(1, m_display->SaveScreenshot("no such folder/vurizezaza", 7));
+    EXPECT_EQ("OS_File::OpenWrite(): \"no such folder/vurizezaza00007.tga\" cannot be created: No such file or "
+              "directory; nothing is written\n",
+              testing::internal::GetCapturedStderr());
     EXPECT_FALSE(dir.Exists("no such folder"));
     EXPECT_EQ(0, m_display->SaveScreenshot("vurizezaza", 7));  // the same frame, where it can go
+}
+
+TEST_F(DisplayTest, ScreenshotThatCannotBeWrittenWholeIsSaidOnceAndRemoved)
+{
+    Open(640, 480, 32);
+    for (const TST_WriteFault& c : TST_WRITE_FAULTS) {
+        SCOPED_TRACE(c.name);
+        TST_TempDir dir;
+        if (!c.limit)
+            TST_FullFile("vurizezaza00007.tga");
+        testing::internal::CaptureStderr();
+        {
+            TST_FileSizeLimit limit(c.limit ? 100000 : RLIM_INFINITY);  // the header and some rows fit
+            EXPECT_EQ(1, m_display->SaveScreenshot("vurizezaza", 7));
+            EXPECT_EQ(1, DSP_WriteTGA("vurizezaza00008.tga", std::vector<u8>(640 * 480 * 3).data(), 640, 480));
+        }
+        const std::string said = std::string("OS_File::Close(): \"vurizezaza00007.tga\" not fully written: ") +
+                                 c.reason + "; the cut file is removed\n";
+        const std::string errors = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(0u, errors.find(said)) << errors;
+        EXPECT_FALSE(dir.Exists("vurizezaza00007.tga"));
+        if (c.limit) {
+            EXPECT_EQ(said +
+                          "OS_File::Close(): \"vurizezaza00008.tga\" not fully written: File too large; the cut file "
+                          "is removed\n",
+                      errors);
+            EXPECT_FALSE(dir.Exists("vurizezaza00008.tga"));
+        }
+        // The program goes on: the next screenshot, where it fits, is whole.
+        EXPECT_EQ(0, m_display->SaveScreenshot("vurizezaza", 9));
+        EXPECT_EQ(18u + 640u * 480u * 3u + 26u, dir.Read("vurizezaza00009.tga").size());
+    }
 }
 
 // ---- results ----

@@ -1,0 +1,100 @@
+// Checked appends and standard error.
+#include "os_write.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/uio.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+
+#include "os_fatal.h"
+
+namespace
+{
+// 0 when every byte of both went out, in one call as a rule; a short write is followed by another
+// for the rest, which gives the reason.
+int WriteAll(int _descriptor, const char* _text, const char* _suffix)
+{
+    iovec parts[2] = {{(void*)_text, strlen(_text)}, {(void*)_suffix, strlen(_suffix)}};
+    u32 first = 0;
+    while (first < 2) {
+        if (parts[first].iov_len == 0) {
+            ++first;
+            continue;
+        }
+        const ssize_t written = writev(_descriptor, parts + first, (int)(2 - first));
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written < 0)
+            return errno;
+        if (written == 0)
+            return EIO;
+        size_t done = (size_t)written;
+        while (first < 2 && done >= parts[first].iov_len) {
+            done -= parts[first].iov_len;
+            parts[first].iov_len = 0;
+            ++first;
+        }
+        if (first < 2) {
+            parts[first].iov_base = (char*)parts[first].iov_base + done;
+            parts[first].iov_len -= done;
+        }
+    }
+    return 0;
+}
+
+OS_FailureSpell s_standardError;
+}  // namespace
+
+int OS_AppendWhole(const char* _name, const char* _text, const char* _suffix)
+{
+    const int descriptor = open(_name, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
+    if (descriptor < 0)
+        return errno;
+    struct stat before = {};
+    const bool regular = fstat(descriptor, &before) == 0 && S_ISREG(before.st_mode);
+    int error = WriteAll(descriptor, _text != nullptr ? _text : "", _suffix != nullptr ? _suffix : "");
+    // A cut text would run into the next one: the file keeps what it held before.
+    if (error != 0 && regular)
+        (void)ftruncate(descriptor, before.st_size);
+    if (close(descriptor) != 0 && error == 0)
+        error = errno;
+    return error;
+}
+
+u32 OS_FailureSpell::Begins(int _error)
+{
+    if (_error == 0) {
+        m_failing = 0;
+        return 0;
+    }
+    if (m_failing)
+        return 0;
+    m_failing = 1;
+    return 1;
+}
+
+void OS_PrintError(const char* _format, ...)
+{
+    va_list args;
+    va_start(args, _format);
+    const int printed = vfprintf(stderr, _format, args);
+    va_end(args);
+    int error = printed < 0 ? errno : 0;
+    if (fflush(stderr) != 0 && error == 0)
+        error = errno;
+    // A stream that failed stays failed: clear it, so that the next line is tried afresh.
+    clearerr(stderr);
+    if (s_standardError.Begins(error)) {
+        char line[256];
+        snprintf(line, sizeof(line),
+                 "OS_PrintError(): standard error cannot be written: %s; its lines until it can be written again "
+                 "stand only in the log",
+                 strerror(error));
+        OS_Log(line);
+    }
+}

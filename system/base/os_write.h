@@ -1,0 +1,31 @@
+// Checked writing for what the program keeps besides its data: the line logs ("log.txt",
+// "logmem.txt") and standard error.
+//
+// Every write and every close is tested. A writer that fails says so once per spell, naming the
+// file and the system's reason (strerror), and the program goes on: the first failure after a
+// success (or the start) is said, the failures that follow it are not, and the next success
+// ends the spell, so a later failure is said again.
+#pragma once
+
+#include "os_types.h"
+
+// Appends _text and then _suffix to the file _name (created when missing), opening and closing
+// it for this one call. What cannot be written whole is cut off again, so the file keeps only
+// whole texts. 0 when written and closed, else the system's error number.
+int OS_AppendWhole(const char* _name, const char* _text, const char* _suffix);
+
+// One writer's spell of failures.
+class OS_FailureSpell
+{
+public:
+    // Takes the answer of one write (0 or an error number): 1 when this failure is to be said,
+    // the first of its spell; 0 for a success and for the rest of a spell.
+    u32 Begins(int _error);
+
+private:
+    u32 m_failing = 0;
+};
+
+// printf onto standard error, flushed at once. When standard error cannot be written the log
+// says so, once per spell; nothing else is tried (the log is where such a line goes).
+void OS_PrintError(const char* _format, ...) __attribute__((format(printf, 1, 2)));
