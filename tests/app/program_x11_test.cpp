@@ -392,7 +392,7 @@ protected:
         ASSERT_EQ(0, kill(m_program, _signal));
         const Clock::time_point sent = Clock::now();
         EXPECT_TRUE(LogsMore(log, RESUMED, resumes, SIGNAL_SEEN))
-            << strsignal(_signal) << " not seen while another client had the focus";
+            << (_signal == SIGINT ? "SIGINT" : "SIGTERM") << " not seen while another client had the focus";
         RecordProperty("SecondsToSeeTheSignal", std::to_string(SecondsSince(sent)));
         EXPECT_EQ(0, ProgramStatus(EXIT)) << _dir.Read("stderr.txt");
         RecordProperty("SecondsToTheExit", std::to_string(SecondsSince(sent)));
