@@ -44,6 +44,16 @@ s64 OS_GetTickFrequency()
     return s_frequency;
 }
 
+s64 OS_GetRealTicks() { return RawTicks(); }
+
+f64 OS_RealSecondsSince(s64 _realTicks)
+{
+    s64 elapsed = RawTicks() - _realTicks;
+    if (!s_fromCounter)
+        elapsed = (s64)(u32)elapsed;  // the timer is 32 bits wide
+    return (f64)elapsed / (f64)s_frequency;
+}
+
 f64 OS_Time()
 {
     const s64 ticks = OS_GetTicks();

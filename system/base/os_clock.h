@@ -1,5 +1,7 @@
 // The real clock: raw platform ticks plus an offset. The shell freezes it while the program is
 // inactive by moving the offset, so readings never jump; everything below the shell may read it.
+// Beside it, the raw ticks themselves are real time that nothing moves, for spans that must last
+// real time whatever the clock is set to meanwhile.
 #pragma once
 
 #include "os_types.h"
@@ -15,3 +17,10 @@ s64 OS_GetTicks();
 // Moves the clock so that it reads _ticks now and runs on from there.
 void OS_SetTicks(s64 _ticks);
 s64 OS_GetTickFrequency();
+
+// Real time that nothing moves: the platform's raw ticks (OS_GetTickFrequency a second), which
+// neither the shell's freeze nor OS_SetTicks touches.
+s64 OS_GetRealTicks();
+// Seconds of real time since a reading of OS_GetRealTicks, the millisecond timer's wrap after
+// 49 days included.
+f64 OS_RealSecondsSince(s64 _realTicks);

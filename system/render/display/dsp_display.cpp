@@ -6,6 +6,7 @@
 #include "dsp_display_local.h"
 #include "dsp_enum.h"
 #include "dsp_texturecache.h"
+#include "os_clock.h"
 #include "os_fatal.h"
 #include "os_shell.h"
 #include "os_string.h"
@@ -14,7 +15,7 @@
 
 DSP_Display* SITO_DISPLAY = nullptr;
 u32 DSP_DeviceLostPause = 0;
-f32 DSP_ResetTime = 0.0f;
+s64 DSP_ResetRealTicks = 0;
 
 void DSP_RequireDevice(const DEV_Device* _device, const char* _caption)
 {
@@ -335,7 +336,7 @@ s32 DSP_Display::Flip()
 {
     DSP_RequireDevice(m_device, "DSP_Display::Flip()");
     if (DSP_DeviceLostPause) {
-        if (OS_Time() < (f64)DSP_ResetTime + 1.0)
+        if (OS_RealSecondsSince(DSP_ResetRealTicks) < 1.0)
             return 0;
         DSP_DeviceLostPause = 0;
     }
@@ -397,8 +398,10 @@ s32 DSP_Display::OS_ReAllocateResources()
     m_selectedPixelShader = -1;
     m_selectedVertexShader = -1;
 
+    // Real time, not OS_Time: a run that starts within the second sets that clock back to 0,
+    // and the pause would then last as long as the program had been open.
     DSP_DeviceLostPause = 1;
-    DSP_ResetTime = (f32)OS_Time();
+    DSP_ResetRealTicks = OS_GetRealTicks();
     PreloadTextures();
     return 1;
 }

@@ -5,8 +5,8 @@
 // shaders 1-64 (0 meaning none for all of them) and texture ids 0..table size-1 (-1 none). It
 // keeps the render states and texture-stage states in caches so that an equal value never
 // reaches the device, counts what each frame costs, clears, draws and flips, survives the
-// loss of the device (OS_ReleaseResources / OS_ReAllocateResources, then a one-second pause)
-// and writes screenshots.
+// loss of the device (OS_ReleaseResources / OS_ReAllocateResources, then a pause of one second
+// of real time, whatever OS_Time does meanwhile) and writes screenshots.
 //
 // Every failure is fatal through OS_Fatal ("DSP_Display::<operation>()" and the fault); every
 // tested device result goes through CheckResult ("D3D Error", "<code name> (<call site>)").
@@ -220,6 +220,8 @@ public:
     s32 GetTextureTableSize() const { return m_textureCount; }
 
     // ---- device loss (the shell's pause and resume); result 1 ----
+    // After the reallocation Clear and DrawVertexArray do nothing (nor count) and Flip shows
+    // nothing until the first Flip one second of real time later, which ends the pause.
     s32 OS_ReleaseResources();
     s32 OS_ReAllocateResources();
 

@@ -14,9 +14,10 @@ extern const char* DSP_VertexShaderPrograms[DSP_NUM_VERTEXSHADERS];
 extern const char* DSP_PixelShaderPrograms[DSP_NUM_PIXELSHADERS];
 
 // Set by OS_ReAllocateResources; clearing, drawing and presenting are skipped until the first
-// Flip one second or more after the stamp (OS_Time, kept as f32).
+// Flip one second of real time or more after the stamp (OS_GetRealTicks), whatever OS_Time
+// does meanwhile.
 extern u32 DSP_DeviceLostPause;
-extern f32 DSP_ResetTime;
+extern s64 DSP_ResetRealTicks;
 
 // Fatal with "no device available, call OpenResolution()" when there is no device.
 void DSP_RequireDevice(const DEV_Device* _device, const char* _caption);

@@ -477,6 +477,44 @@ TEST_F(RendererTest, SamplesComeOncePerSecondOfFramesAndCountTheirPolygons)
     EXPECT_EQ(80u, s.polygonsAtSample);
 }
 
+TEST_F(RendererTest, ARunJustAfterAResetCountsTheUndrawnFramesOfThatSecondAndThenDraws)
+{
+    TST_ManualClock clock;
+    Frame();
+    const u32 drawn = m_renderer->GetStatistics().polygonsThisFrame;  // what a frame draws
+    ASSERT_LT(0u, drawn);
+
+    // The focus comes back after 20 s in the menu; 0.2 s later a run sets the clock back to 0
+    // and starts its statistics.
+    const u64 second = (u64)OS_GetTickFrequency();
+    clock.Set(20.0);
+    SITO_DISPLAY->OS_ReleaseResources();
+    SITO_DISPLAY->OS_ReAllocateResources();
+    clock.PassTicks(second / 5);
+    clock.Set(0.0);
+    m_renderer->ResetStatistics();
+    // Frames 0.3 s apart: the third, 1.1 s after the reset, ends the pause; from the fourth on
+    // every frame draws.
+    const Brisel_Statistics& s = m_renderer->GetStatistics();
+    for (s32 frame = 1; frame <= 8; ++frame) {
+        SCOPED_TRACE(frame);
+        clock.PassTicks(second * 3 / 10);
+        Frame();
+        EXPECT_EQ(frame <= 3 ? 0u : drawn, s.polygonsThisFrame);
+    }
+    EXPECT_EQ(8u, s.numFrames);
+    EXPECT_EQ(5 * drawn, s.numPolygons);
+    EXPECT_EQ(0u, s.minPolygonsPerFrame);
+    EXPECT_EQ(drawn, s.maxPolygonsPerFrame);
+    // Samples at 1.2 s (one drawn frame) and 2.4 s (four), four frames each.
+    EXPECT_EQ(drawn, s.minPolygonsPerSecond);
+    EXPECT_EQ(4 * drawn, s.maxPolygonsPerSecond);
+    EXPECT_EQ(2.0f, s.fpsSampleCount);
+    EXPECT_NEAR(4.0 / 1.2, s.minFps, 0.01);
+    EXPECT_NEAR(4.0 / 1.2, s.maxFps, 0.01);
+    EXPECT_NEAR(4.0 / 1.2, s.avgFps, 0.01);
+}
+
 TEST_F(RendererTest, LogosAreDrawnWhereTheyBelongWithBlendingAlpha)
 {
     EXPECT_EQ(1u, m_renderer->DrawsLogos());

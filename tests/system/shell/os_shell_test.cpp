@@ -402,8 +402,11 @@ TEST_F(ShellTest, ClockContinuesFromItsFrozenValueAfterResume)
     pause.action = at(1500);  // 15 s when the application loses the foreground
     ScriptStep resume = Event(PLT_EVENT_ACTIVATE, 1);
     resume.action = [this] { m_system.counter = 9000; };  // 75 s later
+    s64 realStamp = 0;
+    f64 realSeconds = 0;
     m_system.script = {Event(PLT_EVENT_ACTIVATE, 1),
                        Idle(at(1200)),
+                       Idle([&realStamp] { realStamp = OS_GetRealTicks(); }),
                        pause,
                        Idle(at(5000)),
                        resume,
@@ -411,6 +414,7 @@ TEST_F(ShellTest, ClockContinuesFromItsFrozenValueAfterResume)
                        Idle(at(9200)),
                        Idle([] { OS_SetTicks(-50); }),
                        Idle(at(9300)),
+                       Idle([&] { realSeconds = OS_RealSecondsSince(realStamp); }),
                        Event(PLT_EVENT_CLOSE)};
     EXPECT_EQ(0, Run());
     ASSERT_EQ(6u, times.size());
@@ -420,6 +424,8 @@ TEST_F(ShellTest, ClockContinuesFromItsFrozenValueAfterResume)
     EXPECT_DOUBLE_EQ(17.0, times[4]);
     EXPECT_DOUBLE_EQ(0.5, times[5]);  // set to -0.5 s, one second before
     EXPECT_EQ(100, OS_GetTickFrequency());
+    // Real time counts what the clock left out and is not set back: 1,200 to 9,300.
+    EXPECT_DOUBLE_EQ(81.0, realSeconds);
 }
 
 TEST_F(ShellTest, MillisecondTimerWithoutACounterIsWidenedUnsigned)
@@ -427,15 +433,21 @@ TEST_F(ShellTest, MillisecondTimerWithoutACounterIsWidenedUnsigned)
     m_system.frequency = 0;
     m_system.milliseconds = 0xFFFFFFF0u;
     s64 ticks = 0;
-    f64 seconds = 0;
+    f64 seconds = 0, realSeconds = 0;
     m_system.script = {Event(PLT_EVENT_ACTIVATE, 1), Idle([&] {
                            ticks = OS_GetTicks();
                            seconds = OS_Time();
+                       }),
+                       Idle([&] {
+                           const s64 stamp = OS_GetRealTicks();
+                           m_system.milliseconds = 0x10u;  // 32 ms later the timer has wrapped
+                           realSeconds = OS_RealSecondsSince(stamp);
                        })};
     EXPECT_EQ(0, Run());
     EXPECT_EQ(1000, OS_GetTickFrequency());
     EXPECT_EQ(4294967280ll, ticks);
     EXPECT_DOUBLE_EQ(4294967.28, seconds);
+    EXPECT_DOUBLE_EQ(0.032, realSeconds);
 }
 
 // A fatal error reaching the loop from each place the application runs.

@@ -879,13 +879,68 @@ TEST_F(DisplayTest, DeviceLossKeepsIdsAndPausesForOneSecond)
     EXPECT_EQ(0u, m_fake.Count("DrawIndexedPrimitive"));
     EXPECT_EQ(0u, m_fake.Count("Present"));
 
-    OS_SetTicks(OS_GetTicks() + OS_GetTickFrequency() * 2);
+    clock.PassTicks((u64)OS_GetTickFrequency() * 2);
     m_display->Flip();
     m_display->Clear(1, 1, 0);
     m_display->DrawVertexArray(0, dynamicIb, 0, 3, dynamicVb, 0, 0, 3);
     EXPECT_EQ(1u, m_fake.Count("Present"));
     EXPECT_EQ(1u, m_fake.Count("Clear"));
     EXPECT_EQ(1u, m_fake.Count("DrawIndexedPrimitive"));
+}
+
+TEST_F(DisplayTest, DrawingStartsOneSecondOfRealTimeAfterTheResetWhateverTheClockDoes)
+{
+    // The menu has been open 20 s when the window loses the focus; 2 s later it gets it back, and
+    // 0.2 s after that the clock is moved: a run sets it back to 0, or anything else moves it.
+    // Only real time ends the pause: the first Flip one second after the reset.
+    struct Case
+    {
+        const char* name;
+        bool moved;
+        f64 clock;
+    };
+    const Case cases[] = {
+        {"left alone", false, 0.0},
+        {"set back as a run does", true, 0.0},
+        {"set forward", true, 1000.0},
+    };
+    TST_ManualClock clock;
+    Open();
+    s32 vb = 0, ib = 0;
+    m_display->VertexBuffer_Create(&vb, 1, 3);
+    m_display->IndexBuffer_Create(&ib, 1, 0, 3);
+    const u64 second = (u64)OS_GetTickFrequency();
+    // One frame: what reached the device (clears, draws, presents) and the triangles counted.
+    auto frame = [&] {
+        m_fake.Forget();
+        m_display->GetFrameCounters().triangles = 0;
+        m_display->Clear(1, 1, 0);
+        m_display->DrawVertexArray(0, ib, 0, 3, vb, 0, 0, 3);
+        m_display->Flip();
+        return std::vector<size_t>{m_fake.Count("Clear"), m_fake.Count("DrawIndexedPrimitive"), m_fake.Count("Present"),
+                                   m_display->GetFrameCounters().triangles};
+    };
+    const std::vector<size_t> nothing = {0, 0, 0, 0}, shownOnly = {0, 0, 1, 0}, drawn = {1, 1, 1, 1};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        clock.Set(20.0);
+        // What the shell does: freeze the clock and release; put the clock back and reallocate.
+        const s64 frozen = OS_GetTicks();
+        m_display->OS_ReleaseResources();
+        clock.PassTicks(2 * second);
+        OS_SetTicks(frozen);
+        m_display->OS_ReAllocateResources();
+
+        clock.PassTicks(second / 5);
+        if (c.moved)
+            clock.Set(c.clock);
+        EXPECT_EQ(nothing, frame());
+        clock.PassTicks(second - second / 5 - 1);  // one tick short of the second
+        EXPECT_EQ(nothing, frame());
+        clock.PassTicks(1);
+        EXPECT_EQ(shownOnly, frame());  // this Flip ends the pause
+        EXPECT_EQ(drawn, frame());
+    }
 }
 
 TEST_F(DisplayTest, CloseReleasesEverythingButKeepsTheTextureTable)
