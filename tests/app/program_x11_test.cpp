@@ -379,8 +379,10 @@ protected:
         const double before = ProcessorSeconds(m_program);
         const Clock::time_point start = Clock::now();
         std::this_thread::sleep_for(std::chrono::seconds(2));
-        EXPECT_LT(ProcessorSeconds(m_program) - before, 0.1 * SecondsSince(start))
-            << "processor seconds while another client had the focus";
+        const double used = ProcessorSeconds(m_program) - before;
+        const double seconds = SecondsSince(start);
+        EXPECT_LT(used, 0.1 * seconds) << "processor seconds while another client had the focus";
+        RecordProperty("ProcessorSecondsASecondAway", std::to_string(used / seconds));
     }
 
     // The signal ends the program in the background: it resumes its devices for phase 3 at once,
