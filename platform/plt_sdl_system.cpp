@@ -6,9 +6,14 @@
 
 #include "plt_input_local.h"
 #include "plt_sdl_system.h"
+#include "plt_signal_local.h"
 
 namespace
 {
+
+// How long one wait for an event lasts at most: a signal may reach any thread of the process,
+// so it does not always cut the wait short, and the flag it sets is looked at in between.
+const int WAIT_SLICE_MS = 100;
 
 class PLT_SdlSystem : public PLT_System
 {
@@ -16,6 +21,11 @@ public:
     s32 Init() override
     {
         m_activated = 0;
+        // SIGINT and SIGTERM are no window messages: SDL would turn them into its quit event,
+        // which stands for the window's close button here, and could not end a box that is up.
+        // Ours come first, so that they also end the box that says why SDL did not start.
+        SDL_SetHintWithPriority(SDL_HINT_NO_SIGNAL_HANDLERS, "1", SDL_HINT_OVERRIDE);
+        PLT_SignalsInstall();
         if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
             KeepError();
             return -1;
@@ -46,6 +56,7 @@ public:
         }
         m_activated = 0;
         SDL_Quit();
+        PLT_SignalsRestore();
     }
 
     const char* ErrorText() override { return m_error; }
@@ -112,33 +123,26 @@ public:
 
     u32 PollEvent(PLT_Event* _event) override
     {
+        if (TakeSignal(_event))
+            return 1;
         if (!SDL_PollEvent(&m_event))
             return 0;
-        PLT_InputFeed(m_event);
-        *_event = PLT_Event();
-        _event->type = PLT_EVENT_OTHER;
-        _event->native = &m_event;
-        switch (m_event.type) {
-        case SDL_QUIT:  // the close button, and SIGINT through SDL's handler
-            _event->type = PLT_EVENT_CLOSE;
-            break;
-        case SDL_WINDOWEVENT:
-            TranslateWindowEvent(_event);
-            break;
-        case SDL_KEYDOWN:
-            // Ctrl+Pause stands for Ctrl+Break, the cancel key.
-            if ((m_event.key.keysym.scancode == SDL_SCANCODE_PAUSE || m_event.key.keysym.sym == SDLK_PAUSE) &&
-                (m_event.key.keysym.mod & KMOD_CTRL) != 0)
-                _event->type = PLT_EVENT_CANCEL_KEY;
-            break;
-        default:
-            if (m_quitEvent != 0 && m_event.type == m_quitEvent) {
-                _event->type = PLT_EVENT_QUIT;
-                _event->code = m_event.user.code;
-            }
-            break;
-        }
+        Translate(_event);
         return 1;
+    }
+
+    u32 WaitEvent(PLT_Event* _event) override
+    {
+        for (;;) {
+            if (TakeSignal(_event))
+                return 1;
+            if (SDL_WaitEventTimeout(&m_event, WAIT_SLICE_MS)) {
+                Translate(_event);
+                return 1;
+            }
+            if (SDL_WasInit(SDL_INIT_EVENTS) == 0)
+                return 0;  // nothing can come
+        }
     }
 
     void PostQuit(s32 _code) override
@@ -161,7 +165,10 @@ public:
         if (driver != nullptr && (SDL_strcasecmp(driver, "offscreen") == 0 || SDL_strcasecmp(driver, "dummy") == 0))
             return;
         const Uint32 flags = _icon == PLT_BOX_ERROR ? SDL_MESSAGEBOX_ERROR : SDL_MESSAGEBOX_INFORMATION;
-        SDL_ShowSimpleMessageBox(flags, _caption, _text, m_window);
+        // A signal ends the box as its OK would: the program goes on to end as after it.
+        if (PLT_SignalBoxBegin())
+            SDL_ShowSimpleMessageBox(flags, _caption, _text, m_window);
+        PLT_SignalBoxEnd();
     }
 
     void ShowCursor(u32 _visible) override { SDL_ShowCursor(_visible ? SDL_ENABLE : SDL_DISABLE); }
@@ -179,6 +186,43 @@ public:
     }
 
 private:
+    static u32 TakeSignal(PLT_Event* _event)
+    {
+        if (!PLT_SignalTake())
+            return 0;
+        *_event = PLT_Event();
+        _event->type = PLT_EVENT_SIGNAL;
+        return 1;
+    }
+
+    void Translate(PLT_Event* _event)
+    {
+        PLT_InputFeed(m_event);
+        *_event = PLT_Event();
+        _event->type = PLT_EVENT_OTHER;
+        _event->native = &m_event;
+        switch (m_event.type) {
+        case SDL_QUIT:  // the window's close button: SDL's own signal handlers are off
+            _event->type = PLT_EVENT_CLOSE;
+            break;
+        case SDL_WINDOWEVENT:
+            TranslateWindowEvent(_event);
+            break;
+        case SDL_KEYDOWN:
+            // Ctrl+Pause stands for Ctrl+Break, the cancel key.
+            if ((m_event.key.keysym.scancode == SDL_SCANCODE_PAUSE || m_event.key.keysym.sym == SDLK_PAUSE) &&
+                (m_event.key.keysym.mod & KMOD_CTRL) != 0)
+                _event->type = PLT_EVENT_CANCEL_KEY;
+            break;
+        default:
+            if (m_quitEvent != 0 && m_event.type == m_quitEvent) {
+                _event->type = PLT_EVENT_QUIT;
+                _event->code = m_event.user.code;
+            }
+            break;
+        }
+    }
+
     void KeepError()
     {
         const char* text = SDL_GetError();

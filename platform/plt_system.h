@@ -9,11 +9,12 @@ enum PLT_EventType : u32
 {
     PLT_EVENT_NONE = 0,
     PLT_EVENT_QUIT,        // the loop's own quit message; code = exit code
-    PLT_EVENT_CLOSE,       // close request (window close button, SIGINT)
+    PLT_EVENT_CLOSE,       // close request: the window's close button
     PLT_EVENT_ACTIVATE,    // activation change; active = 1 when gaining the foreground
     PLT_EVENT_PAINT,       // repaint request
     PLT_EVENT_MOVED,       // the window moved
     PLT_EVENT_CANCEL_KEY,  // Ctrl+Pause, which stands for Ctrl+Break
+    PLT_EVENT_SIGNAL,      // SIGINT or SIGTERM came: no window message, it ends the program
     PLT_EVENT_OTHER        // anything the shell does not act on
 };
 
@@ -66,9 +67,14 @@ public:
 
     // Takes the next pending event; 0 when none is waiting.
     virtual u32 PollEvent(PLT_Event* _event) = 0;
+    // Takes the next event, waiting for one without using the processor; a signal counts as
+    // one and is seen within a fraction of a second. 0 when none can come.
+    virtual u32 WaitEvent(PLT_Event* _event) = 0;
     // Posts the loop's quit message.
     virtual void PostQuit(s32 _code) = 0;
 
+    // Waits for the box's OK; a signal that comes meanwhile ends the box as the OK would, and
+    // after a signal no box is shown.
     virtual void MessageBox(const char* _caption, const char* _text, PLT_BoxIcon _icon) = 0;
     virtual void ShowCursor(u32 _visible) = 0;
     virtual void DebugBreak() = 0;
@@ -98,6 +104,7 @@ public:
     s32 CreateWindow(const PLT_WindowDesc& _desc) override { return m_inner->CreateWindow(_desc); }
     void* Window() override { return m_inner->Window(); }
     u32 PollEvent(PLT_Event* _event) override { return m_inner->PollEvent(_event); }
+    u32 WaitEvent(PLT_Event* _event) override { return m_inner->WaitEvent(_event); }
     void PostQuit(s32 _code) override { m_inner->PostQuit(_code); }
     void MessageBox(const char* _caption, const char* _text, PLT_BoxIcon _icon) override
     {

@@ -51,6 +51,7 @@ struct OS_ShellState
     u32 shutdownBegun = 0;    // phase 3 was entered: no emergency clean-up any more
     u32 illegalReported = 0;  // the severe-error box was shown
     u32 fatalSeen = 0;        // a fatal error reached the loop
+    u32 signalled = 0;        // SIGINT or SIGTERM came: the end does not wait for the focus
     char title[128] = {};
 };
 
@@ -93,9 +94,13 @@ void Activate(u32 _gaining)
     }
 }
 
+// Whether an idle turn acts: while the window is inactive the loop only waits for events, but a
+// signal ends the program whatever has the focus.
+u32 IdleTurnActs() { return s_shell.active || s_shell.signalled; }
+
 void IdleTurn()
 {
-    if (!s_shell.active)
+    if (!IdleTurnActs())
         return;
     switch (s_shell.status) {
     case STATUS_NOT_STARTED:
@@ -105,6 +110,10 @@ void IdleTurn()
         s_shell.status = CallApp(1);
         break;
     case STATUS_QUIT_REQUESTED:
+        // A signal's end may come while the devices are paused: phase 3 finds them as it does
+        // after a close request, which waits for the activation that resumes them.
+        if (!s_shell.active && !s_shell.firstActivation)
+            ResumeDevices();
         s_shell.shutdownBegun = 1;
         CallApp(3);
         s_shell.status = STATUS_STOPPED;
@@ -147,7 +156,8 @@ s32 RunLoop()
     for (;;) {
         try {
             PLT_Event event;
-            if (system->PollEvent(&event)) {
+            // Nothing runs while inactive: waiting spares the processor.
+            if (IdleTurnActs() ? system->PollEvent(&event) : system->WaitEvent(&event)) {
                 if (event.type == PLT_EVENT_QUIT) {
                     exitCode = event.code;
                     break;
@@ -239,6 +249,11 @@ void OS_WindowProc(const PLT_Event& _event)
     case PLT_EVENT_CANCEL_KEY:
         // Takes effect at the next active idle turn, without a phase-1 step in between.
         s_shell.status = STATUS_QUIT_REQUESTED;
+        break;
+    case PLT_EVENT_SIGNAL:
+        // The same end, at the next idle turn whether the window is active or not.
+        s_shell.status = STATUS_QUIT_REQUESTED;
+        s_shell.signalled = 1;
         break;
     case PLT_EVENT_ACTIVATE:
         Activate(_event.active);

@@ -1,7 +1,11 @@
 // The SDL implementation's event translation and services, headless.
 #include <SDL.h>
 #include <gtest/gtest.h>
+#include <pthread.h>
 
+#include <atomic>
+#include <csignal>
+#include <thread>
 #include <vector>
 
 #include "sdl_fixture.h"
@@ -97,6 +101,48 @@ TEST_F(SdlSystemTest, EventsTranslateToTheShellsMessages)
     EXPECT_EQ(PLT_EVENT_CANCEL_KEY, events[4].type);
     EXPECT_EQ(PLT_EVENT_QUIT, events[5].type);
     EXPECT_EQ(7, events[5].code);
+}
+
+// SIGINT and SIGTERM are no window messages: they come as an event of their own, once, ahead of
+// whatever waits in the queue; SDL's quit event stands for the window's close button alone.
+TEST_F(SdlSystemTest, ASignalComesOnceAsAnEventOfItsOwn)
+{
+    SDL_Event quit = {};
+    quit.type = SDL_QUIT;
+    SDL_PushEvent(&quit);
+    raise(SIGTERM);
+    const std::vector<PLT_Event> events = Drain();
+    ASSERT_EQ(2u, events.size());
+    EXPECT_EQ(PLT_EVENT_SIGNAL, events[0].type);
+    EXPECT_EQ(PLT_EVENT_CLOSE, events[1].type);
+}
+
+// A signal may reach any thread: one that another thread takes still ends a wait for events
+// that would otherwise go on for ever. Should the wait not see it, an event pushed after ten
+// seconds ends the wait and the test fails.
+TEST_F(SdlSystemTest, AWaitForEventsSeesASignalThatAnotherThreadTakes)
+{
+    std::atomic<bool> done{false};
+    std::thread other([&done] {
+        const timespec moment = {0, 200000000};
+        nanosleep(&moment, nullptr);  // most likely into the wait; before it counts as well
+        pthread_kill(pthread_self(), SIGTERM);
+        for (int i = 0; i < 100 && !done.load(); ++i) {
+            const timespec tenth = {0, 100000000};
+            nanosleep(&tenth, nullptr);
+        }
+        if (!done.load()) {
+            SDL_Event wake = {};
+            wake.type = SDL_USEREVENT;
+            SDL_PushEvent(&wake);
+        }
+    });
+    PLT_Event event;
+    const u32 got = m_system->WaitEvent(&event);
+    done.store(true);
+    other.join();
+    EXPECT_EQ(1u, got);
+    EXPECT_EQ(PLT_EVENT_SIGNAL, event.type);
 }
 
 TEST_F(SdlSystemTest, OtherEventsCarryTheNativeEvent)

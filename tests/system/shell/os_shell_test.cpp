@@ -80,6 +80,18 @@ public:
 
     u32 PollEvent(PLT_Event* _event) override
     {
+        calls += 'p';
+        return Next(_event);
+    }
+    // The script's steps come as they would to a poll: a real wait would go on through an idle
+    // step, and the loop's turn after it does nothing while the window is inactive.
+    u32 WaitEvent(PLT_Event* _event) override
+    {
+        calls += 'w';
+        return Next(_event);
+    }
+    u32 Next(PLT_Event* _event)
+    {
         if (script.empty()) {
             // A loop that never ends would hang the test: stop it with a code of its own.
             if (++emptyPolls > 1000) {
@@ -111,6 +123,8 @@ public:
     void MessageBox(const char* _caption, const char* _text, PLT_BoxIcon _icon) override
     {
         boxes.push_back({_caption, _text, _icon});
+        if (onBox)
+            onBox();
     }
     void ShowCursor(u32 _visible) override { cursor.push_back(_visible); }
     void DebugBreak() override {}
@@ -118,6 +132,7 @@ public:
 
     // Set by the tests.
     std::deque<ScriptStep> script;
+    std::function<void()> onBox;  // runs while a box is up
     s32 initResult = 0;
     u32 graphicsVersion = 0x800;
     u64 counter = 1000;
@@ -135,6 +150,7 @@ public:
     std::vector<Box> boxes;
     std::vector<s32> posted;
     std::vector<u32> cursor;
+    std::string calls;  // one letter a call for an event: 'p' a poll, 'w' a wait
     u32 shutdowns = 0;
     u32 emptyPolls = 0;
 };
@@ -257,6 +273,102 @@ TEST_F(ShellTest, CloseOrCancelKeyEndsWithoutAnotherStepAndWaitsForActivation)
         EXPECT_EQ((std::vector<s32>{0, 1, 3}), m_app.phases);
         EXPECT_EQ(0u, m_app.cleanups);
     }
+}
+
+// While the window is inactive nothing runs, so the loop waits for the next event instead of
+// polling for one: a repaint is still served, and polling starts again with the activation.
+TEST_F(ShellTest, TheLoopWaitsForEventsWhileInactiveAndPollsWhileActive)
+{
+    m_app.answer = [](s32) { return 0; };
+    m_system.script = {
+        Event(PLT_EVENT_ACTIVATE, 1), Idle(), Event(PLT_EVENT_ACTIVATE, 0), Idle(), Idle(), Event(PLT_EVENT_PAINT),
+        Event(PLT_EVENT_ACTIVATE, 1), Idle(), Event(PLT_EVENT_CLOSE)};
+    EXPECT_EQ(0, Run());
+    // Before the window shows, then active, inactive from the third call to the activation.
+    EXPECT_EQ("wppwwwwpppp", m_system.calls);
+    EXPECT_EQ((std::vector<s32>{0, 2, 1, 3}), m_app.phases);
+}
+
+// SIGINT and SIGTERM are no window messages: whatever has the focus, the next idle turn runs
+// phase 3 without another step, so the state the application is in is not left (a run writes no
+// results), and the program ends with 0. Paused devices are resumed first, as the activation
+// that a close request waits for would resume them.
+TEST_F(ShellTest, ASignalEndsAtTheNextIdleTurnWhateverHasTheFocus)
+{
+    struct Case
+    {
+        const char* name;
+        u32 steps;    // phase-1 steps before the signal: the fourth one enters the run
+        bool active;  // the window has the focus when the signal comes
+        bool shown;   // the window has shown (had its first activation)
+    };
+    const Case cases[] = {
+        {"before the window shows", 0, false, false}, {"in the menu, active", 1, true, true},
+        {"in the menu, inactive", 1, false, true},    {"in a run, active", 5, true, true},
+        {"in a run, inactive", 5, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_system = FakeSystem();
+        m_app = FakeApp();
+        std::string state = "none";
+        std::string stateAtShutdown;
+        std::vector<std::string> devicesAtShutdown;
+        m_app.answer = [&](s32 _phase) -> s32 {
+            if (_phase == 1)
+                state = ++m_app.steps >= 4 ? "run" : "menu";
+            if (_phase == 3) {
+                stateAtShutdown = state;
+                devicesAtShutdown = m_app.deviceSteps;
+            }
+            return 0;  // the application would run for ever
+        };
+        if (c.shown)
+            m_system.script.push_back(Event(PLT_EVENT_ACTIVATE, 1));
+        for (u32 i = 0; i <= c.steps; ++i)  // phase 0, then the steps
+            m_system.script.push_back(Idle());
+        if (!c.active && c.shown)
+            m_system.script.insert(m_system.script.end(), {Event(PLT_EVENT_ACTIVATE, 0), Idle(), Idle()});
+        m_system.script.push_back(Event(PLT_EVENT_SIGNAL));
+        // Nothing comes after it: the loop must not wait for a focus that never comes back.
+        EXPECT_EQ(0, Run());
+        std::vector<s32> phases;
+        if (c.shown) {
+            phases.push_back(0);
+            phases.insert(phases.end(), c.steps, 1);
+        }
+        phases.push_back(3);
+        EXPECT_EQ(phases, m_app.phases);
+        EXPECT_EQ(c.steps == 0 ? "none" : c.steps >= 4 ? "run" : "menu", stateAtShutdown);
+        const std::vector<std::string> devices =
+            c.active || !c.shown ? std::vector<std::string>{} : std::vector<std::string>{"pause", "resume"};
+        EXPECT_EQ(devices, devicesAtShutdown);
+        EXPECT_EQ(devices, m_app.deviceSteps);
+        EXPECT_EQ((std::vector<s32>{0}), m_system.posted);
+        EXPECT_EQ(0u, m_app.cleanups);
+        EXPECT_TRUE(m_system.boxes.empty());
+        EXPECT_EQ(-2, OS_GetStatus());
+    }
+}
+
+// A signal while the fatal error's box is up ends the box (the platform sees to that) and then
+// reaches the loop before the quit that the error posted: the program still ends as after the
+// box, with 1, and without phase 3.
+TEST_F(ShellTest, ASignalDuringTheFatalBoxKeepsTheFailure)
+{
+    m_app.answer = [](s32 _phase) -> s32 {
+        if (_phase == 1)
+            OS_Fatal("Test::Step()", "it broke");
+        return 0;
+    };
+    m_system.onBox = [this] { m_system.script.push_front(Event(PLT_EVENT_SIGNAL)); };
+    m_system.script = {Event(PLT_EVENT_ACTIVATE, 1), Idle(), Idle()};
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(1, Run());
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ((std::vector<s32>{0, 1}), m_app.phases);
+    EXPECT_EQ(1u, m_app.cleanups);
+    EXPECT_EQ(1u, m_system.boxes.size());
 }
 
 TEST_F(ShellTest, ActivationFollowsTheFourRulesAndHidesTheCursorWhileActive)

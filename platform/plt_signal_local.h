@@ -1,0 +1,22 @@
+// SIGINT and SIGTERM (private to platform/): the program's own handlers, which note the signal
+// for the loop and end a message box that is up when one comes.
+#pragma once
+
+#include "os_types.h"
+
+// Installs the handlers where the signal has its default action; a signal that is ignored
+// (SIGINT in a job that a non-interactive shell starts in the background) or handled by
+// someone else is left alone. Forgets any signal noted before.
+void PLT_SignalsInstall();
+// Puts back what PLT_SignalsInstall replaced (the SDL system's Shutdown: the handlers stay
+// after a failed start-up, which the program does not outlive).
+void PLT_SignalsRestore();
+
+// 1 once after a signal came: the next call answers 0 until another install.
+u32 PLT_SignalTake();
+
+// Around a message box that shows in a process of its own, forked by the caller: a signal that
+// comes while it is up ends that process, and the box call returns as if answered. Begin answers
+// 0 when a signal has already come: the box is then not to be shown.
+u32 PLT_SignalBoxBegin();
+void PLT_SignalBoxEnd();

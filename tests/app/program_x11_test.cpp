@@ -1,0 +1,539 @@
+// The real program under an X server of its own (Xvfb, with the fonts of the fatal error's box):
+// the test is another X client, which takes the focus and gives it back, and presses keys.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <dirent.h>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "test_dir.h"
+#include "tools_tga.h"
+
+#ifdef QV_X11
+// Last: Xlib's macros (None, Status, Bool) would reach into the headers above.
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/keysym.h>
+#endif
+
+extern char** environ;
+
+namespace
+{
+
+// Only a hang takes this long: a start takes half a minute under the sanitizers, minutes on a
+// busy machine.
+const double HANG = 900.0;
+// What the program does after a signal is its resume, then phase 3: this bound only tells that
+// from a program that waits for the focus (typically a tenth of a second).
+const double SIGNAL_SEEN = 10.0;
+// Its exit after that: shutting the devices and SDL down, and the sanitizers' leak check.
+const double EXIT = 120.0;
+
+// The log's lines of the keyboard's part of a pause and of a resume.
+const char* const PAUSED = "keyboard unacquired";
+const char* const RESUMED = "keyboard acquired";
+
+using Clock = std::chrono::steady_clock;
+
+double SecondsSince(Clock::time_point _start) { return std::chrono::duration<double>(Clock::now() - _start).count(); }
+
+// Asks _ready every 50 ms until it answers true or _seconds have passed; answers its last answer.
+bool WaitFor(const std::function<bool()>& _ready, double _seconds)
+{
+    const Clock::time_point start = Clock::now();
+    for (;;) {
+        if (_ready())
+            return true;
+        if (SecondsSince(start) > _seconds)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+}
+
+bool OnPath(const std::string& _name)
+{
+    const char* path = getenv("PATH");
+    std::istringstream folders(path != nullptr ? path : "");
+    for (std::string folder; std::getline(folders, folder, ':');)
+        if (!folder.empty() && access((folder + "/" + _name).c_str(), X_OK) == 0)
+            return true;
+    return false;
+}
+
+// The processor time a process has used, in seconds; -1 once it is gone.
+double ProcessorSeconds(pid_t _pid)
+{
+    std::ifstream file("/proc/" + std::to_string(_pid) + "/stat");
+    std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    const size_t name = text.rfind(')');
+    if (name == std::string::npos)
+        return -1.0;
+    std::istringstream fields(text.substr(name + 2));
+    std::string field;
+    unsigned long long user = 0, system = 0;
+    for (int i = 3; i <= 15 && fields >> field; ++i) {  // field 3 is the state
+        if (i == 14)
+            user = std::stoull(field);
+        if (i == 15)
+            system = std::stoull(field);
+    }
+    return (double)(user + system) / (double)sysconf(_SC_CLK_TCK);
+}
+
+// The processes whose parent is _parent.
+std::vector<pid_t> ChildrenOf(pid_t _parent)
+{
+    std::vector<pid_t> children;
+    DIR* proc = opendir("/proc");
+    if (proc == nullptr)
+        return children;
+    while (const dirent* entry = readdir(proc)) {
+        const pid_t pid = (pid_t)atoi(entry->d_name);
+        if (pid <= 0)
+            continue;
+        std::ifstream file(std::string("/proc/") + entry->d_name + "/stat");
+        std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+        const size_t name = text.rfind(')');
+        if (name == std::string::npos)
+            continue;
+        std::istringstream fields(text.substr(name + 2));
+        std::string state;
+        long parent = 0;
+        if (fields >> state >> parent && parent == _parent)
+            children.push_back(pid);
+    }
+    closedir(proc);
+    return children;
+}
+
+// How many lines of the file are exactly _line.
+int LinesOf(const std::string& _path, const std::string& _line)
+{
+    std::ifstream file(_path);
+    int count = 0;
+    for (std::string each; std::getline(file, each);)
+        count += each == _line ? 1 : 0;
+    return count;
+}
+
+// The value of a results file's line, as "NUM POLYS  : 551456" gives it; -1 when it is missing.
+long long ResultsFigure(const std::string& _results, const std::string& _name)
+{
+    const size_t at = _results.find(_name);
+    if (at == std::string::npos)
+        return -1;
+    const size_t colon = _results.find(':', at);
+    return colon == std::string::npos ? -1 : atoll(_results.c_str() + colon + 1);
+}
+
+// The sample data of a scene of _seconds in _dir; its intro pictures are plain magenta, so that
+// the window tells when the menu comes after them.
+void WriteSample(const TST_TempDir& _dir, int _seconds)
+{
+    const std::string generate = std::string("'") + QV_DATAGEN + "' '" + _dir.Path() + "' --scene-seconds " +
+                                 std::to_string(_seconds) + " > datagen.txt 2>&1";
+    ASSERT_EQ(0, std::system(generate.c_str())) << _dir.Read("datagen.txt");
+    ASSERT_EQ(0, mkdir((_dir.Path() + "/gfx/picture").c_str(), 0755));
+    ASSERT_EQ(0, mkdir((_dir.Path() + "/gfx/picture/intro").c_str(), 0755));
+    for (const char* name : {"intro_01.tga", "intro_02.tga", "intro_03.tga"})
+        ASSERT_EQ(1u,
+                  TOOL_WriteTGA(_dir.Path() + "/gfx/picture/intro/" + name, TOOL_MakeTGA(640, 480, 24, 0x00FF00FFu)));
+}
+
+#ifdef QV_X11
+
+int IgnoreErrors(Display*, XErrorEvent*) { return 0; }
+
+class ProgramX11Test : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        if (!OnPath("Xvfb"))
+            GTEST_SKIP() << "no Xvfb on the PATH: tools/setup.sh installs it (package xvfb)";
+        StartServer();
+    }
+
+    void TearDown() override
+    {
+        if (m_program > 0) {
+            kill(m_program, SIGKILL);
+            waitpid(m_program, nullptr, 0);
+        }
+        if (m_display != nullptr)
+            XCloseDisplay(m_display);
+        if (m_server > 0) {
+            kill(m_server, SIGTERM);
+            waitpid(m_server, nullptr, 0);
+        }
+    }
+
+    // Xvfb on a display number it finds free, which it writes to the pipe once it is ready.
+    void StartServer()
+    {
+        int ready[2];
+        ASSERT_EQ(0, pipe(ready));
+        const std::string fd = std::to_string(ready[1]);
+        const char* const argv[] = {"Xvfb",    "-displayfd", fd.c_str(),    "-nolisten", "tcp",
+                                    "-screen", "0",          "1024x768x24", nullptr};
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addclose(&actions, ready[0]);
+        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+        const int spawned = posix_spawnp(&m_server, "Xvfb", &actions, nullptr, const_cast<char* const*>(argv), environ);
+        posix_spawn_file_actions_destroy(&actions);
+        close(ready[1]);
+        ASSERT_EQ(0, spawned) << strerror(spawned);
+        std::string number;
+        pollfd wait = {ready[0], POLLIN, 0};
+        char each = 0;
+        while (poll(&wait, 1, 60000) == 1 && read(ready[0], &each, 1) == 1 && each != '\n')
+            number += each;
+        close(ready[0]);
+        ASSERT_FALSE(number.empty()) << "Xvfb did not start";
+        m_name = ":" + number;
+        m_display = XOpenDisplay(m_name.c_str());
+        ASSERT_NE(nullptr, m_display) << m_name;
+        XSetErrorHandler(IgnoreErrors);  // a window may go while the test asks about it
+    }
+
+    // The program in _dir, on this server, without a key script; SIGINT and SIGTERM have their
+    // default actions whatever the test inherited.
+    void StartProgram(const TST_TempDir& _dir, const char* _arguments)
+    {
+        std::vector<std::string> variables;
+        for (char** each = environ; *each != nullptr; ++each) {
+            const std::string variable = *each;
+            const std::string name = variable.substr(0, variable.find('='));
+            if (name != "DISPLAY" && name != "SDL_VIDEODRIVER" && name != "SDL_AUDIODRIVER" && name != "QV_KEY_SCRIPT")
+                variables.push_back(variable);
+        }
+        variables.push_back("DISPLAY=" + m_name);
+        variables.push_back("SDL_VIDEODRIVER=x11");
+        variables.push_back("SDL_AUDIODRIVER=dummy");
+        std::vector<char*> env;
+        for (std::string& each : variables)
+            env.push_back(each.data());
+        env.push_back(nullptr);
+        const char* const argv[] = {QV_PROGRAM, _arguments, nullptr};
+
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addchdir_np(&actions, _dir.Path().c_str());
+        posix_spawn_file_actions_addopen(&actions, 1, (_dir.Path() + "/stdout.txt").c_str(),
+                                         O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        posix_spawn_file_actions_addopen(&actions, 2, (_dir.Path() + "/stderr.txt").c_str(),
+                                         O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        posix_spawnattr_t attributes;
+        posix_spawnattr_init(&attributes);
+        sigset_t defaults;
+        sigemptyset(&defaults);
+        sigaddset(&defaults, SIGINT);
+        sigaddset(&defaults, SIGTERM);
+        posix_spawnattr_setsigdefault(&attributes, &defaults);
+        sigset_t none;
+        sigemptyset(&none);
+        posix_spawnattr_setsigmask(&attributes, &none);
+        posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+        const int spawned =
+            posix_spawn(&m_program, QV_PROGRAM, &actions, &attributes, const_cast<char* const*>(argv), env.data());
+        posix_spawnattr_destroy(&attributes);
+        posix_spawn_file_actions_destroy(&actions);
+        ASSERT_EQ(0, spawned) << strerror(spawned);
+    }
+
+    // The exit status of the program once it has ended by itself within _seconds; -1 when it did
+    // not (it is then ended).
+    int ProgramStatus(double _seconds)
+    {
+        int status = 0;
+        const bool ended = WaitFor([&] { return waitpid(m_program, &status, WNOHANG) == m_program; }, _seconds);
+        if (!ended) {
+            kill(m_program, SIGKILL);
+            waitpid(m_program, nullptr, 0);
+        }
+        m_program = 0;
+        return ended && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+
+    std::vector<Window> TopWindows()
+    {
+        Window root = 0, parent = 0;
+        Window* children = nullptr;
+        unsigned int count = 0;
+        std::vector<Window> windows;
+        if (XQueryTree(m_display, DefaultRootWindow(m_display), &root, &parent, &children, &count) != 0) {
+            windows.assign(children, children + count);
+            XFree(children);
+        }
+        return windows;
+    }
+
+    bool Viewable(Window _window)
+    {
+        XWindowAttributes attributes;
+        return XGetWindowAttributes(m_display, _window, &attributes) != 0 && attributes.map_state == IsViewable;
+    }
+
+    // The program's window, shown (SDL names its process on it); 0 when it never comes.
+    Window ProgramWindow()
+    {
+        const Atom pidAtom = XInternAtom(m_display, "_NET_WM_PID", False);
+        Window found = 0;
+        WaitFor(
+            [&] {
+                for (Window each : TopWindows()) {
+                    Atom type = 0;
+                    int format = 0;
+                    unsigned long items = 0, after = 0;
+                    unsigned char* value = nullptr;
+                    if (XGetWindowProperty(m_display, each, pidAtom, 0, 1, False, XA_CARDINAL, &type, &format, &items,
+                                           &after, &value) == Success &&
+                        value != nullptr) {
+                        const long pid = items == 1 ? *reinterpret_cast<long*>(value) : 0;
+                        XFree(value);
+                        if (pid == m_program && Viewable(each))
+                            found = each;
+                    }
+                }
+                return found != 0;
+            },
+            HANG);
+        return found;
+    }
+
+    // A shown top-level window named _name; 0 when there is none.
+    Window NamedWindow(const std::string& _name)
+    {
+        for (Window each : TopWindows()) {
+            XTextProperty name = {};
+            const bool same = XGetWMName(m_display, each, &name) != 0 && name.value != nullptr &&
+                              std::string(reinterpret_cast<const char*>(name.value), name.nitems) == _name;
+            if (name.value != nullptr)
+                XFree(name.value);
+            if (same && Viewable(each))
+                return each;
+        }
+        return 0;
+    }
+
+    // The colour at the middle of the program's 640x480 picture.
+    unsigned long MiddlePixel(Window _window)
+    {
+        XImage* image = XGetImage(m_display, _window, 320, 240, 1, 1, AllPlanes, ZPixmap);
+        if (image == nullptr)
+            return 0;
+        const unsigned long pixel = XGetPixel(image, 0, 0);
+        XDestroyImage(image);
+        return pixel;
+    }
+
+    bool ShowsTheIntro(Window _window)
+    {
+        const unsigned long pixel = MiddlePixel(_window);
+        return ((pixel >> 16) & 0xFF) > 200 && ((pixel >> 8) & 0xFF) < 60 && (pixel & 0xFF) > 200;
+    }
+
+    // Waits for the menu: the plain intro pictures, then something else.
+    bool WaitForTheMenu(Window _window)
+    {
+        return WaitFor([&] { return ShowsTheIntro(_window); }, HANG) &&
+               WaitFor([&] { return !ShowsTheIntro(_window); }, HANG);
+    }
+
+    // Whether the log has more lines _line than _before within _seconds.
+    static bool LogsMore(const std::string& _log, const char* _line, int _before, double _seconds)
+    {
+        return WaitFor([&] { return LinesOf(_log, _line) > _before; }, _seconds);
+    }
+
+    // Another client takes the focus, and the program pauses.
+    void Pause(const std::string& _log)
+    {
+        const int pauses = LinesOf(_log, PAUSED);
+        ASSERT_NO_FATAL_FAILURE(TakeTheFocus());
+        ASSERT_TRUE(LogsMore(_log, PAUSED, pauses, HANG)) << "no pause";
+    }
+
+    // While another client has the focus, the program waits for events: over two seconds, it
+    // uses well under a tenth of a second of processor time a second.
+    void ExpectNextToNoProcessorTime()
+    {
+        const double before = ProcessorSeconds(m_program);
+        const Clock::time_point start = Clock::now();
+        std::this_thread::sleep_for(std::chrono::seconds(2));
+        const double used = ProcessorSeconds(m_program) - before;
+        const double seconds = SecondsSince(start);
+        EXPECT_LT(used, 0.1 * seconds) << "processor seconds while another client had the focus";
+        RecordProperty("ProcessorSecondsASecondAway", std::to_string(used / seconds));
+    }
+
+    // The signal ends the program in the background: it resumes its devices for phase 3 at once,
+    // and exits with 0.
+    void EndsWithZeroBy(int _signal, const TST_TempDir& _dir)
+    {
+        const std::string log = _dir.Path() + "/log.txt";
+        const int resumes = LinesOf(log, RESUMED);
+        ASSERT_EQ(0, kill(m_program, _signal));
+        const Clock::time_point sent = Clock::now();
+        EXPECT_TRUE(LogsMore(log, RESUMED, resumes, SIGNAL_SEEN))
+            << (_signal == SIGINT ? "SIGINT" : "SIGTERM") << " not seen while another client had the focus";
+        RecordProperty("SecondsToSeeTheSignal", std::to_string(SecondsSince(sent)));
+        EXPECT_EQ(0, ProgramStatus(EXIT)) << _dir.Read("stderr.txt");
+        RecordProperty("SecondsToTheExit", std::to_string(SecondsSince(sent)));
+    }
+
+    // Another client's window takes the focus, as a click on another program would.
+    void TakeTheFocus()
+    {
+        if (m_other == 0) {
+            m_other = XCreateSimpleWindow(m_display, DefaultRootWindow(m_display), 700, 10, 100, 100, 0, 0, 0);
+            XMapWindow(m_display, m_other);
+            XSync(m_display, False);
+            ASSERT_TRUE(WaitFor([&] { return Viewable(m_other); }, HANG));
+        }
+        XSetInputFocus(m_display, m_other, RevertToPointerRoot, CurrentTime);
+        XSync(m_display, False);
+    }
+
+    void GiveTheFocus(Window _window)
+    {
+        XSetInputFocus(m_display, _window, RevertToPointerRoot, CurrentTime);
+        XSync(m_display, False);
+    }
+
+    void PressReturn(Window _window)
+    {
+        XKeyEvent key = {};
+        key.display = m_display;
+        key.window = _window;
+        key.root = DefaultRootWindow(m_display);
+        key.time = CurrentTime;
+        key.same_screen = True;
+        key.keycode = XKeysymToKeycode(m_display, XK_Return);
+        for (const int type : {KeyPress, KeyRelease}) {
+            key.type = type;
+            XEvent event = {};
+            event.xkey = key;
+            XSendEvent(m_display, _window, True, type == KeyPress ? KeyPressMask : KeyReleaseMask, &event);
+        }
+        XSync(m_display, False);
+    }
+
+    pid_t m_server = 0;
+    pid_t m_program = 0;
+    std::string m_name;
+    Display* m_display = nullptr;
+    Window m_other = 0;
+};
+
+// The focus goes to another client in the menu for two seconds and comes back, and Return starts
+// a run at once: the run of the three-second scene draws it (a run started within a second after
+// the focus came back drew nothing; the test shows that only where the run's loading reaches its
+// first picture within that second, as it does without the sanitizers). Then, on the results
+// page, the focus goes away again: the program waits without using the processor, and SIGTERM
+// ends it with 0 and leaves the results file.
+TEST_F(ProgramX11Test, ARunJustAfterTheFocusCameBackDrawsThenSigtermEndsTheMenuInTheBackground)
+{
+    TST_TempDir dir;
+    ASSERT_NO_FATAL_FAILURE(WriteSample(dir, 3));
+    const std::string log = dir.Path() + "/log.txt";
+    ASSERT_NO_FATAL_FAILURE(StartProgram(dir, "-window"));
+    const Window window = ProgramWindow();
+    ASSERT_NE(0u, window) << dir.Read("stderr.txt");
+    ASSERT_TRUE(WaitForTheMenu(window)) << dir.Read("stderr.txt");
+
+    ASSERT_NO_FATAL_FAILURE(Pause(log)) << dir.Read("stderr.txt");
+    std::this_thread::sleep_for(std::chrono::seconds(2));
+    // The key follows the focus: the program takes it right after its resume.
+    GiveTheFocus(window);
+    PressReturn(window);
+    ASSERT_TRUE(WaitFor([&] { return dir.Read("quorvex.txt").find("AVG FPS") != std::string::npos; }, HANG))
+        << dir.Read("stderr.txt");
+
+    ASSERT_NO_FATAL_FAILURE(Pause(log)) << dir.Read("stderr.txt");
+    const std::string results = dir.Read("quorvex.txt");  // whole: the menu shows its page
+    EXPECT_GT(ResultsFigure(results, "NUM POLYS"), 0) << results;
+    EXPECT_EQ(std::string::npos, results.find("WARNING")) << results;
+    ExpectNextToNoProcessorTime();
+    ASSERT_NO_FATAL_FAILURE(EndsWithZeroBy(SIGTERM, dir));
+    EXPECT_EQ(results, dir.Read("quorvex.txt"));
+}
+
+// A run whose window lost the focus stands still; SIGINT ends it, without results: the previous
+// results file stays, and the exit status is 0.
+TEST_F(ProgramX11Test, SigintEndsARunInTheBackgroundWithoutItsResults)
+{
+    TST_TempDir dir;
+    ASSERT_NO_FATAL_FAILURE(WriteSample(dir, 20));
+    const std::string previous = "the previous run's results\n";
+    dir.Write("quorvex.txt", previous);
+    const std::string log = dir.Path() + "/log.txt";
+    ASSERT_NO_FATAL_FAILURE(StartProgram(dir, "-window"));
+    const Window window = ProgramWindow();
+    ASSERT_NE(0u, window) << dir.Read("stderr.txt");
+    ASSERT_TRUE(WaitForTheMenu(window)) << dir.Read("stderr.txt");
+    PressReturn(window);
+    // The run has begun once it logs where its camera is.
+    ASSERT_TRUE(WaitFor([&] { return dir.Read("log.txt").find("[LOG] camera:") != std::string::npos; }, HANG))
+        << dir.Read("stderr.txt");
+    ASSERT_NO_FATAL_FAILURE(Pause(log)) << dir.Read("stderr.txt");
+    ExpectNextToNoProcessorTime();
+    ASSERT_NO_FATAL_FAILURE(EndsWithZeroBy(SIGINT, dir));
+    EXPECT_EQ(previous, dir.Read("quorvex.txt"));
+}
+
+// The fatal error's box shows in a process of its own, which waits for its OK; SIGTERM ends it
+// as the OK would: the box goes, and the program ends with 1.
+TEST_F(ProgramX11Test, SigtermEndsTheFatalErrorsBoxWithStatusOne)
+{
+    TST_TempDir dir;  // no configuration: phase 0 stops with a fatal error
+    ASSERT_NO_FATAL_FAILURE(StartProgram(dir, "-window"));
+    const std::string caption = "Brisel_Renderer::ReadDisplayConfig() file not found";
+    Window box = 0;
+    ASSERT_TRUE(WaitFor([&] { return (box = NamedWindow(caption)) != 0; }, HANG))
+        << "no box: an X server without fonts cannot show it\n"
+        << dir.Read("stderr.txt");
+    const std::vector<pid_t> boxes = ChildrenOf(m_program);
+    ASSERT_EQ(1u, boxes.size()) << "the box's process";
+
+    ASSERT_EQ(0, kill(m_program, SIGTERM));
+    const Clock::time_point sent = Clock::now();
+    EXPECT_TRUE(WaitFor([&] { return NamedWindow(caption) == 0; }, SIGNAL_SEEN)) << "the box is still up";
+    RecordProperty("SecondsToEndTheBox", std::to_string(SecondsSince(sent)));
+    EXPECT_EQ(1, ProgramStatus(EXIT)) << dir.Read("stderr.txt");
+    RecordProperty("SecondsToTheExit", std::to_string(SecondsSince(sent)));
+    const bool boxLeft = kill(boxes[0], 0) == 0;
+    if (boxLeft)
+        kill(boxes[0], SIGKILL);
+    EXPECT_FALSE(boxLeft) << "the box's process is still there";
+    EXPECT_EQ(0u, dir.Read("stderr.txt").find(caption + ": ini\\display.des\n")) << dir.Read("stderr.txt");
+}
+
+#else
+
+TEST(ProgramX11Test, NeedsTheX11ClientLibrary)
+{
+    GTEST_SKIP() << "built without the X11 client library (libx11-dev): tools/setup.sh installs it";
+}
+
+#endif
+
+}  // namespace

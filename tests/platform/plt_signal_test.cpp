@@ -1,0 +1,118 @@
+// SIGINT and SIGTERM: which handlers are installed, and the end of a message box's process.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <ctime>
+
+#include "plt_signal_local.h"
+
+namespace
+{
+
+class SignalTest : public testing::Test
+{
+protected:
+    void TearDown() override
+    {
+        PLT_SignalBoxEnd();
+        PLT_SignalsRestore();
+        signal(SIGINT, SIG_DFL);
+    }
+
+    static void (*HandlerOf(int _signal))(int)
+    {
+        struct sigaction current;
+        sigaction(_signal, nullptr, &current);
+        return current.sa_handler;
+    }
+};
+
+// The status of _child once it has ended; SIGKILL ends it and 0 is answered when it has not
+// ended by itself within ten seconds (a bound that only a box left standing reaches).
+int WaitForChild(pid_t _child)
+{
+    for (int i = 0; i < 1000; ++i) {
+        int status = 0;
+        if (waitpid(_child, &status, WNOHANG) == _child)
+            return status;
+        const timespec tenth = {0, 10000000};
+        nanosleep(&tenth, nullptr);
+    }
+    kill(_child, SIGKILL);
+    waitpid(_child, nullptr, 0);
+    return 0;
+}
+
+// A signal that comes while a box's process is up ends that process; one that came between the
+// start of the box and the fork ends the process as it starts; after a signal no box is begun.
+TEST_F(SignalTest, ASignalEndsTheBoxProcessWheneverItComes)
+{
+    for (const bool beforeTheFork : {false, true}) {
+        SCOPED_TRACE(beforeTheFork ? "the signal before the fork" : "the signal while the box is up");
+        PLT_SignalsInstall();
+        ASSERT_EQ(1u, PLT_SignalBoxBegin());
+        if (beforeTheFork)
+            raise(SIGTERM);
+        int ready[2];
+        ASSERT_EQ(0, pipe(ready));
+        const pid_t box = fork();
+        ASSERT_NE(-1, box);
+        if (box == 0) {
+            // The box: it shows until it is ended.
+            const char up = 1;
+            if (write(ready[1], &up, 1) != 1)
+                _exit(2);
+            for (;;)
+                pause();
+        }
+        close(ready[1]);
+        if (!beforeTheFork) {
+            char up = 0;
+            ASSERT_EQ(1, read(ready[0], &up, 1));
+            raise(SIGTERM);
+        }
+        close(ready[0]);
+        const int status = WaitForChild(box);
+        PLT_SignalBoxEnd();
+        if (beforeTheFork) {
+            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
+        } else {
+            EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
+        }
+        EXPECT_EQ(1u, PLT_SignalTake());
+        EXPECT_EQ(0u, PLT_SignalTake());  // one end is reported once
+        EXPECT_EQ(0u, PLT_SignalBoxBegin()) << "a box after the signal";
+        PLT_SignalBoxEnd();
+        PLT_SignalsRestore();
+    }
+}
+
+// A background job that a non-interactive shell starts ignores SIGINT: it stays ignored, and
+// SIGTERM still ends the program. Shutting down puts back what was there.
+TEST_F(SignalTest, AnIgnoredSigintStaysIgnoredAndRestoringPutsBackTheDefaults)
+{
+    signal(SIGINT, SIG_IGN);
+    PLT_SignalsInstall();
+    EXPECT_EQ(SIG_IGN, HandlerOf(SIGINT));
+    EXPECT_NE(SIG_DFL, HandlerOf(SIGTERM));
+    raise(SIGINT);
+    EXPECT_EQ(0u, PLT_SignalTake());
+    raise(SIGTERM);
+    EXPECT_EQ(1u, PLT_SignalTake());
+    PLT_SignalsRestore();
+    EXPECT_EQ(SIG_IGN, HandlerOf(SIGINT));
+    EXPECT_EQ(SIG_DFL, HandlerOf(SIGTERM));
+
+    // A new start forgets the signal taken before; SIGINT with its default action is taken too.
+    signal(SIGINT, SIG_DFL);
+    PLT_SignalsInstall();
+    EXPECT_EQ(0u, PLT_SignalTake());
+    raise(SIGINT);
+    EXPECT_EQ(1u, PLT_SignalTake());
+    PLT_SignalsRestore();
+    EXPECT_EQ(SIG_DFL, HandlerOf(SIGINT));
+}
+
+}  // namespace
