@@ -9,6 +9,9 @@
 
 #include "mem_activity.h"
 #include "mem_alloc.h"
+#include "mos_map.h"
+#include "mos_string.h"
+#include "os_nameset.h"
 #include "test_dir.h"
 #include "tst_runout.h"
 
@@ -309,6 +312,65 @@ TEST(MemActivityTest, ABlockRefusedForGoodIsNamedAheadOfItsFatalError)
     void* had = MEM_Alloc(REFUSED);
     EXPECT_NE(nullptr, had);
     MEM_Free(had);
+}
+
+// Every block that the base's own containers cannot have is refused as one: the C heap refusing
+// a name set's array, and a string or a map beyond what the allocator's 32-bit sizes can hold,
+// which is refused before anything is asked. Each is named with its bytes ahead of the
+// container's own fatal error.
+TEST(MemActivityTest, TheContainersRefuseABlockAsTheAllocatorDoes)
+{
+    const struct
+    {
+        const char* what;
+        std::function<void()> make;
+        u64 bytes;
+        const char* caption;
+        const char* message;
+    } rows[] = {
+        // 512 names take a 4096-byte array, above the C heap's limit here.
+        {"a name set's array",
+         [] {
+             OS_NameSet names;
+             for (int i = 0; i < 600; ++i)
+                 names.Add(("name" + std::to_string(i)).c_str(), "TST_Names()");
+         },
+         4096, "TST_Names()", "out of memory"},
+        {"a string beyond 2^31 characters",
+         [] {
+             MOS_String text("x");
+             text.Replace(1, 0, "y", 0x80000000u);
+         },
+         // 2^31 + 1 characters and their terminator after the header.
+         0x80000002u + sizeof(MOS_StringRep), "MOS_String::Replace()", "out of memory"},
+        {"the string's capacity beyond 2^31 characters", [] { MOS_String::CapacityFor(0x80000000u); },
+         0x80000001u + sizeof(MOS_StringRep), "MOS_String::AllocRep()", "out of memory"},
+        {"a map's rows beyond 2^32 bytes",
+         [] {
+             MOS_Map<u8> map;
+             map.Reconstruct(1, 1 << 30);
+         },
+         (u64)8 << 30, "couldn't allocate dataline field (out of memory).", "void MOS_Map<T>::Reconstruct()"},
+        {"a map beyond 2^31 cells",
+         [] {
+             MOS_Map<u16> map;
+             map.Reconstruct(65536, 65536);
+         },
+         (u64)65536 * 65536 * 2, "couldn't allocate data field (out of memory).", "void MOS_Map<T>::Reconstruct()"},
+    };
+    MEM_RefuseHeapAbove(4000);
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        TST_TempDir dir;
+        testing::internal::CaptureStderr();
+        TST_Fatal fatal;
+        ReadingSized({})([&] { fatal = TST_FatalOf(row.make); });
+        EXPECT_EQ("a block of " + std::to_string(row.bytes) + " bytes was refused while reading \"ini\\terrain.des\"\n",
+                  testing::internal::GetCapturedStderr());
+        EXPECT_EQ(row.caption, fatal.caption);
+        EXPECT_EQ(row.message, fatal.message);
+    }
+    MEM_RefuseHeapAbove(0);
 }
 
 // Deeper than the table, activities are not recorded and the innermost recorded one is named;
