@@ -21,6 +21,12 @@ struct MEM_ActivityEntry
 MEM_ActivityEntry s_entries[MEM_ACTIVITY_DEPTH];
 u32 s_depth = 0;
 u32 s_serial = 0;
+// A line said for a block that could not be had, to stand for the fatal error that follows.
+u32 s_memoryLineSaid = 0;
+// The last line said ahead of a fatal error, and the activity it came from: a fatal error
+// caught and raised again in other words within the same activity says it once.
+char s_stopLine[MEM_ACTIVITY_LINE_BYTES];
+u32 s_stopSerial = 0;
 
 void DescribeReading(const MEM_ActivityEntry& _entry, u64 _refused, char* _line, u32 _bytes)
 {
@@ -55,6 +61,8 @@ void MEM_Activity::BeginReading(const char* _file) { Begin(nullptr, _file); }
 void MEM_Activity::Begin(MEM_Describe _describe, const void* _subject)
 {
     End();
+    // The program has moved on: a memory line said before no longer stands for what follows.
+    s_memoryLineSaid = 0;
     if (s_depth >= MEM_ACTIVITY_DEPTH)
         return;
     // 0 stays the mark of an activity that is not recorded.
@@ -104,25 +112,49 @@ MEM_SizedBy::~MEM_SizedBy()
     entry->value = m_outerValue;
 }
 
-void MEM_DescribeActivity(char* _line, u32 _bytes, u64 _refused)
+namespace
 {
+// What a description said, for the checks of the line ahead of a fatal error.
+struct MEM_Described
+{
+    u32 serial = 0;              // the activity that gave the line, 0 when none did
+    const char* file = nullptr;  // the file it names when it is a file being read
+    u32 caused = 0;              // a script command's cause follows the file
+};
+
+void DescribeReadingAs(const MEM_ActivityEntry& _entry, MEM_DescribeAs _as, u64 _refused, char* _line, u32 _bytes)
+{
+    if (_as == MEM_DescribeAs::STOP)
+        snprintf(_line, _bytes, "stopped while reading \"%s\"", (const char*)_entry.subject);
+    else
+        DescribeReading(_entry, _refused, _line, _bytes);
+}
+
+// The line of the innermost running activity that has one, asked as _as (LINE or STOP).
+MEM_Described Describe(MEM_DescribeAs _as, u64 _refused, char* _line, u32 _bytes)
+{
+    MEM_Described described;
     if (_bytes == 0)
-        return;
+        return described;
     _line[0] = '\0';
     u32 slot = s_depth;
-    u32 reading = 0;
+    const MEM_ActivityEntry* source = nullptr;
     for (; slot > 0 && _line[0] == '\0'; --slot) {
         const MEM_ActivityEntry& entry = s_entries[slot - 1];
         if (!entry.running)
             continue;
-        reading = entry.describe == nullptr;
-        if (reading)
-            DescribeReading(entry, _refused, _line, _bytes);
+        source = &entry;
+        if (entry.describe == nullptr)
+            DescribeReadingAs(entry, _as, _refused, _line, _bytes);
         else
-            entry.describe(entry.subject, MEM_DescribeAs::LINE, _line, _bytes);
+            entry.describe(entry.subject, _as, _line, _bytes);
     }
-    if (!reading)
-        return;
+    if (_line[0] == '\0')
+        return described;
+    described.serial = source->serial;
+    if (source->describe != nullptr)
+        return described;
+    described.file = (const char*)source->subject;
     // A file read for a script command is the script's doing as much as the file's: the
     // nearest activity outside it that names a cause follows the file's line.
     for (; slot > 0; --slot) {
@@ -135,9 +167,41 @@ void MEM_DescribeActivity(char* _line, u32 _bytes, u64 _refused)
         if (cause[0] != '\0') {
             const u32 used = OS_StrLen(_line);
             snprintf(_line + used, _bytes - used, ", %s", cause);
-            return;
+            described.caused = 1;
+            return described;
         }
     }
+    return described;
+}
+
+// Whether _text holds _file, letters compared without regard to case and either slash
+// separating folders, as a name may be written either way.
+u32 HoldsName(const char* _text, const char* _file)
+{
+    if (_file[0] == '\0')
+        return 0;
+    auto same = [](char _a, char _b) {
+        if (_a == '/')
+            _a = '\\';
+        if (_b == '/')
+            _b = '\\';
+        return OS_ToLower(_a) == OS_ToLower(_b);
+    };
+    for (const char* start = _text; *start != '\0'; ++start) {
+        u32 i = 0;
+        while (_file[i] != '\0' && start[i] != '\0' && same(start[i], _file[i]))
+            ++i;
+        if (_file[i] == '\0')
+            return 1;
+    }
+    return 0;
+}
+
+}  // namespace
+
+void MEM_DescribeActivity(char* _line, u32 _bytes, u64 _refused)
+{
+    Describe(MEM_DescribeAs::LINE, _refused, _line, _bytes);
 }
 
 void MEM_ReportActivity(u64 _refused)
@@ -145,8 +209,36 @@ void MEM_ReportActivity(u64 _refused)
     // Not the shared format buffer: the caller of the allocation may hold a text in it.
     char line[MEM_ACTIVITY_LINE_BYTES];
     MEM_DescribeActivity(line, sizeof(line), _refused);
+    s_memoryLineSaid = 1;
     if (line[0] != '\0')
         OS_LogError(line);
+}
+
+void MEM_ReportOwnLine(const char* _line)
+{
+    s_memoryLineSaid = 1;
+    OS_LogError(_line);
+}
+
+void MEM_ReportStop(const char* _caption, const char* _message)
+{
+    if (s_memoryLineSaid) {
+        s_memoryLineSaid = 0;
+        return;
+    }
+    char line[MEM_ACTIVITY_LINE_BYTES];
+    const MEM_Described described = Describe(MEM_DescribeAs::STOP, 0, line, sizeof(line));
+    if (line[0] == '\0')
+        return;
+    // The texts that name the file already say it all, unless a script command read it.
+    if (described.file != nullptr && !described.caused &&
+        (HoldsName(_caption, described.file) || HoldsName(_message, described.file)))
+        return;
+    if (described.serial == s_stopSerial && OS_StrCmp(line, s_stopLine) == 0)
+        return;
+    s_stopSerial = described.serial;
+    OS_StrCopyBounded(s_stopLine, line, sizeof(s_stopLine));
+    OS_LogError(line);
 }
 
 u32 MEM_GetActivityDepth() { return s_depth; }

@@ -1,11 +1,13 @@
-// What the program is doing while it allocates, so that a block it cannot have can say so.
+// What the program is doing, so that a block it cannot have, or any fatal error, can say so.
 //
 // An activity is begun and ended by its owner: a file being read while its objects are made
 // (named by the file), or an activity that names itself (a script's run: the command it called,
 // or its Lua state's allocation). When a segment pool has no free segment left, or a block that
 // the program cannot go on without is refused (MEM_FatalRefused), the innermost running activity
 // that has something to say puts one line on standard error and in the log, ahead of the fatal
-// error, which stays as it is. Outside every activity nothing is written.
+// error, which stays as it is. Any other fatal error gets the same kind of line from OS_Fatal
+// (MEM_ReportStop: "stopped while reading ..."), except where it would say nothing new. Outside
+// every activity nothing is written.
 //
 // A file's line names a count of the file only while its reader makes what that count sizes
 // (MEM_SizedBy): reading a count claims nothing, so a count read before another one, or blocks
@@ -36,13 +38,15 @@ enum : u32
     MEM_ACTIVITY_LINE_BYTES = 640
 };
 
-// How an activity is asked to describe itself: as the line (the innermost one that has
-// something to say), or as the cause of a file being read inside it, a phrase that follows the
-// file's line after ", " (a script command says where the script called it).
+// How an activity is asked to describe itself: as the line of a block that cannot be had (the
+// innermost one that has something to say), as the cause of a file being read inside it, a
+// phrase that follows the file's line after ", " (a script command says where the script called
+// it), or as the line ahead of any other fatal error (what was running when the program stopped).
 enum class MEM_DescribeAs : u8
 {
     LINE,
-    CAUSE
+    CAUSE,
+    STOP
 };
 
 // Writes what names an activity into _line (terminated, cut to _bytes), or leaves it empty when
@@ -112,8 +116,22 @@ private:
 // reading ..."); the lines an activity writes itself are the same for both.
 void MEM_DescribeActivity(char* _line, u32 _bytes, u64 _refused = 0);
 // Puts that line on standard error and in the log; nothing outside every activity. The pools
-// call it before their "out of segments" fatal error, MEM_FatalRefused before its own.
+// call it before their "out of segments" fatal error, MEM_FatalRefused before its own. The fatal
+// error that follows says no line of its own (MEM_ReportStop).
 void MEM_ReportActivity(u64 _refused = 0);
+// The same for a line that its reader words itself (a block a Lua state was refused, said when
+// its memory error ends the engine's call): a fatal error that follows before any activity
+// begins says no line of its own.
+void MEM_ReportOwnLine(const char* _line);
+// Called by OS_Fatal with its texts: the line of the innermost running activity that has
+// something to say, as for a block, in the words of a stop: "stopped while reading "<file>"" and
+// the script command that read it (", in the script command ..."), or a command's own
+// ("[SCRIPTERROR] stopped at <file>:<line> calling <command>"). Nothing outside every activity,
+// nothing after a memory line said for this fatal error (MEM_ReportActivity, MEM_ReportOwnLine),
+// nothing when the texts already name the file and no script command read it, and nothing when
+// the same line was said for a fatal error before it in the same activity (one caught and raised
+// again in other words). It must not use the shared format buffer.
+void MEM_ReportStop(const char* _caption, const char* _message);
 
 u32 MEM_GetActivityDepth();
 // Drops every activity begun since the depth was taken.

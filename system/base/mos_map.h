@@ -74,9 +74,9 @@ void MOS_Map<T>::Reconstruct(s32 _width, s32 _height)
     // instead of wrapping into a short block.
     const u64 count = (u64)_width * (u64)_height;
     if (count > 0x7FFFFFFFu || count * sizeof(T) > 0xFFFFFFFFu)
-        OS_Fatal(CELLS_FAILED, PLACE);
+        MEM_FatalRefused(count <= ~0ull / sizeof(T) ? count * sizeof(T) : ~0ull, CELLS_FAILED, PLACE);
     if ((u64)_height * sizeof(T*) > 0xFFFFFFFFu)
-        OS_Fatal(ROWS_FAILED, PLACE);
+        MEM_FatalRefused((u64)_height * sizeof(T*), ROWS_FAILED, PLACE);
 
     if ((s32)count != m_count) {
         MEM_Free(m_cells);

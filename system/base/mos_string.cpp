@@ -20,7 +20,7 @@ bool IsEmptyRep(const MOS_StringRep* _rep) { return (const u8*)_rep == s_emptyRe
 u32 MOS_String::CapacityFor(u32 _length)
 {
     if (_length > MOS_STRING_MAX_LENGTH)
-        OS_Fatal("MOS_String::AllocRep()", "out of memory");
+        MEM_FatalRefused((u64)_length + 1 + sizeof(MOS_StringRep), "MOS_String::AllocRep()", "out of memory");
     if (_length < 16)
         return 16;
     u32 capacity = 32;
@@ -147,7 +147,7 @@ void MOS_String::Replace(u32 _position, u32 _count, const char* _chars, u32 _cha
         _count = length - _position;
     const u64 newLength64 = (u64)(length - _count) + _charCount;
     if (newLength64 > MOS_STRING_MAX_LENGTH)
-        OS_Fatal("MOS_String::Replace()", "out of memory");
+        MEM_FatalRefused(newLength64 + 1 + sizeof(MOS_StringRep), "MOS_String::Replace()", "out of memory");
     const u32 newLength = (u32)newLength64;
     const u32 tail = length - _position - _count;
     rep->unshareable = 0;

@@ -1,7 +1,9 @@
 // The one way to stop on an error, the one log, and the shared format buffer.
 //
 // OS_Fatal keeps both texts (caption: where, as "Class::Method()"; message: what, lower
-// case, no full stop), logs "[TERMINATION] caption message", breaks into a debugger with
+// case, no full stop), first says what was being read or run when that adds to the texts (one
+// line on standard error and in the log, mem_activity.h), logs "[TERMINATION] caption
+// message", breaks into a debugger with
 // "-debugger" and throws OS_FatalError. The main loop catches it, runs the emergency
 // clean-up once, shows the box and ends the process with a non-zero exit code.
 // Nothing may swallow OS_FatalError: no catch (...) without rethrow. Never call OS_Fatal

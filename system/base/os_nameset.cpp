@@ -19,9 +19,10 @@ u32 OS_NameSet::Add(const char* _name, const char* _caller)
             return 0;
     if (m_count == m_capacity) {
         const u32 capacity = m_capacity == 0 ? 16 : m_capacity * 2;
-        char** grown = (char**)MEM_Realloc(m_names, capacity * (u32)sizeof(char*));
+        const u64 bytes = (u64)capacity * sizeof(char*);
+        char** grown = bytes <= 0xFFFFFFFFu ? (char**)MEM_Realloc(m_names, (u32)bytes) : nullptr;
         if (grown == nullptr)
-            OS_Fatal(_caller, "out of memory");
+            MEM_FatalRefused(bytes, _caller, "out of memory");
         m_names = grown;
         m_capacity = capacity;
     }

@@ -71,7 +71,7 @@ private:
         while (capacity < (u64)m_count + 1)
             capacity <<= 1;
         if (capacity * sizeof(T) > 0xFFFFFFFFu)
-            OS_Fatal("RPL_Array::Append()", "out of memory");
+            MEM_FatalRefused(capacity * sizeof(T), "RPL_Array::Append()", "out of memory");
         T* items = (T*)MEM_AllocOrDie((u32)(capacity * sizeof(T)), "RPL_Array::Append()");
         if (m_count > 0)
             std::memcpy(items, m_items, m_count * sizeof(T));

@@ -2,6 +2,7 @@
 
 #include <new>
 
+#include "mem_alloc.h"
 #include "os_fatal.h"
 #include "rpl_trackcontext.h"
 
@@ -38,7 +39,8 @@ s32 RPL_ReplicationHost::AddLoadRecord(u32 _classIndex, const char* _fileName, c
         while (capacity < (u64)m_count + 1)
             capacity <<= 1;
         if (capacity > 0x7FFFFFFFu / sizeof(RPL_LoadRecord))
-            OS_Fatal("RPL_ReplicationHost::AddLoadRecord()", "out of memory");
+            MEM_FatalRefused(capacity * sizeof(RPL_LoadRecord), "RPL_ReplicationHost::AddLoadRecord()",
+                             "out of memory");
         RPL_LoadRecord* records = (RPL_LoadRecord*)MEM_AllocOrDie((u32)(capacity * sizeof(RPL_LoadRecord)),
                                                                   "RPL_ReplicationHost::AddLoadRecord()");
         for (u32 i = 0; i < m_count; ++i) {

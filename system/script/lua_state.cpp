@@ -83,8 +83,9 @@ void DescribeStateMemory(const void* _record, char* _line, u32 _bytes)
              position, (unsigned long long)record->bytes);
 }
 
-// What names a script command that runs out of memory: the script's position and the command's
-// name as the script called it; as the line of its own, or as the cause of a file it reads.
+// What names a script command that runs out of memory or stops the program: the script's
+// position and the command's name as the script called it; as the line of its own, or as the
+// cause of a file it reads.
 void DescribeCommand(lua_State* _state, MEM_DescribeAs _as, char* _line, u32 _bytes)
 {
     char position[LUA_IDSIZE + 16];
@@ -94,23 +95,26 @@ void DescribeCommand(lua_State* _state, MEM_DescribeAs _as, char* _line, u32 _by
     if (lua_getstack(_state, 0, &debug) && lua_getinfo(_state, "n", &debug))
         name = debug.name;
     const char* at = position[0] != '\0' ? " at " : "";
+    const char* command = name != nullptr ? name : "a C function";
     if (_as == MEM_DescribeAs::CAUSE)
         snprintf(_line, _bytes, "in %s%s%s%s", name != nullptr ? "the script command " : "a script command",
                  name != nullptr ? name : "", at, position);
+    else if (_as == MEM_DescribeAs::STOP)
+        snprintf(_line, _bytes, "[SCRIPTERROR] stopped%s%s calling %s", at, position, command);
     else
-        snprintf(_line, _bytes, "[SCRIPTERROR] a script ran out of memory%s%s calling %s", at, position,
-                 name != nullptr ? name : "a C function");
+        snprintf(_line, _bytes, "[SCRIPTERROR] a script ran out of memory%s%s calling %s", at, position, command);
 }
 
-// The activity of a protected run, named by what runs in it when a pool runs out: the state's
-// allocator, else the script command innermost, else nothing (the engine's own work in the run,
-// named by whatever runs outside it). One activity per run, not per command or allocation: the
-// guard and the allocator only mark where they are, which the per-frame path hardly feels. A
-// file that a command reads names the command as its cause.
+// The activity of a protected run, named by what runs in it: for a pool that runs out, the
+// state's allocator, else the script command innermost; for any other fatal error, the command;
+// else nothing (the engine's own work in the run, named by whatever runs outside it). One
+// activity per run, not per command or allocation: the guard and the allocator only mark where
+// they are, which the per-frame path hardly feels. A file that a command reads names the command
+// as its cause.
 void DescribeRun(const void*, MEM_DescribeAs _as, char* _line, u32 _bytes)
 {
     _line[0] = '\0';
-    if (s_allocating != nullptr) {
+    if (s_allocating != nullptr && _as != MEM_DescribeAs::STOP) {
         if (_as == MEM_DescribeAs::LINE)
             DescribeStateMemory(s_allocating, _line, _bytes);
     } else if (s_callIsCommand && s_callState != nullptr) {
@@ -135,7 +139,7 @@ void* Refuse(const LUA_AllocRecord* _record, size_t _bytes)
 void SayRefusal(s32 _status)
 {
     if (_status == LUA_ERRMEM && !s_fatalPending && s_refusal[0] != '\0')
-        OS_LogError(s_refusal);
+        MEM_ReportOwnLine(s_refusal);
     s_refusal[0] = '\0';
 }
 

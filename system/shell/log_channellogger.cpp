@@ -37,7 +37,7 @@ void AppendElement(T*& _storage, u32& _count, u32& _capacity, const T& _value)
     while (capacity < needed)
         capacity <<= 1;
     if (capacity * sizeof(T) > 0xFFFFFFFFu)
-        OS_Fatal(WHERE_GROW, "out of memory");
+        MEM_FatalRefused(capacity * sizeof(T), WHERE_GROW, "out of memory");
     T* fresh = (T*)MEM_AllocOrDie((u32)(capacity * sizeof(T)), WHERE_GROW);
     for (u32 i = 0; i < _count; ++i)
         new (&fresh[i]) T(_storage[i]);

@@ -343,34 +343,6 @@ TEST(ProgramTest, AScenarioOutOfMemoryIsNamedWithItsLineBeforeThePoolsFatalError
     EXPECT_EQ(std::string::npos, errors.find(line, 1)) << "once";
 }
 
-// A description that does not parse stops the program with the fatal error that names only the
-// file; standard error must first say which line and what stands there.
-TEST(ProgramTest, ADescriptionThatDoesNotParseNamesItsLineBeforeTheFatalError)
-{
-    TST_TempDir dir;
-    if (!WriteDataAndKeys(dir, std::string(TST_KEYS_INTRO) + TST_KEYS_RUN + TST_KEYS_CONTINUE + TST_KEYS_EXIT))
-        GTEST_SKIP() << "the program waits for keys in its menu: only the key-script build drives it";
-    const std::string name = "vfx/terrain/sample/terrain.des";
-    std::string text = dir.Read(name);
-    const size_t at = text.find("NumOfLines = ");
-    ASSERT_NE(std::string::npos, at) << text;
-    const size_t end = text.find('\n', at);
-    text.replace(at, end - at, "NumOfLines = 1e9");
-    dir.Write(name, text);
-    const size_t line = (size_t)std::count(text.begin(), text.begin() + (std::ptrdiff_t)at, '\n') + 1;
-    const int status = RunProgram("-window", GUARD);
-    unsetenv("QV_KEY_SCRIPT");
-    EXPECT_NE(0, status);
-    EXPECT_NE(137, status) << "the program did not stop by itself";
-    const std::string file = "vfx\\terrain\\sample\\terrain.des";
-    const std::string first =
-        "DES_File::Open() \"" + file + "\" line " + std::to_string(line) + ": parse error at \"1e9\"\n";
-    const std::string errors = dir.Read("stderr.txt");
-    EXPECT_EQ(0u, errors.find(first)) << errors;
-    EXPECT_EQ(first.size(), errors.find("DES_File::Open() root is NULL", first.size())) << errors;
-    EXPECT_NE(std::string::npos, errors.find(file, first.size())) << errors;
-}
-
 // The path of the first file called _name under the data directory, relative to it.
 std::string FindDataFile(const TST_TempDir& _dir, const std::string& _name)
 {
@@ -413,14 +385,43 @@ std::string InTheCommand(const std::string& _command, size_t _line)
     return ", in the script command " + _command + " at " + SCENARIO + ":" + std::to_string(_line);
 }
 
+// A description that does not parse stops the program with the fatal error that names only the
+// file; standard error must first say which line and what stands there, then which script
+// command read the file and on which line of the script.
+TEST(ProgramTest, ADescriptionThatDoesNotParseNamesItsLineBeforeTheFatalError)
+{
+    TST_TempDir dir;
+    if (!WriteDataAndKeys(dir, std::string(TST_KEYS_INTRO) + TST_KEYS_RUN + TST_KEYS_CONTINUE + TST_KEYS_EXIT))
+        GTEST_SKIP() << "the program waits for keys in its menu: only the key-script build drives it";
+    const std::string name = "vfx/terrain/sample/terrain.des";
+    std::string text = dir.Read(name);
+    const size_t at = text.find("NumOfLines = ");
+    ASSERT_NE(std::string::npos, at) << text;
+    const size_t end = text.find('\n', at);
+    text.replace(at, end - at, "NumOfLines = 1e9");
+    dir.Write(name, text);
+    const size_t line = (size_t)std::count(text.begin(), text.begin() + (std::ptrdiff_t)at, '\n') + 1;
+    const int status = RunProgram("-window", GUARD);
+    unsetenv("QV_KEY_SCRIPT");
+    EXPECT_NE(0, status);
+    EXPECT_NE(137, status) << "the program did not stop by itself";
+    const std::string file = "vfx\\terrain\\sample\\terrain.des";
+    const std::string first =
+        "DES_File::Open() \"" + file + "\" line " + std::to_string(line) + ": parse error at \"1e9\"\n";
+    const std::string stopped = "stopped while reading \"" + file + "\"" +
+                                InTheCommand("Terrain_LoadTerrain", ScenarioLineOf(dir, "Terrain_LoadTerrain(")) + "\n";
+    EXPECT_EQ(first + stopped + "DES_File::Open() root is NULL: " + file + "\n", dir.Read("stderr.txt"));
+}
+
 // Counts that the limits admit but the pools cannot serve stop with the pool's fatal error, as
 // they did; standard error first names what the program was doing, the innermost: the terrain's
-// description and the count that made what ran out, the description that a node made by the
-// script was reading (each followed by the script's command that reads it), or the script's line
-// and the command that ran there.
+// description and the count that made what ran out (none for the tile types' own maps, which
+// their height field sizes, however many tile types there are), the description that a node made
+// by the script was reading (each followed by the script's command that reads it), or the
+// script's line and the command that ran there.
 TEST(ProgramTest, APoolThatRunsOutIsNamedBeforeItsFatalError)
 {
-    const std::string terrain = "a pool ran out of memory while reading \"vfx\\terrain\\sample\\terrain.des\", whose ";
+    const std::string terrain = "a pool ran out of memory while reading \"vfx\\terrain\\sample\\terrain.des\"";
     static const char* const LOAD = "Terrain_LoadTerrain(";
     const struct
     {
@@ -435,7 +436,7 @@ TEST(ProgramTest, APoolThatRunsOutIsNamedBeforeItsFatalError)
              return ScenarioLineOf(_dir, LOAD);
          },
          [&](size_t _line) {
-             return terrain + "\"NumOfTriangulationMaps\" is 4096" + InTheCommand("Terrain_LoadTerrain", _line);
+             return terrain + ", whose \"NumOfTriangulationMaps\" is 4096" + InTheCommand("Terrain_LoadTerrain", _line);
          },
          "512"},
         {"the terrain's tile types",
@@ -455,8 +456,7 @@ TEST(ProgramTest, APoolThatRunsOutIsNamedBeforeItsFatalError)
              });
              return ScenarioLineOf(_dir, LOAD);
          },
-         [&](size_t _line) { return terrain + "\"NumOfTiles\" is 2000" + InTheCommand("Terrain_LoadTerrain", _line); },
-         "512"},
+         [&](size_t _line) { return terrain + InTheCommand("Terrain_LoadTerrain", _line); }, "512"},
         {"the scenario's debris",
          [](TST_TempDir& _dir) {
              AppendToScenario(_dir, "Setup.debrisCount = 10000000\n");
@@ -497,6 +497,87 @@ TEST(ProgramTest, APoolThatRunsOutIsNamedBeforeItsFatalError)
         const std::string log = dir.Read("log.txt");
         EXPECT_NE(std::string::npos, log.find(line + "[TERMINATION] SE_AllocateSegment() " + fatal)) << log;
     }
+}
+
+// _file of the data directory with its first _from replaced by _to.
+void ReplaceInFile(const TST_TempDir& _dir, const std::string& _file, const std::string& _from, const std::string& _to)
+{
+    std::string text = _dir.Read(_file);
+    const size_t at = text.find(_from);
+    ASSERT_NE(std::string::npos, at) << _from;
+    text.replace(at, _from.size(), _to);
+    _dir.Write(_file, text);
+}
+
+// A reader's own refusal stops the program with its texts as they were; standard error and the
+// log first name the file it was reading, the script command that read it and the script's line.
+// The sample scene is written once and copied for each row; each run stops in the scene's
+// start-up.
+TEST(ProgramTest, AReadersRefusalIsNamedWithItsFileAndScriptLineBeforeTheFatalError)
+{
+    TST_TempDir scene;
+    if (!WriteDataAndKeys(scene, std::string(TST_KEYS_INTRO) + TST_KEYS_RUN + TST_KEYS_CONTINUE + TST_KEYS_EXIT))
+        GTEST_SKIP() << "the program waits for keys in its menu: only the key-script build drives it";
+    const std::string terrain = "vfx/terrain/sample/terrain.des";
+    const std::string player = "vfx/osd/player/player.osd";
+    const char* const LOAD = "Terrain_LoadTerrain(";
+    const char* const PARSE = "Node_ParseIniFile(Nodes.player1";
+    const char* const GRID = "MRT_Terrain::LoadTerrain()";
+    const struct
+    {
+        const char* what;
+        std::function<void(const TST_TempDir&)> change;
+        std::string file;     // as the line names it
+        const char* command;  // the script's line that calls it, and the command's name
+        std::string caption;
+        std::string message;
+    } rows[] = {
+        {"a grid row too short",
+         [&](const TST_TempDir& _dir) { ReplaceInFile(_dir, terrain, "Line0 = \"0 0\"", "Line0 = \"0\""); }, terrain,
+         LOAD, "no enough number in grid data line.", GRID},
+        {"a grid row too long",
+         [&](const TST_TempDir& _dir) { ReplaceInFile(_dir, terrain, "Line1 = \"0 0\"", "Line1 = \"0 0 0\""); },
+         terrain, LOAD, "grid data linestring not terminated properly (0).", GRID},
+        {"a tile index out of range",
+         [&](const TST_TempDir& _dir) { ReplaceInFile(_dir, terrain, "Line1 = \"0 0\"", "Line1 = \"0 1\""); }, terrain,
+         LOAD, "data in line out of defined tile numbers (0...n-1).", GRID},
+        {"a 16-bit height field",
+         [](const TST_TempDir& _dir) {
+             ASSERT_EQ(1u, TOOL_WriteTGA(_dir.Path() + "/vfx/terrain/sample/height.tga",
+                                         TOOL_MakeTGA(33, 33, 16, TOOL_Color555(128, 128, 128))));
+         },
+         "vfx/terrain/sample/height.tga", LOAD, "GFX_PictureTGA::ReadData_BGRA8888()",
+         "555 to bgra8888 conversion not supported"},
+        // The texts name the file already; the line adds the command and the script's line.
+        {"an unknown class",
+         [&](const TST_TempDir& _dir) {
+             ReplaceInFile(_dir, player, "NameCLA = \"NOD_Cockpit\"", "NameCLA = \"NOD_Nothing\"");
+         },
+         player, PARSE, "NOD_Node::LoadSons()",
+         "unknown class \"NOD_Nothing\" in des file \"vfx\\osd\\player\\player.osd\" for node \"cockpit\""},
+        {"a value out of range",
+         [&](const TST_TempDir& _dir) {
+             ReplaceInFile(_dir, player, "DamagePropagationRatio = 1.0", "DamagePropagationRatio = 1.5");
+         },
+         player, PARSE, "SHL_Shield::Parse", "DamagaPropagationRatio out of range (0..1)"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        TST_TempDir dir;
+        std::filesystem::copy(scene.Path(), dir.Path(), std::filesystem::copy_options::recursive);
+        row.change(dir);
+        const int status = RunProgram("-window", GUARD);
+        EXPECT_EQ(1, status) << dir.Read("stderr.txt");
+        std::string file = row.file;
+        std::replace(file.begin(), file.end(), '/', '\\');
+        const std::string command = std::string(row.command).substr(0, std::string(row.command).find('('));
+        const std::string line =
+            "stopped while reading \"" + file + "\"" + InTheCommand(command, ScenarioLineOf(dir, row.command)) + "\n";
+        EXPECT_EQ(line + row.caption + ": " + row.message + "\n", dir.Read("stderr.txt"));
+        const std::string log = dir.Read("log.txt");
+        EXPECT_NE(std::string::npos, log.find(line + "[TERMINATION] " + row.caption + " " + row.message)) << log;
+    }
+    unsetenv("QV_KEY_SCRIPT");
 }
 
 // The command that runs the program with the C heap refusing every block above _megabytes, in a

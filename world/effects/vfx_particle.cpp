@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "mat_angle.h"
+#include "mem_alloc.h"
 #include "os_fatal.h"
 #include "sim_clock.h"
 
@@ -30,7 +31,7 @@ void* AllocRecords(u32 _count, u32 _size)
 {
     const u64 bytes = (u64)_count * (u64)_size;
     if (bytes > 0xFFFF0000u)
-        OS_Fatal("VFX_ParticleSystem::VFX_ParticleSystem()", "out of memory");
+        MEM_FatalRefused(bytes, "VFX_ParticleSystem::VFX_ParticleSystem()", "out of memory");
     return MEM_AllocOrDie((u32)bytes, "VFX_ParticleSystem::VFX_ParticleSystem()");
 }
 

@@ -5,6 +5,7 @@
 #include <new>
 
 #include "mat_round.h"
+#include "mem_alloc.h"
 #include "os_fatal.h"
 #include "vec_mesh.h"
 
@@ -390,7 +391,7 @@ VFX_TrailSystem::VFX_TrailSystem(s32 _numTrails, s32 _numSamples)
     const u64 sampleBytes = (u64)m_sampleCount * sizeof(VFX_TrailSample);
     const u64 poolBytes = (u64)m_sampleCount * sizeof(VFX_TrailSample*);
     if (sampleBytes > 0xFFFF0000u)
-        OS_Fatal(where, "out of memory");
+        MEM_FatalRefused(sampleBytes, where, "out of memory");
     m_samples = (VFX_TrailSample*)MEM_AllocOrDie((u32)sampleBytes, where);
     m_poolBase = (VFX_TrailSample**)MEM_AllocOrDie((u32)poolBytes, where);
     m_poolEnd = m_poolBase + m_sampleCount;

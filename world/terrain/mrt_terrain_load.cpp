@@ -182,29 +182,29 @@ void MRT_Terrain::LoadTerrain(const char* _path, u64 _budget)
         loadBytes = CheckLoadBytes(&tile, tileCount, extraMaps, &gridSection, &lines, file.GetName(), _budget);
 
         {
-            // The tile types, each with its maps, are what the tile count sizes.
+            // The tile types themselves are what the tile count sizes; their maps are what each
+            // one's height field sizes, made below, outside the scope.
             const DES_SizedBy sized(tile, "NumOfTiles", tileCount);
             tileTypes = new MRT_TileData[tileCount];
             NumOfTiles = tileCount;
-
-            char heightField[HEIGHT_FIELD_BYTES];
-            char texture[TEXTURE_BYTES];
-            for (s32 i = 0; i < NumOfTiles; ++i) {
-                DES_Section tileSection;
-                if (!tile.FindSectionIndexed(&tileSection, "Tile", (u32)i))
-                    OS_Fatal("no tile(x) section in terrain file found", WHERE);
-                s32 type = 0;
-                s32 transition = 0;
-                tileSection.GetString("HeightField", heightField, sizeof(heightField));
-                tileSection.GetS32("Type", &type);
-                tileSection.GetS32("Transition", &transition);
-                tileSection.GetString("Texture", texture, sizeof(texture));
-                tileTypes[i].Generate(texture, heightField, type, transition, Scale, MinimumResolution,
-                                      RestrictedQuadTree, TriangulationMode);
-                // Every cell and the shared index map take tile type 0's size.
-                if (tileTypes[i].GetSize() != tileTypes[0].GetSize())
-                    OS_Fatal("heightfield of tile(x) differs in size from tile 0", WHERE);
-            }
+        }
+        char heightField[HEIGHT_FIELD_BYTES];
+        char texture[TEXTURE_BYTES];
+        for (s32 i = 0; i < NumOfTiles; ++i) {
+            DES_Section tileSection;
+            if (!tile.FindSectionIndexed(&tileSection, "Tile", (u32)i))
+                OS_Fatal("no tile(x) section in terrain file found", WHERE);
+            s32 type = 0;
+            s32 transition = 0;
+            tileSection.GetString("HeightField", heightField, sizeof(heightField));
+            tileSection.GetS32("Type", &type);
+            tileSection.GetS32("Transition", &transition);
+            tileSection.GetString("Texture", texture, sizeof(texture));
+            tileTypes[i].Generate(texture, heightField, type, transition, Scale, MinimumResolution, RestrictedQuadTree,
+                                  TriangulationMode);
+            // Every cell and the shared index map take tile type 0's size.
+            if (tileTypes[i].GetSize() != tileTypes[0].GetSize())
+                OS_Fatal("heightfield of tile(x) differs in size from tile 0", WHERE);
         }
 
         // The pool holds both counts' entries: neither alone sized it.

@@ -57,6 +57,8 @@ bool IsUsableStep(f32 _step, s32 _count) { return _step != 0.0f && std::isfinite
 void REM_FogLayer_Density::LoadDensityFile(const char* _path)
 {
     static const char* const WHERE = "REM_FogLayer_Density::LoadDensityFile()";
+    // Named from the start: the refusals below name no file, a missing one included.
+    const MEM_Reading reading(_path);
     GFX_PictureTGA picture;
     if (!picture.Open(_path, 0))
         OS_Fatal(WHERE, "Density file not found.");

@@ -114,6 +114,9 @@ u32 MTO_Patch::Load(const char* _path)
 
 void MTO_Patch::CreateMeshes(const VEC_Mesh& _source, s32 _maxTriangles)
 {
+    // The cut is what the patch file describes, and its records are checked here: a refusal or a
+    // block that cannot be had names the file as while it was read.
+    const MEM_Reading reading(m_name);
     m_meshCount = 0;
     if (_maxTriangles < 1)
         _maxTriangles = 1;  // the callers pass a positive size; anything else would never end

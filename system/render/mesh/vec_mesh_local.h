@@ -1,6 +1,7 @@
 // The steps VEC_Mesh::Load applies to each part, kept apart so the tests can drive them alone.
 #pragma once
 
+#include "mem_alloc.h"
 #include "os_fatal.h"
 #include "vec_mesh.h"
 
@@ -13,7 +14,7 @@ public:
     {
         const u64 bytes = (_count == 0 ? 1 : _count) * (u64)sizeof(T);
         if (bytes > 0x7FFFFFFFull)
-            OS_Fatal("VEC_Mesh::Load()", "out of memory");
+            MEM_FatalRefused(bytes, "VEC_Mesh::Load()", "out of memory");
         m_data = (T*)MEM_AllocOrDie((u32)bytes, "VEC_Mesh::Load()");
         for (u64 i = 0; i < _count; ++i)
             new (&m_data[i]) T();

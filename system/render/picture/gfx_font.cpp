@@ -109,7 +109,8 @@ s32 GFX_Font::OpenFont(const char* _path)
     tga.RequireData("GFX_Font::OpenFont()", "font");
     GFX_Picture16* picture = new GFX_Picture16(tga.GetWidth(), tga.GetHeight());
     tga.ReadData_ARGB1555(picture->GetPixels(), picture->GetWidth() * 2, 0);
-    tga.Close();
+    // The sheet stays open while its markers are checked: a refusal below is the file's, and
+    // what stops the program then names it.
 
     const u16 startColor = PixelAt(*picture, 0, 0);
     const u16 endColor = PixelAt(*picture, 1, 0);
@@ -155,6 +156,7 @@ s32 GFX_Font::OpenFont(const char* _path)
         }
     }
 
+    tga.Close();
     FontEntry& entry = s_fonts[index];
     ClearEntry(&entry);
     entry.picture = picture;

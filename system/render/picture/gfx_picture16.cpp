@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "mem_alloc.h"
 #include "os_fatal.h"
 
 GFX_Picture16::GFX_Picture16(s32 _width, s32 _height)
@@ -13,7 +14,7 @@ GFX_Picture16::GFX_Picture16(s32 _width, s32 _height)
     u64 bytes = (u64)_width * (u64)_height * 2;
     // A picture of 65535 x 65535 pixels (the largest a TGA header gives) does not fit a block.
     if (bytes > 0xFFFF0000ull)
-        OS_Fatal("GFX_Picture16::GFX_Picture16()", "out of memory");
+        MEM_FatalRefused(bytes, "GFX_Picture16::GFX_Picture16()", "out of memory");
     m_rect.Set(0, 0, _width, _height);
     if (bytes != 0) {
         m_pixels = (u16*)MEM_AllocOrDie((u32)bytes, "GFX_Picture16::GFX_Picture16()");

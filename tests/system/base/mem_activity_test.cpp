@@ -9,6 +9,9 @@
 
 #include "mem_activity.h"
 #include "mem_alloc.h"
+#include "mos_map.h"
+#include "mos_string.h"
+#include "os_nameset.h"
 #include "test_dir.h"
 #include "tst_runout.h"
 
@@ -49,6 +52,8 @@ void DescribeCommand(const void* _subject, MEM_DescribeAs _as, char* _line, u32 
         _line[0] = '\0';
     else if (_as == MEM_DescribeAs::CAUSE)
         snprintf(_line, _bytes, "for the command %s", name);
+    else if (_as == MEM_DescribeAs::STOP)
+        snprintf(_line, _bytes, "a command stopped: %s", name);
     else
         snprintf(_line, _bytes, "a command ran out: %s", name);
 }
@@ -309,6 +314,65 @@ TEST(MemActivityTest, ABlockRefusedForGoodIsNamedAheadOfItsFatalError)
     MEM_Free(had);
 }
 
+// Every block that the base's own containers cannot have is refused as one: the C heap refusing
+// a name set's array, and a string or a map beyond what the allocator's 32-bit sizes can hold,
+// which is refused before anything is asked. Each is named with its bytes ahead of the
+// container's own fatal error.
+TEST(MemActivityTest, TheContainersRefuseABlockAsTheAllocatorDoes)
+{
+    const struct
+    {
+        const char* what;
+        std::function<void()> make;
+        u64 bytes;
+        const char* caption;
+        const char* message;
+    } rows[] = {
+        // 512 names take a 4096-byte array, above the C heap's limit here.
+        {"a name set's array",
+         [] {
+             OS_NameSet names;
+             for (int i = 0; i < 600; ++i)
+                 names.Add(("name" + std::to_string(i)).c_str(), "TST_Names()");
+         },
+         4096, "TST_Names()", "out of memory"},
+        {"a string beyond 2^31 characters",
+         [] {
+             MOS_String text("x");
+             text.Replace(1, 0, "y", 0x80000000u);
+         },
+         // 2^31 + 1 characters and their terminator after the header.
+         0x80000002u + sizeof(MOS_StringRep), "MOS_String::Replace()", "out of memory"},
+        {"the string's capacity beyond 2^31 characters", [] { MOS_String::CapacityFor(0x80000000u); },
+         0x80000001u + sizeof(MOS_StringRep), "MOS_String::AllocRep()", "out of memory"},
+        {"a map's rows beyond 2^32 bytes",
+         [] {
+             MOS_Map<u8> map;
+             map.Reconstruct(1, 1 << 30);
+         },
+         (u64)8 << 30, "couldn't allocate dataline field (out of memory).", "void MOS_Map<T>::Reconstruct()"},
+        {"a map beyond 2^31 cells",
+         [] {
+             MOS_Map<u16> map;
+             map.Reconstruct(65536, 65536);
+         },
+         (u64)65536 * 65536 * 2, "couldn't allocate data field (out of memory).", "void MOS_Map<T>::Reconstruct()"},
+    };
+    MEM_RefuseHeapAbove(4000);
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        TST_TempDir dir;
+        testing::internal::CaptureStderr();
+        TST_Fatal fatal;
+        ReadingSized({})([&] { fatal = TST_FatalOf(row.make); });
+        EXPECT_EQ("a block of " + std::to_string(row.bytes) + " bytes was refused while reading \"ini\\terrain.des\"\n",
+                  testing::internal::GetCapturedStderr());
+        EXPECT_EQ(row.caption, fatal.caption);
+        EXPECT_EQ(row.message, fatal.message);
+    }
+    MEM_RefuseHeapAbove(0);
+}
+
 // Deeper than the table, activities are not recorded and the innermost recorded one is named;
 // below it again, every one is.
 TEST(MemActivityTest, NestingBeyondTheTableNamesTheInnermostRecorded)
@@ -333,4 +397,103 @@ TEST(MemActivityTest, NestingBeyondTheTableNamesTheInnermostRecorded)
         EXPECT_EQ(expected, std::string(line)) << i;
     }
     EXPECT_EQ(depth, MEM_GetActivityDepth());
+}
+
+// Any fatal error that comes while a file is read or a script command runs is preceded by the
+// line of the innermost activity that has something to say, in the words of a stop; its texts
+// stay as they are. Nothing outside every activity, nothing that the texts already say, nothing
+// after a memory line said for the same fatal error, and a fatal error raised again in other
+// words within the same activity says it once.
+TEST(MemActivityTest, AFatalErrorNamesWhatWasBeingReadOrRunAheadOfItsTexts)
+{
+    const char* const STOPPED = "stopped while reading \"ini\\terrain.des\"";
+    const char* const STOPPED_PICTURE = "stopped while reading \"map\\h33.tga\"";
+    auto fatal = [](const char* _caption, const char* _message) {
+        return [_caption, _message] { OS_Fatal(_caption, _message); };
+    };
+    const auto plain = fatal("TST_Reader::Load()", "value out of range");
+    const struct
+    {
+        const char* what;
+        std::function<void(const std::function<void()>&)> within;
+        std::function<void()> stop;  // the fatal error(s), the last one thrown out
+        std::string line;            // what standard error says ahead of the texts; empty: nothing
+    } rows[] = {
+        {"no activity", [](const std::function<void()>& _run) { _run(); }, plain, ""},
+        {"a file", ReadingSized({}), plain, STOPPED},
+        {"a file whose reader makes what a count sizes: the count is no cause of a stop",
+         ReadingSized({{"NumOfTiles", 2000}}), plain, STOPPED},
+        {"a script command", Command("Node_CreateNode"), plain, "a command stopped: Node_CreateNode"},
+        {"a file read by a command, which is its cause", CommandReading(false), plain,
+         std::string(STOPPED_PICTURE) + ", for the command Node_ParseIniFile"},
+        {"the file ended, the command goes on", CommandReading(true), plain, "a command stopped: Node_ParseIniFile"},
+        {"texts that name the file", ReadingSized({}), fatal("DES_File::Open() root is NULL", "ini\\terrain.des"), ""},
+        {"texts that name the file with other separators and letters", ReadingSized({}),
+         fatal("TST_Reader::Load()", "data in file \"INI/Terrain.des\" out of range"), ""},
+        {"texts that name the file a command read: the command is new", CommandReading(false),
+         fatal("GFX_PictureTGA::Open() : only 16, 24 or 32 bit pixel depth is supported", "map\\h33.tga"),
+         std::string(STOPPED_PICTURE) + ", for the command Node_ParseIniFile"},
+        {"texts that name only an outer file",
+         [](const std::function<void()>& _run) {
+             MEM_Reading outer("ini\\terrain.des");
+             MEM_Reading inner("map\\h33.tga");
+             _run();
+         },
+         fatal("TST_Reader::Load()", "in file \"ini\\terrain.des\""), STOPPED_PICTURE},
+        {"a fatal error caught and raised again in other words", ReadingSized({}),
+         [plain] {
+             TST_FatalOf(plain);
+             OS_Fatal("TST_Reader::Open()", "file not found or syntax error");
+         },
+         STOPPED},
+        {"after a block refused for good: its line alone", ReadingSized({}),
+         [] { MEM_FatalRefused(4096, "TST_Load()", "out of memory"); },
+         "a block of 4096 bytes was refused while reading \"ini\\terrain.des\""},
+        {"after a line its reader words itself: that line alone", ReadingSized({}),
+         [plain] {
+             MEM_ReportOwnLine("[SCRIPTERROR] a script ran out of memory");
+             plain();
+         },
+         "[SCRIPTERROR] a script ran out of memory"},
+        {"a line of its reader's own, then the program goes on", ReadingSized({}),
+         [plain] {
+             MEM_ReportOwnLine("[SCRIPTERROR] a script ran out of memory");
+             {
+                 const MEM_Reading next("map\\h33.tga");
+             }
+             plain();
+         },
+         std::string("[SCRIPTERROR] a script ran out of memory\n") + STOPPED},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        TST_TempDir dir;
+        const u32 depth = MEM_GetActivityDepth();
+        testing::internal::CaptureStderr();
+        TST_Fatal stopped;
+        row.within([&] { stopped = TST_FatalOf(row.stop); });
+        const std::string errors = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(depth, MEM_GetActivityDepth()) << "every activity ended";
+        ASSERT_FALSE(stopped.caption.empty());
+        const std::string termination = "[TERMINATION] " + stopped.caption + " " + stopped.message + "\n\n";
+        const std::string log = dir.Read("log.txt");
+        const std::string said = row.line.empty() ? "" : row.line + "\n";
+        EXPECT_EQ(said, errors);
+        EXPECT_EQ(log.size() - termination.size(), log.rfind(termination)) << log;
+        EXPECT_EQ(0u, log.find(said)) << log;
+        EXPECT_EQ(std::string::npos, log.find("stopped", said.size())) << "once: " << log;
+    }
+}
+
+// The same file read again is a new activity: a fatal error in it says its line again.
+TEST(MemActivityTest, AFileReadAgainIsNamedAgain)
+{
+    TST_TempDir dir;
+    testing::internal::CaptureStderr();
+    for (int i = 0; i < 2; ++i) {
+        const MEM_Reading reading("ini\\terrain.des");
+        TST_FatalOf([] { OS_Fatal("TST_Reader::Load()", "value out of range"); });
+    }
+    EXPECT_EQ("stopped while reading \"ini\\terrain.des\"\nstopped while reading \"ini\\terrain.des\"\n",
+              testing::internal::GetCapturedStderr());
 }

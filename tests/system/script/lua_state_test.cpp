@@ -19,6 +19,13 @@ s32 s_afterFatalCalls = 0;
 
 s32 Boom(lua_State*) { OS_Fatal("TST_Boom()", "boom"); }
 
+// A command that stops the program while it reads a file.
+s32 ReadingBoom(lua_State*)
+{
+    const MEM_Reading reading("gfx\\font\\font1.tga");
+    OS_Fatal("TST_Boom()", "boom");
+}
+
 TST_PoolRunOut* s_pool = nullptr;
 
 // Script commands that empty the 64-byte pool: running out there, and reading a file there.
@@ -136,6 +143,7 @@ protected:
         lua_register(m_state, "Exhaust", &LUA_Guarded<Exhaust>);
         lua_register(m_state, "ExhaustReading", &LUA_Guarded<ExhaustReading>);
         lua_register(m_state, "ReadAndFail", &LUA_Guarded<ReadAndFail>);
+        lua_register(m_state, "ReadingBoom", &LUA_Guarded<ReadingBoom>);
         s_afterFatalCalls = 0;
     }
     void TearDown() override { LUA_CloseState(m_state); }
@@ -397,6 +405,24 @@ TEST_F(LuaStateTest, ARefusedBlockIsNamedOnlyWhenItsMemoryErrorEndsTheEnginesCal
     LUA_CloseState(limited);
 }
 
+// A state that cannot be made (its first block refused) stops the program as a block the C heap
+// refuses does: the line names the block and what was being read, then the fatal error.
+TEST(LuaStateBasicsTest, AStateThatCannotBeMadeIsNamedAheadOfItsFatalError)
+{
+    TST_TempDir dir;
+    const MEM_Reading reading("ini\\scene.des");
+    testing::internal::CaptureStderr();
+    // A limit below the state's own first block.
+    EXPECT_FATAL(LUA_NewState(16), "LUA_NewState()", "out of memory");
+    const std::string errors = testing::internal::GetCapturedStderr();
+    const std::string tail = " bytes was refused while reading \"ini\\scene.des\"\n";
+    ASSERT_EQ(0u, errors.rfind("a block of ", 0)) << errors;
+    ASSERT_LT(tail.size(), errors.size());
+    EXPECT_EQ(errors.size() - tail.size(), errors.find(tail)) << errors;
+    EXPECT_LT(16, std::stoi(errors.substr(11))) << errors;
+    EXPECT_EQ(std::string::npos, dir.Read("log.txt").find("stopped")) << "one line";
+}
+
 TEST(LuaStateBasicsTest, StatusNames)
 {
     const struct
@@ -426,6 +452,35 @@ TEST_F(LuaStateTest, AFatalErrorInsideACFunctionReachesTheCaller)
     EXPECT_EQ(0, Run("Count() after = 2"));
     EXPECT_EQ(1, s_afterFatalCalls);
     EXPECT_EQ(2, Number("after"));
+}
+
+// A fatal error inside a script command is named with the script's line and the command once,
+// when it is raised: carried across the Lua error and thrown again at the engine's entry, it
+// says nothing more, though a file is still being read outside the run. A file the command
+// reads is named with the command as its cause.
+TEST_F(LuaStateTest, AFatalErrorInACommandIsNamedOnceWithTheScriptLine)
+{
+    const MEM_Reading scene("ini\\scene.des");
+    const struct
+    {
+        const char* what;
+        const char* code;
+        const char* line;
+    } rows[] = {
+        {"a command", "\nBoom()", "[SCRIPTERROR] stopped at chunk:2 calling Boom"},
+        // Called through pcall, the command has no name that Lua can give.
+        {"a command whose error the script catches", "ok = pcall(Boom)\nCount()",
+         "[SCRIPTERROR] stopped at chunk:1 calling a C function"},
+        {"a command that reads a file", "\n\nReadingBoom()",
+         "stopped while reading \"gfx\\font\\font1.tga\", in the script command ReadingBoom at chunk:3"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        testing::internal::CaptureStderr();
+        EXPECT_FATAL(Run(row.code), "TST_Boom()", "boom");
+        EXPECT_EQ(std::string(row.line) + "\n", testing::internal::GetCapturedStderr());
+    }
+    EXPECT_EQ(1u, MEM_GetActivityDepth());
 }
 
 TEST_F(LuaStateTest, CallsUseTheCurrentErrorMessageFunction)

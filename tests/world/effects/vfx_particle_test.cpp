@@ -6,7 +6,10 @@
 
 #include "mat_angle.h"
 #include "mat_random.h"
+#include "mem_activity.h"
 #include "sim_clock.h"
+#include "test_dir.h"
+#include "tst_runout.h"
 #include "vfx_particle.h"
 
 namespace
@@ -398,3 +401,18 @@ TEST(VfxParticleSourceTest, ASourceWithoutARecordedFrameStartsFromTheCurrentFram
     }
 }
 }  // namespace
+
+// Particles beyond what a block can hold are refused as the allocator refuses a block: named
+// with their bytes and what was being read, ahead of the fatal error.
+TEST(VfxParticleSystemTest, ParticlesBeyondABlockAreRefusedAsABlock)
+{
+    TST_TempDir dir;
+    const MEM_Reading reading("vfx\\osd\\smoke.osd");
+    testing::internal::CaptureStderr();
+    const TST_Fatal fatal = TST_FatalOf([] { VFX_ParticleSystem system(0xFFFFFFFFu, 1); });
+    EXPECT_EQ("a block of " + std::to_string((u64)0xFFFFFFFFu * sizeof(VFX_Particle)) +
+                  " bytes was refused while reading \"vfx\\osd\\smoke.osd\"\n",
+              testing::internal::GetCapturedStderr());
+    EXPECT_EQ("VFX_ParticleSystem::VFX_ParticleSystem()", fatal.caption);
+    EXPECT_EQ("out of memory", fatal.message);
+}

@@ -8,8 +8,10 @@
 #include <random>
 #include <vector>
 
+#include "mem_activity.h"
 #include "mem_alloc.h"
 #include "test_dir.h"
+#include "tst_runout.h"
 #include "vec_mesh.h"
 #include "vfx_trail.h"
 
@@ -629,3 +631,18 @@ TEST(VfxTrailGeometryTest, RandomTrailsGiveSoundRibbons)
 }
 
 }  // namespace
+
+// Samples beyond what a block can hold are refused as the allocator refuses a block: named with
+// their bytes and what was being read, ahead of the fatal error.
+TEST(VfxTrailSystemTest, SamplesBeyondABlockAreRefusedAsABlock)
+{
+    TST_TempDir dir;
+    const MEM_Reading reading("vfx\\osd\\trail.osd");
+    testing::internal::CaptureStderr();
+    const TST_Fatal fatal = TST_FatalOf([] { VFX_TrailSystem system(1, 0x7FFFFFFF); });
+    EXPECT_EQ("a block of " + std::to_string((u64)0x7FFFFFFF * sizeof(VFX_TrailSample)) +
+                  " bytes was refused while reading \"vfx\\osd\\trail.osd\"\n",
+              testing::internal::GetCapturedStderr());
+    EXPECT_EQ("VFX_TrailSystem::VFX_TrailSystem()", fatal.caption);
+    EXPECT_EQ("out of memory", fatal.message);
+}

@@ -387,6 +387,44 @@ TEST_F(MrtTerrainTest, ABlockTheCHeapRefusesIsNamedAheadOfItsFatalError)
     }
 }
 
+// The tile count sizes the tile types themselves, and a block that cannot be had for them names
+// it; each tile type's maps are what its height field sizes, and a block that cannot be had for
+// them names the description being read without the count. Each row empties the pool class that
+// the block first taken from it asks.
+TEST_F(MrtTerrainTest, ATileCountNamesOnlyTheTileTypesItSizes)
+{
+    WriteHeightField("h33.tga", 33, [](s32 _x, s32 _y) { return (u16)(_x * _y); });
+    TOOL_TerrainDes des = m_des;
+    for (TOOL_TerrainTile& tile : des.tiles)
+        tile.heightField = "h33.tga";
+    const struct
+    {
+        const char* what;
+        u32 bytes;  // a block of the emptied class
+        const char* line;
+    } rows[] = {
+        {"the tile types", (u32)(3 * sizeof(MRT_TileData)),
+         "a pool ran out of memory while reading \"terrain.des\", whose \"NumOfTiles\" is 3"},
+        // 32 x 32 d2 bytes of the first tile type, made once its picture is closed.
+        {"a tile type's d2 map", 32 * 32, "a pool ran out of memory while reading \"terrain.des\""},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        TST_PoolRunOut pool;
+        TST_FatalOf([&] { pool.Exhaust(row.bytes); });
+        MRT_Terrain terrain;
+        testing::internal::CaptureStderr();
+        const TST_Fatal fatal = TST_FatalOf([&] { Load(terrain, des); });
+        EXPECT_EQ(std::string(row.line) + "\n", testing::internal::GetCapturedStderr());
+        EXPECT_EQ("SE_AllocateSegment()", fatal.caption);
+        // The class of a block: header and footer take 20 bytes of its segment.
+        u32 segment = 32;
+        while (segment < row.bytes + 20)
+            segment *= 2;
+        EXPECT_EQ("out of segments [" + std::to_string(segment) + "]", fatal.message);
+    }
+}
+
 TEST(MrtTerrainViewTest, SetViewNormalisesThePlanesFillsTheExtentsAndPassesTheViewOn)
 {
     MRT_Terrain terrain;

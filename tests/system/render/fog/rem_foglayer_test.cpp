@@ -180,7 +180,9 @@ TEST_F(FogLayerTest, DensityRisesOverTheStackAndRepeats)
 
 TEST_F(FogLayerTest, DensityPictureFaults)
 {
+    // Texts that name no file: the picture is named ahead of them, the missing one too.
     const char* place = "REM_FogLayer_Density::LoadDensityFile()";
+    testing::internal::CaptureStderr();
     EXPECT_FATAL(m_fog.LoadDensityFile("none.tga"), place, "Density file not found.");
     WriteDensity({0, 255}, 2);
     EXPECT_FATAL(m_fog.LoadDensityFile("density.tga"), place,
@@ -189,6 +191,9 @@ TEST_F(FogLayerTest, DensityPictureFaults)
     EXPECT_FATAL(m_fog.LoadDensityFile("density.tga"),
                  "MAT_Interpolator_Linear_Scalar::MAT_Interpolator_Linear_Scalar()",
                  "minimum 2 scalars are needed for interpolation.");
+    EXPECT_EQ("stopped while reading \"none.tga\"\nstopped while reading \"density.tga\"\n"
+              "stopped while reading \"density.tga\"\n",
+              testing::internal::GetCapturedStderr());
 
     // A density picture is refused on its header when the file does not hold its pixels, before
     // the curve or the pixel buffer is allocated; the curve loaded before stays.

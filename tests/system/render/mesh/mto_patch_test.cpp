@@ -1,3 +1,4 @@
+#include "mem_activity.h"
 #include "mto_patch.h"
 
 #include <gtest/gtest.h>
@@ -142,6 +143,8 @@ TEST_F(PatchTest, CreateMeshesCutsPatchesIntoChunks)
     }
 }
 
+// The cut is what the patch file describes: its refusal, whose texts name no file, is named
+// with the patch file, though the file was read before, and not with the file read around it.
 TEST_F(PatchTest, The513thMeshIsFatal)
 {
     Load(OnePatch(512));
@@ -150,7 +153,10 @@ TEST_F(PatchTest, The513thMeshIsFatal)
     DeleteMeshes();
 
     Load(OnePatch(513));
+    const MEM_Reading visual("vfx\\ship.vis");
+    testing::internal::CaptureStderr();
     EXPECT_FATAL(m_patch.CreateMeshes(m_source, 1), "MTO_Patch::CreateMeshes()", "mesh array overflow");
+    EXPECT_EQ("stopped while reading \"p.pat\"\n", testing::internal::GetCapturedStderr());
     EXPECT_EQ(512, m_patch.m_meshCount);
 }
 

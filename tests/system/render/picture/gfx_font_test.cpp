@@ -231,10 +231,14 @@ TEST(GfxFontTest, BrokenSheetsAreFatal)
     dir.Write("crossed.tga", TOOL_TGABytes(crossed));
 
     GFX_Font font;
+    // The sheet is being read while its markers are checked: texts that do not name it are
+    // preceded by its name, the others are not.
+    testing::internal::CaptureStderr();
     EXPECT_FATAL(font.Open("equal.tga"), "GFX_Font::OpenFont()", "special pixels (0,0)(0,1) are equal");
     EXPECT_FATAL(font.Open("gfx\\unpaired.tga"), "GFX_Font::OpenFont()",
                  "font gfx\\unpaired.tga has corrupted character 0");
     EXPECT_FATAL(font.Open("crossed.tga"), "GFX_Font::OpenFont()", "font crossed.tga has corrupted character 1");
+    EXPECT_EQ("stopped while reading \"equal.tga\"\n", testing::internal::GetCapturedStderr());
     EXPECT_FATAL(font.Open("missing.tga"), "missing.tga", "ERROR: FILE NOT FOUND");
     EXPECT_EQ(-1, font.GetIndex());
     ExpectAllEntriesFree();

@@ -1,4 +1,7 @@
 #include "gfx_picture16.h"
+#include "mem_activity.h"
+#include "test_dir.h"
+#include "tst_runout.h"
 
 #include <gtest/gtest.h>
 
@@ -206,4 +209,18 @@ TEST(GfxPicture16Test, FillsAndClippedFills)
     empty.Fill(1);
     empty.FillRect(rect, 1);
     EXPECT_EQ(0, empty.GetWidth());
+}
+
+// A picture of more pixels than a block can hold is refused as the allocator refuses a block:
+// named with its bytes and what was being read, ahead of the fatal error.
+TEST(GfxPicture16Test, APictureBeyondABlockIsRefusedAsABlock)
+{
+    TST_TempDir dir;
+    const MEM_Reading reading("gfx\\font\\font1.tga");
+    testing::internal::CaptureStderr();
+    const TST_Fatal fatal = TST_FatalOf([] { GFX_Picture16 picture(65535, 65535); });
+    EXPECT_EQ("a block of 8589672450 bytes was refused while reading \"gfx\\font\\font1.tga\"\n",
+              testing::internal::GetCapturedStderr());
+    EXPECT_EQ("GFX_Picture16::GFX_Picture16()", fatal.caption);
+    EXPECT_EQ("out of memory", fatal.message);
 }
