@@ -744,9 +744,9 @@ void RunWithAllocationLog()
 {
     OS_SetCommandLine("-logmem");
     PLT_GetSystem()->Init();
+    int status = 1;
     {
         TST_TempDir dir;
-        int status = 1;
         {
             TST_RunWorld world(dir);
             Brisel_State_Benchmark* state = new Brisel_State_Benchmark(SCRIPT);
@@ -774,9 +774,10 @@ void RunWithAllocationLog()
             }
         }
         PLT_GetSystem()->Shutdown();
-        fflush(stderr);
-        _exit(status);
     }
+    // The folder is gone before the child leaves: _exit runs no destructor.
+    fflush(stderr);
+    _exit(status);
 }
 
 TEST(BenchmarkRunLogTest, EachCreationStepIsFramedInTheAllocationLogInOrder)

@@ -11,8 +11,10 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "program_keys.h"
 #include "test_dir.h"
@@ -31,17 +33,76 @@ const char* const s_sound = "[Sound]\n{\n    SoundOn = 1\n    NumOfChannels = 2\
 // that long (a start takes half a minute, minutes on a busy machine).
 const char* const GUARD = "timeout -s KILL 1400 ";
 
-// Runs the program in the current directory, after _prefix (a command that runs it); standard
-// output and error go to files there.
+// The shell command that runs the program in _dir, after _prefix (a command that runs it);
+// standard output and error go to files there.
+std::string ProgramCommand(const std::string& _dir, const std::string& _arguments, const std::string& _prefix)
+{
+    return "cd '" + _dir + "' && SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy " + _prefix + "'" + QV_PROGRAM + "' " +
+           _arguments + " > stdout.txt 2> stderr.txt";
+}
+
+// A shell's wait status as the program's exit status; -1000 when it did not exit.
+int ExitStatus(int _status) { return _status == -1 || !WIFEXITED(_status) ? -1000 : WEXITSTATUS(_status); }
+
+// Runs the program in the current directory (see ProgramCommand).
 int RunProgram(const std::string& _arguments, const std::string& _prefix = "")
 {
-    const std::string command = std::string("SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy ") + _prefix + "'" +
-                                QV_PROGRAM + "' " + _arguments + " > stdout.txt 2> stderr.txt";
-    const int status = std::system(command.c_str());
-    if (status == -1 || !WIFEXITED(status))
-        return -1000;
-    return WEXITSTATUS(status);
+    return ExitStatus(std::system(ProgramCommand(".", _arguments, _prefix).c_str()));
 }
+
+// One run of RunProgramsTogether: the program's directory and the command that runs it.
+struct ProgramRun
+{
+    std::string dir;
+    std::string prefix;
+};
+
+// Runs the program once for each of _runs, all at the same time, each with the key script
+// "keys.txt" of its directory, and answers their exit statuses in order. A start spends most of
+// its time in the intro's twelve seconds, which take no longer when several programs share the
+// processor, so the rows of a table run side by side.
+std::vector<int> RunProgramsTogether(const std::vector<ProgramRun>& _runs, const std::string& _arguments)
+{
+    std::vector<pid_t> started;
+    for (const ProgramRun& run : _runs) {
+        const std::string command =
+            ProgramCommand(run.dir, _arguments, "QV_KEY_SCRIPT='" + run.dir + "/keys.txt' " + run.prefix);
+        const char* const argv[] = {"sh", "-c", command.c_str(), nullptr};
+        pid_t pid = 0;
+        started.push_back(
+            posix_spawn(&pid, "/bin/sh", nullptr, nullptr, const_cast<char* const*>(argv), environ) == 0 ? pid : -1);
+    }
+    std::vector<int> statuses;
+    for (const pid_t pid : started) {
+        int status = -1;
+        if (pid > 0 && waitpid(pid, &status, 0) != pid)
+            status = -1;
+        statuses.push_back(pid > 0 ? ExitStatus(status) : -1000);
+    }
+    return statuses;
+}
+
+// Data directories made for one table's rows: each a TST_TempDir, which moves the working
+// directory into itself and back out when it goes, so they go in the reverse order of their
+// making.
+class TST_RowDirs
+{
+public:
+    ~TST_RowDirs()
+    {
+        while (!m_dirs.empty())
+            m_dirs.pop_back();
+    }
+    TST_TempDir& Add()
+    {
+        m_dirs.push_back(std::make_unique<TST_TempDir>());
+        return *m_dirs.back();
+    }
+    TST_TempDir& operator[](size_t _row) { return *m_dirs[_row]; }
+
+private:
+    std::vector<std::unique_ptr<TST_TempDir>> m_dirs;
+};
 
 std::string LastLine(std::string _text)
 {
@@ -481,17 +542,27 @@ TEST(ProgramTest, APoolThatRunsOutIsNamedBeforeItsFatalError)
          },
          "256"},
     };
+    TST_TempDir scene;
+    if (!WriteDataAndKeys(scene, std::string(TST_KEYS_INTRO) + TST_KEYS_RUN + TST_KEYS_CONTINUE + TST_KEYS_EXIT))
+        GTEST_SKIP() << "the program waits for keys in its menu: only the key-script build drives it";
+    unsetenv("QV_KEY_SCRIPT");
+    TST_RowDirs dirs;
+    std::vector<ProgramRun> runs;
+    std::vector<size_t> before;
     for (const auto& row : rows) {
+        TST_TempDir& dir = dirs.Add();
+        std::filesystem::copy(scene.Path(), dir.Path(), std::filesystem::copy_options::recursive);
+        before.push_back(row.change(dir));
+        runs.push_back({dir.Path(), GUARD});
+    }
+    const std::vector<int> statuses = RunProgramsTogether(runs, "-window");
+    for (size_t i = 0; i < runs.size(); ++i) {
+        const auto& row = rows[i];
         SCOPED_TRACE(row.what);
-        TST_TempDir dir;
-        if (!WriteDataAndKeys(dir, std::string(TST_KEYS_INTRO) + TST_KEYS_RUN + TST_KEYS_CONTINUE + TST_KEYS_EXIT))
-            GTEST_SKIP() << "the program waits for keys in its menu: only the key-script build drives it";
-        const size_t before = row.change(dir);
-        const int status = RunProgram("-window", GUARD);
-        unsetenv("QV_KEY_SCRIPT");
-        EXPECT_NE(0, status);
-        EXPECT_NE(137, status) << "the program did not stop by itself";
-        const std::string line = row.line(before) + "\n";
+        const TST_TempDir& dir = dirs[i];
+        EXPECT_NE(0, statuses[i]);
+        EXPECT_NE(137, statuses[i]) << "the program did not stop by itself";
+        const std::string line = row.line(before[i]) + "\n";
         const std::string fatal = std::string("out of segments [") + row.size + "]";
         EXPECT_EQ(line + "SE_AllocateSegment(): " + fatal + "\n", dir.Read("stderr.txt"));
         const std::string log = dir.Read("log.txt");
@@ -561,13 +632,21 @@ TEST(ProgramTest, AReadersRefusalIsNamedWithItsFileAndScriptLineBeforeTheFatalEr
          },
          player, PARSE, "SHL_Shield::Parse", "DamagaPropagationRatio out of range (0..1)"},
     };
+    unsetenv("QV_KEY_SCRIPT");
+    TST_RowDirs dirs;
+    std::vector<ProgramRun> runs;
     for (const auto& row : rows) {
-        SCOPED_TRACE(row.what);
-        TST_TempDir dir;
+        TST_TempDir& dir = dirs.Add();
         std::filesystem::copy(scene.Path(), dir.Path(), std::filesystem::copy_options::recursive);
         row.change(dir);
-        const int status = RunProgram("-window", GUARD);
-        EXPECT_EQ(1, status) << dir.Read("stderr.txt");
+        runs.push_back({dir.Path(), GUARD});
+    }
+    const std::vector<int> statuses = RunProgramsTogether(runs, "-window");
+    for (size_t i = 0; i < runs.size(); ++i) {
+        const auto& row = rows[i];
+        SCOPED_TRACE(row.what);
+        const TST_TempDir& dir = dirs[i];
+        EXPECT_EQ(1, statuses[i]) << dir.Read("stderr.txt");
         std::string file = row.file;
         std::replace(file.begin(), file.end(), '/', '\\');
         const std::string command = std::string(row.command).substr(0, std::string(row.command).find('('));
@@ -577,7 +656,6 @@ TEST(ProgramTest, AReadersRefusalIsNamedWithItsFileAndScriptLineBeforeTheFatalEr
         const std::string log = dir.Read("log.txt");
         EXPECT_NE(std::string::npos, log.find(line + "[TERMINATION] " + row.caption + " " + row.message)) << log;
     }
-    unsetenv("QV_KEY_SCRIPT");
 }
 
 // The command that runs the program with the C heap refusing every block above _megabytes, in a
@@ -628,25 +706,37 @@ TEST(ProgramTest, ARefusedBlockIsNamedWithItsScriptLineAtStartUpAsInAHandler)
          "function ExtraStartUp()\n    local ok = pcall(function()\n" + concat + "    end)\nend\n", nullptr, false, 0,
          false},
     };
-    for (const auto& row : rows) {
-        SCOPED_TRACE(row.what);
-        if (row.refusedByTheHeap && heapLimit.empty())
+    TST_TempDir scene;
+    if (!WriteDataAndKeys(scene, std::string(TST_KEYS_INTRO) + TST_KEYS_RUN + TST_KEYS_CONTINUE + TST_KEYS_EXIT))
+        GTEST_SKIP() << "the program waits for keys in its menu: only the key-script build drives it";
+    unsetenv("QV_KEY_SCRIPT");
+    TST_RowDirs dirs;
+    std::vector<ProgramRun> runs;
+    std::vector<size_t> before;
+    std::vector<size_t> played;  // the rows run
+    for (size_t i = 0; i < std::size(rows); ++i) {
+        if (rows[i].refusedByTheHeap && heapLimit.empty())
             continue;
-        TST_TempDir dir;
-        if (!WriteDataAndKeys(dir, std::string(TST_KEYS_INTRO) + TST_KEYS_RUN + TST_KEYS_CONTINUE + TST_KEYS_EXIT))
-            GTEST_SKIP() << "the program waits for keys in its menu: only the key-script build drives it";
-        const size_t before = AppendToScenario(dir, row.lua);
-        const int status = RunProgram("-window", std::string(row.refusedByTheHeap ? heapLimit : "") + GUARD);
-        unsetenv("QV_KEY_SCRIPT");
-        EXPECT_NE(137, status) << "the program did not stop by itself";
-        EXPECT_EQ(row.stops, status != 0) << status;
+        TST_TempDir& dir = dirs.Add();
+        std::filesystem::copy(scene.Path(), dir.Path(), std::filesystem::copy_options::recursive);
+        before.push_back(AppendToScenario(dir, rows[i].lua));
+        runs.push_back({dir.Path(), std::string(rows[i].refusedByTheHeap ? heapLimit : "") + GUARD});
+        played.push_back(i);
+    }
+    const std::vector<int> statuses = RunProgramsTogether(runs, "-window");
+    for (size_t i = 0; i < runs.size(); ++i) {
+        const auto& row = rows[played[i]];
+        SCOPED_TRACE(row.what);
+        const TST_TempDir& dir = dirs[i];
+        EXPECT_NE(137, statuses[i]) << "the program did not stop by itself";
+        EXPECT_EQ(row.stops, statuses[i] != 0) << statuses[i];
         const std::string errors = dir.Read("stderr.txt");
         if (row.then == nullptr) {
             EXPECT_EQ("", errors);
             continue;
         }
         const std::string line = std::string("[SCRIPTERROR] a script ran out of memory at ") + SCENARIO + ":" +
-                                 std::to_string(before + row.line) + " with ";
+                                 std::to_string(before[i] + row.line) + " with ";
         EXPECT_EQ(0u, errors.find(line)) << errors;
         const size_t next = errors.find('\n') + 1;
         EXPECT_NE(std::string::npos, errors.rfind(" bytes in its Lua state\n", next)) << errors;
