@@ -50,58 +50,60 @@ int RunProgram(const std::string& _arguments, const std::string& _prefix = "")
     return ExitStatus(std::system(ProgramCommand(".", _arguments, _prefix).c_str()));
 }
 
-// One run of RunProgramsTogether: the program's directory and the command that runs it.
-struct ProgramRun
-{
-    std::string dir;
-    std::string prefix;
-};
-
-// Runs the program once for each of _runs, all at the same time, each with the key script
-// "keys.txt" of its directory, and answers their exit statuses in order. A start spends most of
-// its time in the intro's twelve seconds, which take no longer when several programs share the
-// processor, so the rows of a table run side by side.
-std::vector<int> RunProgramsTogether(const std::vector<ProgramRun>& _runs, const std::string& _arguments)
-{
-    std::vector<pid_t> started;
-    for (const ProgramRun& run : _runs) {
-        const std::string command =
-            ProgramCommand(run.dir, _arguments, "QV_KEY_SCRIPT='" + run.dir + "/keys.txt' " + run.prefix);
-        const char* const argv[] = {"sh", "-c", command.c_str(), nullptr};
-        pid_t pid = 0;
-        started.push_back(
-            posix_spawn(&pid, "/bin/sh", nullptr, nullptr, const_cast<char* const*>(argv), environ) == 0 ? pid : -1);
-    }
-    std::vector<int> statuses;
-    for (const pid_t pid : started) {
-        int status = -1;
-        if (pid > 0 && waitpid(pid, &status, 0) != pid)
-            status = -1;
-        statuses.push_back(pid > 0 ? ExitStatus(status) : -1000);
-    }
-    return statuses;
-}
-
-// Data directories made for one table's rows: each a TST_TempDir, which moves the working
-// directory into itself and back out when it goes, so they go in the reverse order of their
-// making.
-class TST_RowDirs
+// The runs of one table's rows, each in a data directory of its own that holds a copy of one
+// written scene. They run side by side: a start spends most of its time in the intro's twelve
+// seconds, which take no longer when several programs share the processor, so a table costs
+// about one start. Each directory is a TST_TempDir, which moves the working directory into
+// itself and back out when it goes, so they go in the reverse order of their making.
+class TST_RowRuns
 {
 public:
-    ~TST_RowDirs()
+    ~TST_RowRuns()
     {
-        while (!m_dirs.empty())
-            m_dirs.pop_back();
+        while (!m_rows.empty())
+            m_rows.pop_back();
     }
-    TST_TempDir& Add()
+    // A row's directory, a copy of _scene, whose program runs after _prefix (a command that runs
+    // it) with the key script "keys.txt" of that directory.
+    TST_TempDir& AddCopyOf(const TST_TempDir& _scene, const std::string& _prefix)
     {
-        m_dirs.push_back(std::make_unique<TST_TempDir>());
-        return *m_dirs.back();
+        m_rows.push_back({std::make_unique<TST_TempDir>(), _prefix});
+        TST_TempDir& dir = *m_rows.back().dir;
+        std::filesystem::copy(_scene.Path(), dir.Path(), std::filesystem::copy_options::recursive);
+        return dir;
     }
-    TST_TempDir& operator[](size_t _row) { return *m_dirs[_row]; }
+    // Runs every row's program at once with _arguments and answers their exit statuses in order.
+    std::vector<int> RunTogether(const std::string& _arguments) const
+    {
+        std::vector<pid_t> started;
+        for (const Row& row : m_rows) {
+            const std::string dir = row.dir->Path();
+            const std::string command =
+                ProgramCommand(dir, _arguments, "QV_KEY_SCRIPT='" + dir + "/keys.txt' " + row.prefix);
+            const char* const argv[] = {"sh", "-c", command.c_str(), nullptr};
+            pid_t pid = 0;
+            const int spawned = posix_spawn(&pid, "/bin/sh", nullptr, nullptr, const_cast<char* const*>(argv), environ);
+            started.push_back(spawned == 0 ? pid : -1);
+        }
+        std::vector<int> statuses;
+        for (const pid_t pid : started) {
+            int status = -1;
+            if (pid > 0 && waitpid(pid, &status, 0) != pid)
+                status = -1;
+            statuses.push_back(pid > 0 ? ExitStatus(status) : -1000);
+        }
+        return statuses;
+    }
+    size_t Size() const { return m_rows.size(); }
+    const TST_TempDir& operator[](size_t _row) const { return *m_rows[_row].dir; }
 
 private:
-    std::vector<std::unique_ptr<TST_TempDir>> m_dirs;
+    struct Row
+    {
+        std::unique_ptr<TST_TempDir> dir;
+        std::string prefix;
+    };
+    std::vector<Row> m_rows;
 };
 
 std::string LastLine(std::string _text)
@@ -141,6 +143,17 @@ bool WriteDataAndLeavingKeys(TST_TempDir& _dir)
     _dir.Write("ini/display.des", s_display);
     _dir.Write("ini/sound.des", s_sound);
     return true;
+}
+
+// The scene that the rows of a table copy (TST_RowRuns::AddCopyOf), with a key script that
+// starts a run, and leaves the program after it; each row's run has the key script of its own
+// copy (TST_RowRuns).
+bool WriteSceneForRows(TST_TempDir& _scene)
+{
+    const bool written =
+        WriteDataAndKeys(_scene, std::string(TST_KEYS_INTRO) + TST_KEYS_RUN + TST_KEYS_CONTINUE + TST_KEYS_EXIT);
+    unsetenv("QV_KEY_SCRIPT");
+    return written;
 }
 
 TEST(ProgramTest, RunsToANormalEndWithItsConfiguration)
@@ -543,23 +556,18 @@ TEST(ProgramTest, APoolThatRunsOutIsNamedBeforeItsFatalError)
          "256"},
     };
     TST_TempDir scene;
-    if (!WriteDataAndKeys(scene, std::string(TST_KEYS_INTRO) + TST_KEYS_RUN + TST_KEYS_CONTINUE + TST_KEYS_EXIT))
+    if (!WriteSceneForRows(scene))
         GTEST_SKIP() << "the program waits for keys in its menu: only the key-script build drives it";
-    unsetenv("QV_KEY_SCRIPT");
-    TST_RowDirs dirs;
-    std::vector<ProgramRun> runs;
+    TST_RowRuns runs;
     std::vector<size_t> before;
     for (const auto& row : rows) {
-        TST_TempDir& dir = dirs.Add();
-        std::filesystem::copy(scene.Path(), dir.Path(), std::filesystem::copy_options::recursive);
-        before.push_back(row.change(dir));
-        runs.push_back({dir.Path(), GUARD});
+        before.push_back(row.change(runs.AddCopyOf(scene, GUARD)));
     }
-    const std::vector<int> statuses = RunProgramsTogether(runs, "-window");
-    for (size_t i = 0; i < runs.size(); ++i) {
+    const std::vector<int> statuses = runs.RunTogether("-window");
+    for (size_t i = 0; i < runs.Size(); ++i) {
         const auto& row = rows[i];
         SCOPED_TRACE(row.what);
-        const TST_TempDir& dir = dirs[i];
+        const TST_TempDir& dir = runs[i];
         EXPECT_NE(0, statuses[i]);
         EXPECT_NE(137, statuses[i]) << "the program did not stop by itself";
         const std::string line = row.line(before[i]) + "\n";
@@ -587,7 +595,7 @@ void ReplaceInFile(const TST_TempDir& _dir, const std::string& _file, const std:
 TEST(ProgramTest, AReadersRefusalIsNamedWithItsFileAndScriptLineBeforeTheFatalError)
 {
     TST_TempDir scene;
-    if (!WriteDataAndKeys(scene, std::string(TST_KEYS_INTRO) + TST_KEYS_RUN + TST_KEYS_CONTINUE + TST_KEYS_EXIT))
+    if (!WriteSceneForRows(scene))
         GTEST_SKIP() << "the program waits for keys in its menu: only the key-script build drives it";
     const std::string terrain = "vfx/terrain/sample/terrain.des";
     const std::string player = "vfx/osd/player/player.osd";
@@ -632,20 +640,15 @@ TEST(ProgramTest, AReadersRefusalIsNamedWithItsFileAndScriptLineBeforeTheFatalEr
          },
          player, PARSE, "SHL_Shield::Parse", "DamagaPropagationRatio out of range (0..1)"},
     };
-    unsetenv("QV_KEY_SCRIPT");
-    TST_RowDirs dirs;
-    std::vector<ProgramRun> runs;
+    TST_RowRuns runs;
     for (const auto& row : rows) {
-        TST_TempDir& dir = dirs.Add();
-        std::filesystem::copy(scene.Path(), dir.Path(), std::filesystem::copy_options::recursive);
-        row.change(dir);
-        runs.push_back({dir.Path(), GUARD});
+        row.change(runs.AddCopyOf(scene, GUARD));
     }
-    const std::vector<int> statuses = RunProgramsTogether(runs, "-window");
-    for (size_t i = 0; i < runs.size(); ++i) {
+    const std::vector<int> statuses = runs.RunTogether("-window");
+    for (size_t i = 0; i < runs.Size(); ++i) {
         const auto& row = rows[i];
         SCOPED_TRACE(row.what);
-        const TST_TempDir& dir = dirs[i];
+        const TST_TempDir& dir = runs[i];
         EXPECT_EQ(1, statuses[i]) << dir.Read("stderr.txt");
         std::string file = row.file;
         std::replace(file.begin(), file.end(), '/', '\\');
@@ -707,27 +710,23 @@ TEST(ProgramTest, ARefusedBlockIsNamedWithItsScriptLineAtStartUpAsInAHandler)
          false},
     };
     TST_TempDir scene;
-    if (!WriteDataAndKeys(scene, std::string(TST_KEYS_INTRO) + TST_KEYS_RUN + TST_KEYS_CONTINUE + TST_KEYS_EXIT))
+    if (!WriteSceneForRows(scene))
         GTEST_SKIP() << "the program waits for keys in its menu: only the key-script build drives it";
-    unsetenv("QV_KEY_SCRIPT");
-    TST_RowDirs dirs;
-    std::vector<ProgramRun> runs;
+    TST_RowRuns runs;
     std::vector<size_t> before;
     std::vector<size_t> played;  // the rows run
     for (size_t i = 0; i < std::size(rows); ++i) {
         if (rows[i].refusedByTheHeap && heapLimit.empty())
             continue;
-        TST_TempDir& dir = dirs.Add();
-        std::filesystem::copy(scene.Path(), dir.Path(), std::filesystem::copy_options::recursive);
+        const TST_TempDir& dir = runs.AddCopyOf(scene, std::string(rows[i].refusedByTheHeap ? heapLimit : "") + GUARD);
         before.push_back(AppendToScenario(dir, rows[i].lua));
-        runs.push_back({dir.Path(), std::string(rows[i].refusedByTheHeap ? heapLimit : "") + GUARD});
         played.push_back(i);
     }
-    const std::vector<int> statuses = RunProgramsTogether(runs, "-window");
-    for (size_t i = 0; i < runs.size(); ++i) {
+    const std::vector<int> statuses = runs.RunTogether("-window");
+    for (size_t i = 0; i < runs.Size(); ++i) {
         const auto& row = rows[played[i]];
         SCOPED_TRACE(row.what);
-        const TST_TempDir& dir = dirs[i];
+        const TST_TempDir& dir = runs[i];
         EXPECT_NE(137, statuses[i]) << "the program did not stop by itself";
         EXPECT_EQ(row.stops, statuses[i] != 0) << statuses[i];
         const std::string errors = dir.Read("stderr.txt");
