@@ -43,8 +43,10 @@ endfunction()
 # makes CTest start the program's tests before those of lower cost: programs whose tests run
 # long start first, so they do not end the run alone. The timeout only stops a test that hangs:
 # it holds the slowest test many times over, as on a busy machine with more jobs than cores.
+# SIDE_BY_SIDE names APART suites whose tests mostly wait on the real program they start: their
+# tests run in SHARDS processes at once (tools/run_shards.sh), within their one CTest entry.
 function(qv_tests _name)
-  cmake_parse_arguments(QV "ONCE" "REGISTER;COST" "DEPS;APART" ${ARGN})
+  cmake_parse_arguments(QV "ONCE" "REGISTER;COST;SHARDS" "DEPS;APART;SIDE_BY_SIDE" ${ARGN})
   file(GLOB _sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_test.cpp)
   if(NOT _sources)
     return()
@@ -104,8 +106,12 @@ function(qv_tests _name)
   set_tests_properties(${_name}.whole PROPERTIES LABELS whole TIMEOUT ${QV_TEST_TIMEOUT} COST ${_whole_cost}
     ENVIRONMENT LP_NUM_THREADS=0)
   foreach(_suite ${QV_APART})
-    add_test(NAME ${_name}.${_suite} COMMAND ${_name} --gtest_brief=1 --gtest_filter=${_suite}.*
-      WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
+    set(_runner)
+    if(_suite IN_LIST QV_SIDE_BY_SIDE)
+      set(_runner sh ${CMAKE_SOURCE_DIR}/tools/run_shards.sh ${QV_SHARDS})
+    endif()
+    add_test(NAME ${_name}.${_suite} COMMAND ${_runner} $<TARGET_FILE:${_name}> --gtest_brief=1
+      --gtest_filter=${_suite}.* WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
     set_tests_properties(${_name}.${_suite} PROPERTIES LABELS whole TIMEOUT ${QV_TEST_TIMEOUT}
       COST ${_whole_cost} ENVIRONMENT LP_NUM_THREADS=0)
   endforeach()
