@@ -1,4 +1,7 @@
 // SIGINT and SIGTERM: the handlers only note the signal, and end the message box's process.
+// SIGXFSZ is ignored: a write beyond the file-size limit (ulimit -f) then fails with EFBIG, which
+// every write of the program checks and says, instead of ending the program in the middle of a
+// line.
 //
 // SDL shows its X11 message box in a forked process and waits for it in waitpid, which it
 // restarts after a signal: while the box is up nothing but a handler runs. The box's process
@@ -29,7 +32,13 @@ struct Shared
 static_assert(std::atomic<u32>::is_always_lock_free && std::atomic<s32>::is_always_lock_free,
               "the handler and the box's process share these without locks");
 
-const int SIGNALS[] = {SIGINT, SIGTERM};
+void OnSignal(int);
+
+const struct
+{
+    int number;
+    void (*handler)(int);
+} SIGNALS[] = {{SIGINT, OnSignal}, {SIGTERM, OnSignal}, {SIGXFSZ, SIG_IGN}};
 const u32 SIGNAL_COUNT = sizeof(SIGNALS) / sizeof(SIGNALS[0]);
 
 Shared s_local;  // where the shared page cannot be had: no box can be ended then
@@ -76,15 +85,15 @@ void PLT_SignalsInstall()
     s_taken.store(0);
     for (u32 i = 0; i < SIGNAL_COUNT; ++i) {
         struct sigaction current;
-        if (s_installed[i] || sigaction(SIGNALS[i], nullptr, &current) != 0)
+        if (s_installed[i] || sigaction(SIGNALS[i].number, nullptr, &current) != 0)
             continue;
         if ((current.sa_flags & SA_SIGINFO) != 0 || current.sa_handler != SIG_DFL)
             continue;
         struct sigaction mine = {};
-        mine.sa_handler = OnSignal;
+        mine.sa_handler = SIGNALS[i].handler;
         sigemptyset(&mine.sa_mask);
         mine.sa_flags = SA_RESTART;  // file reads and writes go on undisturbed
-        if (sigaction(SIGNALS[i], &mine, &s_previous[i]) == 0)
+        if (sigaction(SIGNALS[i].number, &mine, &s_previous[i]) == 0)
             s_installed[i] = 1;
     }
 }
@@ -93,7 +102,7 @@ void PLT_SignalsRestore()
 {
     for (u32 i = 0; i < SIGNAL_COUNT; ++i) {
         if (s_installed[i])
-            sigaction(SIGNALS[i], &s_previous[i], nullptr);
+            sigaction(SIGNALS[i].number, &s_previous[i], nullptr);
         s_installed[i] = 0;
     }
 }

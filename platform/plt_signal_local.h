@@ -1,12 +1,13 @@
 // SIGINT and SIGTERM (private to platform/): the program's own handlers, which note the signal
-// for the loop and end a message box that is up when one comes.
+// for the loop and end a message box that is up when one comes; and SIGXFSZ, ignored.
 #pragma once
 
 #include "os_types.h"
 
-// Installs the handlers where the signal has its default action; a signal that is ignored
-// (SIGINT in a job that a non-interactive shell starts in the background) or handled by
-// someone else is left alone. Forgets any signal noted before.
+// Installs the handlers, and ignores SIGXFSZ (a write beyond the file-size limit then fails with
+// EFBIG), where the signal has its default action; a signal that is ignored (SIGINT in a job that
+// a non-interactive shell starts in the background) or handled by someone else is left alone.
+// Forgets any signal noted before.
 void PLT_SignalsInstall();
 // Puts back what PLT_SignalsInstall replaced (the SDL system's Shutdown: the handlers stay
 // after a failed start-up, which the program does not outlive).

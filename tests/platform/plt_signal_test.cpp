@@ -1,9 +1,14 @@
-// SIGINT and SIGTERM: which handlers are installed, and the end of a message box's process.
+// SIGINT and SIGTERM: which handlers are installed, and the end of a message box's process;
+// SIGXFSZ, ignored.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <csignal>
+#include <cstdlib>
 #include <ctime>
 
 #include "plt_signal_local.h"
@@ -113,6 +118,45 @@ TEST_F(SignalTest, AnIgnoredSigintStaysIgnoredAndRestoringPutsBackTheDefaults)
     EXPECT_EQ(1u, PLT_SignalTake());
     PLT_SignalsRestore();
     EXPECT_EQ(SIG_DFL, HandlerOf(SIGINT));
+}
+
+// Under a file-size limit (ulimit -f) a write beyond it fails with EFBIG, which the program's
+// writes say, instead of the default SIGXFSZ ending the program with its line cut. In a child
+// process: the limit and a signal that is not ignored stay there.
+TEST_F(SignalTest, AWriteBeyondTheFileSizeLimitFailsInsteadOfEndingTheProgram)
+{
+    char path[] = "/tmp/qv_limited_XXXXXX";
+    const int made = mkstemp(path);
+    ASSERT_NE(-1, made);
+    close(made);
+    for (const bool installed : {true, false}) {
+        SCOPED_TRACE(installed ? "installed" : "not installed");
+        const pid_t child = fork();
+        ASSERT_NE(-1, child);
+        if (child == 0) {
+            signal(SIGXFSZ, SIG_DFL);
+            if (installed)
+                PLT_SignalsInstall();
+            const rlimit limit = {10, RLIM_INFINITY};
+            const int file = open(path, O_WRONLY | O_TRUNC);
+            if (file < 0 || setrlimit(RLIMIT_FSIZE, &limit) != 0)
+                _exit(2);
+            if (write(file, "0123456789abcdef", 16) != 10)
+                _exit(3);
+            _exit(write(file, "x", 1) == -1 && errno == EFBIG ? 0 : 4);
+        }
+        const int status = WaitForChild(child);
+        if (installed) {
+            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+        } else {
+            EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGXFSZ) << status;
+        }
+    }
+    unlink(path);
+    PLT_SignalsInstall();
+    EXPECT_EQ(SIG_IGN, HandlerOf(SIGXFSZ));
+    PLT_SignalsRestore();
+    EXPECT_EQ(SIG_DFL, HandlerOf(SIGXFSZ));
 }
 
 }  // namespace
