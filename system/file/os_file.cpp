@@ -77,15 +77,10 @@ u32 OS_File::Close()
             if (error != 0) {
                 // A cut file would pass for a whole one: it goes.
                 whole = 0;
-                if (remove(m_writeName) == 0) {
-                    SayWriteFailure("OS_File::Close(): \"%s\" not fully written: %s%s", m_writeName, error,
-                                    "; the cut file is removed");
-                } else {
-                    const int removeError = errno;
-                    char then[160];
-                    snprintf(then, sizeof(then), "; the cut file cannot be removed: %s", strerror(removeError));
-                    SayWriteFailure("OS_File::Close(): \"%s\" not fully written: %s%s", m_writeName, error, then);
-                }
+                char then[160] = "; the cut file is removed";
+                if (remove(m_writeName) != 0)
+                    snprintf(then, sizeof(then), "; the cut file cannot be removed: %s", strerror(errno));
+                SayWriteFailure("OS_File::Close(): \"%s\" not fully written: %s%s", m_writeName, error, then);
             }
         }
     }
