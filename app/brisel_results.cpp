@@ -102,8 +102,8 @@ u32 Brisel_WriteResultsFile(const char* _name, const Brisel_Statistics& _statist
     else if (replaced.failed == OS_Replacement::WRITE)
         line += OS_Format("\"%s\" not fully written: %s", temporary.c_str(), strerror(replaced.error));
     else
-        line += OS_Format("\"%s\" cannot take the place of \"%s\": %s", temporary.c_str(), _name,
-                          strerror(replaced.error));
+        line +=
+            OS_Format("\"%s\" cannot take the place of \"%s\": %s", temporary.c_str(), _name, strerror(replaced.error));
     if (replaced.failed != OS_Replacement::CREATE) {
         line += replaced.removeError == 0
                     ? OS_Format("; \"%s\" is removed", temporary.c_str())

@@ -47,7 +47,7 @@ const s32 RESULT_MARK = 15;  // only after a run that a focus change or a stop c
 const f32 MAIN_Y[MAIN_ITEMS] = {150.0f, 125.0f, 100.0f, 50.0f};
 const f32 SETUP_Y[SETUP_ITEMS] = {175.0f, 150.0f, 125.0f, 100.0f, 50.0f};
 const f32 RESULT_Y[RESULT_ITEMS] = {236.0f, 212.0f, 200.0f, 188.0f, 176.0f, 164.0f, 152.0f, 140.0f,
-                                    128.0f, 116.0f, 104.0f, 92.0f,  80.0f,  68.0f,  44.0f, 56.0f};
+                                    128.0f, 116.0f, 104.0f, 92.0f,  80.0f,  68.0f,  44.0f,  56.0f};
 const f32 RESULT_HIDDEN_Y = 236.0f;
 
 const s32 TEXTURE_MEGABYTES[Brisel_MenuSetupData::TEXTURE_COUNT] = {8, 16, 24, 32, 40};

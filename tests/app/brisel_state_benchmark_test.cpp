@@ -761,8 +761,8 @@ TEST_F(BenchmarkRunTest, AHalfBuiltRunIsLeftWithWhatExists)
         ExpectStructure(lines, ">>>> WARNING - RESULTS ARE INVALID DUE TO FATAL ERROR <<<<");
         EXPECT_EQ("2.50 ", Value(lines, "SECONDS    : "));
         // No frame: every figure 0, none a starting value.
-        for (const char* key : {"NUM FRAMES : ", "NUM POLYS  : ", "MIN POLY/F : ", "MAX POLY/F : ", "MIN POLY/S : ",
-                                "MAX POLY/S : "})
+        for (const char* key :
+             {"NUM FRAMES : ", "NUM POLYS  : ", "MIN POLY/F : ", "MAX POLY/F : ", "MIN POLY/S : ", "MAX POLY/S : "})
             EXPECT_EQ("0", Value(lines, key)) << key;
         for (const char* key : {"MIN FPS    : ", "MAX FPS    : ", "AVG FPS    : "})
             EXPECT_EQ("0.0", Value(lines, key)) << key;
@@ -860,13 +860,9 @@ TEST_F(BenchmarkRunTest, EachMarkOfARunIsAWarningLineOfItsOwnOverEveryFigure)
         return made;
     };
     const Case cases[] = {
-        {marks(0, 0, 0, 0), {}},
-        {marks(1, 0, 0, 0), {userBreak}},
-        {marks(0, 1, 0, 0), {fatal}},
+        {marks(0, 0, 0, 0), {}},      {marks(1, 0, 0, 0), {userBreak}}, {marks(0, 1, 0, 0), {fatal}},
         {marks(1, 1, 0, 0), {fatal}},  // Escape's frame, then a fatal error in the clean-up
-        {marks(0, 0, 1, 0), {focus}},
-        {marks(0, 0, 0, 1), {stop}},
-        {marks(1, 0, 1, 1), {userBreak, focus, stop}},
+        {marks(0, 0, 1, 0), {focus}}, {marks(0, 0, 0, 1), {stop}},      {marks(1, 0, 1, 1), {userBreak, focus, stop}},
     };
     Start();
     for (s32 i = 0; i < 4; ++i)

@@ -419,7 +419,10 @@ protected:
         XSync(m_display, False);
     }
 
-    void PressReturn(Window _window)
+    void PressReturn(Window _window) { PressKey(_window, XK_Return); }
+
+    // _keysym goes down and up at once in _window.
+    void PressKey(Window _window, KeySym _keysym)
     {
         XKeyEvent key = {};
         key.display = m_display;
@@ -427,7 +430,7 @@ protected:
         key.root = DefaultRootWindow(m_display);
         key.time = CurrentTime;
         key.same_screen = True;
-        key.keycode = XKeysymToKeycode(m_display, XK_Return);
+        key.keycode = XKeysymToKeycode(m_display, _keysym);
         for (const int type : {KeyPress, KeyRelease}) {
             key.type = type;
             XEvent event = {};
@@ -475,6 +478,45 @@ TEST_F(ProgramX11Test, ARunJustAfterTheFocusCameBackDrawsThenSigtermEndsTheMenuI
     ExpectNextToNoProcessorTime();
     ASSERT_NO_FATAL_FAILURE(EndsWithZeroBy(SIGTERM, dir));
     EXPECT_EQ(results, dir.Read("quorvex.txt"));
+}
+
+// The focus goes to another client during a run and comes back: the run goes on, and Escape
+// then breaks it off. Its results file says both, each with a warning line of its own, over
+// the figures of the frames it played; SIGTERM then ends the menu with 0.
+TEST_F(ProgramX11Test, ARunThatLostTheFocusIsMarkedInItsResultsWithEveryFigure)
+{
+    TST_TempDir dir;
+    ASSERT_NO_FATAL_FAILURE(WriteSample(dir, 20));
+    const std::string log = dir.Path() + "/log.txt";
+    ASSERT_NO_FATAL_FAILURE(StartProgram(dir, "-window"));
+    const Window window = ProgramWindow();
+    ASSERT_NE(0u, window) << dir.Read("stderr.txt");
+    ASSERT_TRUE(WaitForTheMenu(window)) << dir.Read("stderr.txt");
+    PressReturn(window);
+    // The run has begun once it logs where its camera is: hundreds of frames before its end.
+    ASSERT_TRUE(WaitFor([&] { return dir.Read("log.txt").find("[LOG] camera:") != std::string::npos; }, HANG))
+        << dir.Read("stderr.txt");
+    ASSERT_NO_FATAL_FAILURE(Pause(log)) << dir.Read("stderr.txt");
+    EXPECT_FALSE(dir.Exists("quorvex.txt")) << "the run ended before the focus went";
+    const int resumes = LinesOf(log, RESUMED);
+    GiveTheFocus(window);
+    ASSERT_TRUE(LogsMore(log, RESUMED, resumes, HANG)) << "no resume";
+    PressKey(window, XK_Escape);
+    ASSERT_TRUE(WaitFor([&] { return dir.Read("quorvex.txt").find("AVG FPS") != std::string::npos; }, HANG))
+        << dir.Read("stderr.txt");
+
+    const std::string results = dir.Read("quorvex.txt");
+    EXPECT_NE(std::string::npos, results.find("\n\n>>>> WARNING - RESULTS ARE INVALID DUE TO USER BREAK <<<<\n"
+                                              ">>>> WARNING - RESULTS ARE INVALID DUE TO FOCUS CHANGE <<<<\n\n"))
+        << results;
+    EXPECT_EQ(std::string::npos, results.find("PROCESS STOP")) << results;
+    EXPECT_GT(ResultsFigure(results, "NUM FRAMES"), 0) << results;
+    EXPECT_GT(ResultsFigure(results, "NUM POLYS"), 0) << results;
+    EXPECT_GT(ResultsFigure(results, "MAX POLY/F"), 0) << results;
+    ASSERT_EQ(0, kill(m_program, SIGTERM));
+    EXPECT_EQ(0, ProgramStatus(EXIT)) << dir.Read("stderr.txt");
+    EXPECT_EQ(results, dir.Read("quorvex.txt"));
+    EXPECT_FALSE(dir.Exists("quorvex.txt.new"));
 }
 
 // A run whose window lost the focus stands still; SIGINT ends it, without results: the previous

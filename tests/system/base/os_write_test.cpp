@@ -52,8 +52,8 @@ TEST(OsReplaceWholeTest, TheFileHoldsItsPreviousBytesOrTheWholeTextAndTheNewFile
     };
     const Case cases[] = {
         {"replaces a file", true, false, RLIM_INFINITY, false, false, OS_Replacement::DONE, 0},
-        {"makes a missing file, over a stale new file", false, true, RLIM_INFINITY, false, false,
-         OS_Replacement::DONE, 0},
+        {"makes a missing file, over a stale new file", false, true, RLIM_INFINITY, false, false, OS_Replacement::DONE,
+         0},
         {"a file-size limit", true, false, 300, false, false, OS_Replacement::WRITE, EFBIG},
         {"a file-size limit, no previous file", false, true, 300, false, false, OS_Replacement::WRITE, EFBIG},
         {"a folder in the way", false, false, RLIM_INFINITY, true, false, OS_Replacement::RENAME, EISDIR},
