@@ -394,7 +394,7 @@ TEST_F(MenuTest, AfterANormalRunTheResultsPageShowsTheRecordCutToTheRow)
     result.seconds = 0.5f;
     result.polygons = 1234;
     result.minPolygonsPerSecond = 0xFFFFFFFFu;
-    result.minFps = FLT_MAX;  // a run under one second
+    result.minFps = FLT_MAX;  // a figure longer than a row
     result.avgFps = 29.5f;
     EnterLater();
     m_menu->HeartBeat();

@@ -358,6 +358,20 @@ protected:
                WaitFor([&] { return !ShowsTheIntro(_window); }, HANG);
     }
 
+    // The program with the sample scene of _seconds in _dir, past its menu in a run that has
+    // begun: the run logs where its camera is from its first frame on. _window: its window.
+    void StartARun(const TST_TempDir& _dir, int _seconds, Window* _window)
+    {
+        ASSERT_NO_FATAL_FAILURE(WriteSample(_dir, _seconds));
+        ASSERT_NO_FATAL_FAILURE(StartProgram(_dir, "-window"));
+        *_window = ProgramWindow();
+        ASSERT_NE(0u, *_window) << _dir.Read("stderr.txt");
+        ASSERT_TRUE(WaitForTheMenu(*_window)) << _dir.Read("stderr.txt");
+        PressReturn(*_window);
+        ASSERT_TRUE(WaitFor([&] { return _dir.Read("log.txt").find("[LOG] camera:") != std::string::npos; }, HANG))
+            << _dir.Read("stderr.txt");
+    }
+
     // Whether the log has more lines _line than _before within _seconds.
     static bool LogsMore(const std::string& _log, const char* _line, int _before, double _seconds)
     {
@@ -486,16 +500,9 @@ TEST_F(ProgramX11Test, ARunJustAfterTheFocusCameBackDrawsThenSigtermEndsTheMenuI
 TEST_F(ProgramX11Test, ARunThatLostTheFocusIsMarkedInItsResultsWithEveryFigure)
 {
     TST_TempDir dir;
-    ASSERT_NO_FATAL_FAILURE(WriteSample(dir, 20));
     const std::string log = dir.Path() + "/log.txt";
-    ASSERT_NO_FATAL_FAILURE(StartProgram(dir, "-window"));
-    const Window window = ProgramWindow();
-    ASSERT_NE(0u, window) << dir.Read("stderr.txt");
-    ASSERT_TRUE(WaitForTheMenu(window)) << dir.Read("stderr.txt");
-    PressReturn(window);
-    // The run has begun once it logs where its camera is: hundreds of frames before its end.
-    ASSERT_TRUE(WaitFor([&] { return dir.Read("log.txt").find("[LOG] camera:") != std::string::npos; }, HANG))
-        << dir.Read("stderr.txt");
+    Window window = 0;
+    ASSERT_NO_FATAL_FAILURE(StartARun(dir, 20, &window));  // hundreds of frames before its end
     ASSERT_NO_FATAL_FAILURE(Pause(log)) << dir.Read("stderr.txt");
     EXPECT_FALSE(dir.Exists("quorvex.txt")) << "the run ended before the focus went";
     const int resumes = LinesOf(log, RESUMED);
@@ -524,18 +531,11 @@ TEST_F(ProgramX11Test, ARunThatLostTheFocusIsMarkedInItsResultsWithEveryFigure)
 TEST_F(ProgramX11Test, SigintEndsARunInTheBackgroundWithoutItsResults)
 {
     TST_TempDir dir;
-    ASSERT_NO_FATAL_FAILURE(WriteSample(dir, 20));
     const std::string previous = "the previous run's results\n";
     dir.Write("quorvex.txt", previous);
     const std::string log = dir.Path() + "/log.txt";
-    ASSERT_NO_FATAL_FAILURE(StartProgram(dir, "-window"));
-    const Window window = ProgramWindow();
-    ASSERT_NE(0u, window) << dir.Read("stderr.txt");
-    ASSERT_TRUE(WaitForTheMenu(window)) << dir.Read("stderr.txt");
-    PressReturn(window);
-    // The run has begun once it logs where its camera is.
-    ASSERT_TRUE(WaitFor([&] { return dir.Read("log.txt").find("[LOG] camera:") != std::string::npos; }, HANG))
-        << dir.Read("stderr.txt");
+    Window window = 0;
+    ASSERT_NO_FATAL_FAILURE(StartARun(dir, 20, &window));
     ASSERT_NO_FATAL_FAILURE(Pause(log)) << dir.Read("stderr.txt");
     ExpectNextToNoProcessorTime();
     ASSERT_NO_FATAL_FAILURE(EndsWithZeroBy(SIGINT, dir));
