@@ -66,8 +66,9 @@ TEST(OsReplaceWholeTest, TheFileHoldsItsPreviousBytesOrTheWholeTextAndTheNewFile
             dir.Write("results.txt", previous);
         if (c.staleNewFile)
             dir.Write("results.txt.new", "a cut text from before");
-        if (c.nameIsAFolder)
+        if (c.nameIsAFolder) {
             ASSERT_EQ(0, mkdir("results.txt", 0755));
+        }
         const char* temporary = c.newFolderMissing ? "missing/results.txt.new" : "results.txt.new";
         OS_Replacement replaced;
         {
@@ -78,12 +79,13 @@ TEST(OsReplaceWholeTest, TheFileHoldsItsPreviousBytesOrTheWholeTextAndTheNewFile
         EXPECT_EQ(c.error, replaced.error) << strerror(replaced.error);
         EXPECT_EQ(0, replaced.removeError);
         EXPECT_FALSE(dir.Exists("results.txt.new"));
-        if (c.failed == OS_Replacement::DONE)
+        if (c.failed == OS_Replacement::DONE) {
             EXPECT_EQ(text, dir.Read("results.txt"));
-        else if (c.previousFile)
+        } else if (c.previousFile) {
             EXPECT_EQ(previous, dir.Read("results.txt"));
-        else if (!c.nameIsAFolder)
+        } else if (!c.nameIsAFolder) {
             EXPECT_FALSE(dir.Exists("results.txt"));
+        }
     }
 }
 }  // namespace
