@@ -87,7 +87,8 @@ class RunShardsTest(unittest.TestCase):
         for shard in (2, 3):
             self.assertIn('run_shards.sh: process %d of 3 was stopped after the 1 s this entry may take, while '
                           'running Fake.T%db' % (shard, shard - 1), output)
-            self.assertIn('said by T%db\n' % (shard - 1), output)
+            # Its whole output, the start of the test it was running included.
+            self.assertIn('[ RUN      ] Fake.T%db\nsaid by T%db\n' % (shard - 1, shard - 1), output)
         self.assertIn('said by T0b\n[==========] 2 tests ran.\n[  PASSED  ] 2 tests.\n', output)
         self.assertNotIn('process 1 of 3', output)
 
