@@ -362,8 +362,9 @@ TEST_F(SndMixerTest, StartsAgainFromTheFirstFrameAfterAStopOrEndMidFile)
             PLT_AudioStopSample(s);
         EXPECT_EQ(std::vector<s32>(4, 0), Render(2));
         // An ended voice let its sound go and takes the file again.
-        if (end)
+        if (end) {
             ASSERT_EQ(1u, PLT_AudioSetSampleFile(s, mp3.data(), (u32)mp3.size()));
+        }
         PLT_AudioStartSample(s);
         EXPECT_TRUE(opening == Render(RING + 10, 777)) << end;
     }
