@@ -7,14 +7,23 @@
 // the deeper the refinement.
 //
 // BM_TerrainTriangulation: see below; the argument is the grid's lines.
+//
+// BM_TerrainDeepView: see below; the arguments are the grid's lines and the front plane's
+// power of ten.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <vector>
 
+#include "mrt_frustum.h"
 #include "mrt_terrain.h"
 #include "mrt_terrain_fixture.h"
+#include "nod_camera.h"
+#include "nod_terrain.h"
 #include "tools_terrain.h"
+#include "vec_camera.h"
 
 namespace
 {
@@ -112,7 +121,55 @@ void BM_TerrainTriangulation(benchmark::State& _state)
     _state.counters["tiles"] = tiles;
 }
 
+// One triangulation of a camera's view as the scene's camera and terrain nodes make it: a 90
+// degree field of view, the back plane at its largest (100000), the front plane at 10^arg, the
+// camera 300 units above the middle of a grid of 33-sample tiles 2048 units a cell, looking a
+// little down along it. The view reaches about fifty cells whatever the front plane and the
+// grid: the triangulation should cost the same for every front plane and every grid. Reports
+// the tiles drawn and the cells the view reaches.
+void BM_TerrainDeepView(benchmark::State& _state)
+{
+    const s32 lines = (s32)_state.range(0);
+    const f32 front = std::pow(10.0f, (f32)_state.range(1));
+    const f32 back = 100000.0f;
+    const s32 size = 33;
+    MRT_Terrain terrain;
+    const std::vector<u16> samples = TOOL_RandomHeightField(size, 11u, 8000, 24000);
+    TST_BuildTerrain(
+        terrain, lines, size, {0.0f, 0.0f, 0.0f}, {64.0f, 64.0f, 1.0f / 256.0f},
+        [&](s32 _x, s32 _y) { return samples[(size_t)(_y * size + _x)]; }, 1, 0, 7.0f);
+    TST_PrepareTriangulation(terrain, 5, NOD_Terrain::DETAIL);
+
+    VEC_Camera camera;
+    const f32 edge = std::tan(0.25f * 3.14159265f) * front;
+    camera.SetProjection(-edge, edge, -edge, edge, front, back, NOD_Camera::PROJECTION_SCALE);
+    MAT_Matrix34 placement;
+    const f32 middle = 0.5f * (f32)lines;
+    placement.SetPositionAngles({(middle + 0.45f) * terrain.extentX, (middle + 0.4f) * terrain.extentY, 300.0f},
+                                MAT_Angle(0.6f), MAT_Angle(-0.26f), MAT_Angle(0.0f));
+    camera.SetTransform(placement);
+    MRT_Frustum view;
+    NOD_Terrain::MakeView(camera, view);
+    terrain.SetView(view);
+
+    std::vector<MRT_TerrainVertex> vertices(0x8000);
+    std::vector<MRT_TerrainTriangle> triangles(0x10000);
+    s32 tiles = 0;
+    s64 emitted = 0;
+    for (auto _ : _state)
+        tiles = TriangulateOnce(terrain, vertices, triangles, emitted);
+    s64 reach = 0;
+    for (s32 row = terrain.reachRowFirst; row <= terrain.reachRowLast; ++row)
+        reach += std::max(0, terrain.reachMap[row][1] - terrain.reachMap[row][0] + 1);
+    _state.counters["tiles"] = tiles;
+    _state.counters["reach"] = (f64)reach;
+}
+
 }  // namespace
 
 BENCHMARK(BM_TerrainFrame)->Arg(100)->Arg(400)->Arg(1600)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TerrainTriangulation)->Arg(2)->Arg(32)->Arg(300)->Arg(1024)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_TerrainDeepView)
+    ->ArgsProduct({{300, 1024, 3972}, {-3, -2, 0}})
+    ->ArgNames({"lines", "front_log10"})
+    ->Unit(benchmark::kMillisecond);
