@@ -420,6 +420,19 @@ TEST_F(CameraTest, TheViewsPlanesStayFiniteWhateverTheMessagesHold)
             player->SetTransform(Clock().time, Frame({NOT_A_NUMBER, 0.0f, 0.0f}));
             Follow("/player1", 20.0f);
         },
+        // A turn that is not a number at a finite place, looked from.
+        [&]() {
+            MAT_Matrix34 frame = Frame({5.0f, 5.0f, 5.0f});
+            frame.r.m[4] = NOT_A_NUMBER;
+            player->SetTransform(Clock().time, frame);
+            Send(NOD_Camera_LookFrom::Create(SIM_Path("/player1")));
+        },
+    };
+    auto finiteFrame = [](const MAT_Matrix34& _frame) {
+        bool finite = std::isfinite(_frame.t.x) && std::isfinite(_frame.t.y) && std::isfinite(_frame.t.z);
+        for (f32 value : _frame.r.m)
+            finite = finite && std::isfinite(value);
+        return finite;
     };
     s32 round = 0;
     for (const auto& cause : causes) {
@@ -429,8 +442,11 @@ TEST_F(CameraTest, TheViewsPlanesStayFiniteWhateverTheMessagesHold)
         cause();
         for (s32 i = 0; i < 3; ++i) {
             Step();
-            EXPECT_FALSE(std::isfinite(camera->GetWorldTransform(Clock().time)->t.x));
+            EXPECT_FALSE(finiteFrame(*camera->GetWorldTransform(Clock().time)));
+            // Asked as a frame asks: the terrain two steps ahead, the renderer now.
+            EXPECT_VEC_NEAR(last.t, Placement(Clock().time + 2.0f * DT).t, 0.0f);
             EXPECT_VEC_NEAR(last.t, Placement().t, 0.0f);
+            EXPECT_TRUE(finiteFrame(Placement()));
             EXPECT_TRUE(planesFinite());
         }
         EXPECT_EQ(round, notFiniteLines()) << m_dir.Read("log.txt");
