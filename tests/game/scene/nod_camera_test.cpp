@@ -379,7 +379,8 @@ TEST_F(CameraTest, DistanceAnglesProjectionAndPlanesAreClamped)
 // planes (the 3-second scene at 3,972 lines cost five times its CPU): planes and a field of view
 // that are not numbers are taken as the lowest allowed, and a placement that is not finite (an
 // infinite watch offset, a followed body gone to NaN) leaves the view where it last was, said
-// once in the log until the camera is placed finitely again.
+// once in the log until the camera is placed finitely again, however the times asked for run
+// behind and ahead of the steps.
 TEST_F(CameraTest, TheViewsPlanesStayFiniteWhateverTheMessagesHold)
 {
     auto planesFinite = [&]() {
@@ -443,17 +444,20 @@ TEST_F(CameraTest, TheViewsPlanesStayFiniteWhateverTheMessagesHold)
         for (s32 i = 0; i < 3; ++i) {
             Step();
             EXPECT_FALSE(finiteFrame(*camera->GetWorldTransform(Clock().time)));
-            // Asked as a frame asks: the terrain two steps ahead, the renderer now.
-            EXPECT_VEC_NEAR(last.t, Placement(Clock().time + 2.0f * DT).t, 0.0f);
+            // Asked as the program asks: the step at its own time, a frame behind it (before the
+            // cause, still finite on the first step), the terrain two steps ahead.
             EXPECT_VEC_NEAR(last.t, Placement().t, 0.0f);
+            camera->GetCameraAtTime(Clock().time - 1.5f * DT);
+            EXPECT_VEC_NEAR(last.t, Placement(Clock().time + 2.0f * DT).t, 0.0f);
             EXPECT_TRUE(finiteFrame(Placement()));
             EXPECT_TRUE(planesFinite());
         }
         EXPECT_EQ(round, notFiniteLines()) << m_dir.Read("log.txt");
-        // A follow of a finite body places the camera finitely again.
+        // A follow of a finite body places the camera finitely again, ahead as well.
         Follow("/other", 20.0f);
-        Step();
+        Step(3);
         EXPECT_VEC_NEAR(MAT_Vector3(0.0f, 80.0f, 0.0f), Placement().t, 1e-3f);
+        EXPECT_TRUE(finiteFrame(Placement(Clock().time + 2.0f * DT)));
     }
 }
 
