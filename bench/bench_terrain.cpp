@@ -95,54 +95,58 @@ void BM_TerrainFrame(benchmark::State& _state)
     _state.counters["triangles_per_s"] = (f64)emitted / seconds;
 }
 
-// One triangulation of the sample scene's ground seen by its camera, on grids of 2 to 1024
-// lines of the same tile type: 33-sample tiles of 64 units a step (2048 a cell), five extra
-// maps, the camera 300 units above the grid's first cell looking along it with the sample's
-// back plane of 600. The view reaches the same few cells on every grid, so the triangulation
-// should cost the same on all of them. Reports the tiles drawn per triangulation.
-void BM_TerrainTriangulation(benchmark::State& _state)
+// The sample scene's ground on a grid of _lines: 33-sample tiles of 64 units a step (2048 a
+// cell), five extra maps, the tile views at _detail.
+void BuildSampleGround(MRT_Terrain& _terrain, s32 _lines, f32 _detail)
 {
-    const s32 lines = (s32)_state.range(0);
     const s32 size = 33;
-    MRT_Terrain terrain;
     const std::vector<u16> samples = TOOL_RandomHeightField(size, 11u, 8000, 24000);
     TST_BuildTerrain(
-        terrain, lines, size, {0.0f, 0.0f, 0.0f}, {64.0f, 64.0f, 1.0f / 256.0f},
+        _terrain, _lines, size, {0.0f, 0.0f, 0.0f}, {64.0f, 64.0f, 1.0f / 256.0f},
         [&](s32 _x, s32 _y) { return samples[(size_t)(_y * size + _x)]; }, 1, 0, 7.0f);
-    TST_PrepareTriangulation(terrain, 5, 1.0f);
-    terrain.SetView(TST_CameraView({0.45f * terrain.extentX, 0.4f * terrain.extentY, 300.0f}, 35.0f, -15.0f, 600.0f));
+    TST_PrepareTriangulation(_terrain, 5, _detail);
+}
 
+// Triangulates the terrain's view once an iteration; reports the tiles drawn.
+void MeasureTriangulation(benchmark::State& _state, MRT_Terrain& _terrain)
+{
     std::vector<MRT_TerrainVertex> vertices(0x8000);
     std::vector<MRT_TerrainTriangle> triangles(0x10000);
     s32 tiles = 0;
     s64 emitted = 0;
     for (auto _ : _state)
-        tiles = TriangulateOnce(terrain, vertices, triangles, emitted);
+        tiles = TriangulateOnce(_terrain, vertices, triangles, emitted);
     _state.counters["tiles"] = tiles;
 }
 
-// One triangulation of a camera's view as the scene's camera and terrain nodes make it: a 90
-// degree field of view, the back plane at its largest (100000), the front plane at 10^arg, the
-// camera 300 units above the middle of a grid of 33-sample tiles 2048 units a cell, looking a
-// little down along it. The view reaches about fifty cells whatever the front plane and the
-// grid: the triangulation should cost the same for every front plane and every grid. Reports
-// the tiles drawn and the cells the view reaches.
+// One triangulation of the sample scene's ground seen by its camera, on grids of 2 to 1024
+// lines: the camera 300 units above the grid's first cell looking along it with the sample's
+// back plane of 600. The view reaches the same few cells on every grid, so the triangulation
+// should cost the same on all of them. Reports the tiles drawn per triangulation.
+void BM_TerrainTriangulation(benchmark::State& _state)
+{
+    MRT_Terrain terrain;
+    BuildSampleGround(terrain, (s32)_state.range(0), 1.0f);
+    terrain.SetView(TST_CameraView({0.45f * terrain.extentX, 0.4f * terrain.extentY, 300.0f}, 35.0f, -15.0f, 600.0f));
+    MeasureTriangulation(_state, terrain);
+}
+
+// One triangulation of a camera's view as the scene's camera and terrain nodes make it, over
+// the sample's ground at the node's detail: a 90 degree field of view, the back plane at its
+// largest (100000), the front plane at 10^arg, the camera 300 units above the middle of the
+// grid looking a little down along it. The view reaches about fifty cells deep whatever the
+// front plane and the grid: the triangulation should cost the same for every front plane and
+// every grid. Reports the tiles drawn and the cells the view reaches.
 void BM_TerrainDeepView(benchmark::State& _state)
 {
     const s32 lines = (s32)_state.range(0);
     const f32 front = std::pow(10.0f, (f32)_state.range(1));
-    const f32 back = 100000.0f;
-    const s32 size = 33;
     MRT_Terrain terrain;
-    const std::vector<u16> samples = TOOL_RandomHeightField(size, 11u, 8000, 24000);
-    TST_BuildTerrain(
-        terrain, lines, size, {0.0f, 0.0f, 0.0f}, {64.0f, 64.0f, 1.0f / 256.0f},
-        [&](s32 _x, s32 _y) { return samples[(size_t)(_y * size + _x)]; }, 1, 0, 7.0f);
-    TST_PrepareTriangulation(terrain, 5, NOD_Terrain::DETAIL);
+    BuildSampleGround(terrain, lines, NOD_Terrain::DETAIL);
 
     VEC_Camera camera;
-    const f32 edge = std::tan(0.25f * 3.14159265f) * front;
-    camera.SetProjection(-edge, edge, -edge, edge, front, back, NOD_Camera::PROJECTION_SCALE);
+    const f32 edge = std::tan(0.25f * MAT_PI) * front;
+    camera.SetProjection(-edge, edge, -edge, edge, front, 100000.0f, NOD_Camera::PROJECTION_SCALE);
     MAT_Matrix34 placement;
     const f32 middle = 0.5f * (f32)lines;
     placement.SetPositionAngles({(middle + 0.45f) * terrain.extentX, (middle + 0.4f) * terrain.extentY, 300.0f},
@@ -152,16 +156,10 @@ void BM_TerrainDeepView(benchmark::State& _state)
     NOD_Terrain::MakeView(camera, view);
     terrain.SetView(view);
 
-    std::vector<MRT_TerrainVertex> vertices(0x8000);
-    std::vector<MRT_TerrainTriangle> triangles(0x10000);
-    s32 tiles = 0;
-    s64 emitted = 0;
-    for (auto _ : _state)
-        tiles = TriangulateOnce(terrain, vertices, triangles, emitted);
+    MeasureTriangulation(_state, terrain);
     s64 reach = 0;
     for (s32 row = terrain.reachRowFirst; row <= terrain.reachRowLast; ++row)
         reach += std::max(0, terrain.reachMap[row][1] - terrain.reachMap[row][0] + 1);
-    _state.counters["tiles"] = tiles;
     _state.counters["reach"] = (f64)reach;
 }
 
