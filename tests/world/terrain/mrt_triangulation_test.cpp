@@ -737,15 +737,17 @@ TEST(MrtTriangulationTest, APlaneThatIsNotFiniteNeverWidensTheReach)
         size_t plain = 0;
         TST_PlainTriangulation(terrain, [&](s32, s32, MRT_TileView&) { ++plain; });
         EXPECT_EQ(plain, drawn);
-        if (tested)
+        if (tested) {
             EXPECT_EQ(0u, drawn);
+        }
 
         terrain.SetView(finite);
         plant(terrain.view.planes[c.plane]);
         terrain.BeginTriangulation();
         EXPECT_EQ(tested ? 0 : finiteReach, terrain.tilesLeft);
-        if (tested)
+        if (tested) {
             EXPECT_GT(terrain.reachRowFirst, terrain.reachRowLast);
+        }
     }
 }
 

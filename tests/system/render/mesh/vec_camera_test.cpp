@@ -230,8 +230,9 @@ TEST(VecCameraTest, CornersAndPlanesHoldAtTheEndsOfThePlanesLimits)
         };
         EXPECT_EQ(1, camera.TestBox(box(world(0.0, depth[1] + 10.0, 0.0))));
         EXPECT_EQ(1, camera.TestBox(box(world(0.0, -10.0, 0.0))));
-        if (depth[1] - depth[0] > 10.0)
+        if (depth[1] - depth[0] > 10.0) {
             EXPECT_EQ(0, camera.TestBox(box(middle)));
+        }
     }
 }
 
