@@ -41,8 +41,9 @@ public:
     void SetTransform(const MAT_Matrix34& _world);
     // The near-plane rectangle is left..right by bottom/aspect..top/aspect; it maps to clip x
     // -1..1, clip y (up) -1..1 and depth 0..1. The corners and planes come from the inverse
-    // projection while it holds them to a part in a thousand; beyond (the planes 10^4 and more
-    // apart, meeting or crossed) straight from the frustum, whose near face is then the nearer
+    // projection while it holds them to a part in a thousand; beyond (mostly where the back plane
+    // lies 10^4 times the front plane or more, and where the planes meet or cross) straight from
+    // the frustum, whose near face is then the nearer
     // of the two planes. Either way they are finite for any positive planes.
     void SetProjection(f32 _left, f32 _right, f32 _bottom, f32 _top, f32 _near, f32 _far, f32 _aspect);
 
