@@ -43,8 +43,8 @@ public:
     // -1..1, clip y (up) -1..1 and depth 0..1. The corners and planes come from the inverse
     // projection while it holds them to a part in a thousand; beyond (mostly where the back plane
     // lies 10^4 times the front plane or more, and where the planes meet or cross) straight from
-    // the frustum, whose near face is then the nearer
-    // of the two planes. Either way they are finite for any positive planes.
+    // the frustum, whose near face is then the nearer of the two planes. Either way they are
+    // finite for any positive planes.
     void SetProjection(f32 _left, f32 _right, f32 _bottom, f32 _top, f32 _near, f32 _far, f32 _aspect);
 
     // A world-space box against the world planes (order 0, 1, 2, 3, 5, 4, stopping at the first
