@@ -7,14 +7,23 @@
 // the deeper the refinement.
 //
 // BM_TerrainTriangulation: see below; the argument is the grid's lines.
+//
+// BM_TerrainDeepView: see below; the arguments are the grid's lines and the front plane's
+// power of ten.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <vector>
 
+#include "mrt_frustum.h"
 #include "mrt_terrain.h"
 #include "mrt_terrain_fixture.h"
+#include "nod_camera.h"
+#include "nod_terrain.h"
 #include "tools_terrain.h"
+#include "vec_camera.h"
 
 namespace
 {
@@ -86,33 +95,79 @@ void BM_TerrainFrame(benchmark::State& _state)
     _state.counters["triangles_per_s"] = (f64)emitted / seconds;
 }
 
-// One triangulation of the sample scene's ground seen by its camera, on grids of 2 to 1024
-// lines of the same tile type: 33-sample tiles of 64 units a step (2048 a cell), five extra
-// maps, the camera 300 units above the grid's first cell looking along it with the sample's
-// back plane of 600. The view reaches the same few cells on every grid, so the triangulation
-// should cost the same on all of them. Reports the tiles drawn per triangulation.
-void BM_TerrainTriangulation(benchmark::State& _state)
+// The sample scene's ground on a grid of _lines: 33-sample tiles of 64 units a step (2048 a
+// cell), five extra maps, the tile views at _detail.
+void BuildSampleGround(MRT_Terrain& _terrain, s32 _lines, f32 _detail)
 {
-    const s32 lines = (s32)_state.range(0);
     const s32 size = 33;
-    MRT_Terrain terrain;
     const std::vector<u16> samples = TOOL_RandomHeightField(size, 11u, 8000, 24000);
     TST_BuildTerrain(
-        terrain, lines, size, {0.0f, 0.0f, 0.0f}, {64.0f, 64.0f, 1.0f / 256.0f},
+        _terrain, _lines, size, {0.0f, 0.0f, 0.0f}, {64.0f, 64.0f, 1.0f / 256.0f},
         [&](s32 _x, s32 _y) { return samples[(size_t)(_y * size + _x)]; }, 1, 0, 7.0f);
-    TST_PrepareTriangulation(terrain, 5, 1.0f);
-    terrain.SetView(TST_CameraView({0.45f * terrain.extentX, 0.4f * terrain.extentY, 300.0f}, 35.0f, -15.0f, 600.0f));
+    TST_PrepareTriangulation(_terrain, 5, _detail);
+}
 
+// Triangulates the terrain's view once an iteration; reports the tiles drawn.
+void MeasureTriangulation(benchmark::State& _state, MRT_Terrain& _terrain)
+{
     std::vector<MRT_TerrainVertex> vertices(0x8000);
     std::vector<MRT_TerrainTriangle> triangles(0x10000);
     s32 tiles = 0;
     s64 emitted = 0;
     for (auto _ : _state)
-        tiles = TriangulateOnce(terrain, vertices, triangles, emitted);
+        tiles = TriangulateOnce(_terrain, vertices, triangles, emitted);
     _state.counters["tiles"] = tiles;
+}
+
+// One triangulation of the sample scene's ground seen by its camera, on grids of 2 to 1024
+// lines: the camera 300 units above the grid's first cell looking along it with the sample's
+// back plane of 600. The view reaches the same few cells on every grid, so the triangulation
+// should cost the same on all of them. Reports the tiles drawn per triangulation.
+void BM_TerrainTriangulation(benchmark::State& _state)
+{
+    MRT_Terrain terrain;
+    BuildSampleGround(terrain, (s32)_state.range(0), 1.0f);
+    terrain.SetView(TST_CameraView({0.45f * terrain.extentX, 0.4f * terrain.extentY, 300.0f}, 35.0f, -15.0f, 600.0f));
+    MeasureTriangulation(_state, terrain);
+}
+
+// One triangulation of a camera's view as the scene's camera and terrain nodes make it, over
+// the sample's ground at the node's detail: a 90 degree field of view, the back plane at its
+// largest (100000), the front plane at 10^arg, the camera 300 units above the middle of the
+// grid looking a little down along it. The view reaches about fifty cells deep whatever the
+// front plane and the grid: the triangulation should cost the same for every front plane and
+// every grid. Reports the tiles drawn and the cells the view reaches.
+void BM_TerrainDeepView(benchmark::State& _state)
+{
+    const s32 lines = (s32)_state.range(0);
+    const f32 front = std::pow(10.0f, (f32)_state.range(1));
+    MRT_Terrain terrain;
+    BuildSampleGround(terrain, lines, NOD_Terrain::DETAIL);
+
+    VEC_Camera camera;
+    const f32 edge = std::tan(0.25f * MAT_PI) * front;
+    camera.SetProjection(-edge, edge, -edge, edge, front, 100000.0f, NOD_Camera::PROJECTION_SCALE);
+    MAT_Matrix34 placement;
+    const f32 middle = 0.5f * (f32)lines;
+    placement.SetPositionAngles({(middle + 0.45f) * terrain.extentX, (middle + 0.4f) * terrain.extentY, 300.0f},
+                                MAT_Angle(0.6f), MAT_Angle(-0.26f), MAT_Angle(0.0f));
+    camera.SetTransform(placement);
+    MRT_Frustum view;
+    NOD_Terrain::MakeView(camera, view);
+    terrain.SetView(view);
+
+    MeasureTriangulation(_state, terrain);
+    s64 reach = 0;
+    for (s32 row = terrain.reachRowFirst; row <= terrain.reachRowLast; ++row)
+        reach += std::max(0, terrain.reachMap[row][1] - terrain.reachMap[row][0] + 1);
+    _state.counters["reach"] = (f64)reach;
 }
 
 }  // namespace
 
 BENCHMARK(BM_TerrainFrame)->Arg(100)->Arg(400)->Arg(1600)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TerrainTriangulation)->Arg(2)->Arg(32)->Arg(300)->Arg(1024)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_TerrainDeepView)
+    ->ArgsProduct({{300, 1024, 3972}, {-3, -2, 0}})
+    ->ArgNames({"lines", "front_log10"})
+    ->Unit(benchmark::kMillisecond);

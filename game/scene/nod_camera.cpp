@@ -2,6 +2,7 @@
 // contact world's views of it.
 #include "nod_camera.h"
 
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
 
@@ -154,13 +155,19 @@ const VEC_Camera* NOD_Camera::GetCameraAtTime(f32 _time)
         return &m_camera;
     // A placement that is not finite (an infinite follow distance or watch offset, a followed
     // body gone to NaN) would leave the view's planes NaN, and what a frame draws unbounded: the
-    // view stays where it last was, until the camera is placed finitely again.
+    // view stays where it last was, until the camera is placed finitely again. Frames ask for
+    // times behind the steps' and the terrain for times ahead: only a finite placement later
+    // than every one found not finite ends the spell, so that the log says it once.
     const MAT_Matrix34& world = *GetWorldTransform(_time);
     if (IsFinite(world)) {
         m_camera.SetTransform(world);
-        m_notFiniteLogged = 0;
-    } else if (m_notFiniteLogged == 0) {
+        if (m_notFiniteLogged != 0 && _time > m_notFiniteTime)
+            m_notFiniteLogged = 0;
+    } else if (m_notFiniteLogged != 0) {
+        m_notFiniteTime = std::max(m_notFiniteTime, _time);
+    } else {
         m_notFiniteLogged = 1;
+        m_notFiniteTime = _time;
         OS_Log(OS_Format("NOD_Camera::GetCameraAtTime(): the camera's placement at %.2f s is not finite: the view "
                          "stays where it was",
                          (f64)_time));

@@ -204,5 +204,6 @@ private:
     RTI_Pointer m_lookAt;
     s32 m_jumpFlag = 0;
     u32 m_jumpStep = 0;
-    s32 m_notFiniteLogged = 0;  // the view kept its last finite placement, and the log said so
+    s32 m_notFiniteLogged = 0;   // the view kept its last finite placement, and the log said so
+    f32 m_notFiniteTime = 0.0f;  // the latest time whose placement was found not finite
 };

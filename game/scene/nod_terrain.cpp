@@ -85,15 +85,7 @@ void NOD_Terrain::UpdateView(f32 _time)
     const VEC_Camera* camera = cameraNode->GetCameraAtTime(_time);
 
     MRT_Frustum frustum;
-    frustum.planeFlags = PLANE_FLAGS;
-    frustum.position = camera->GetWorldTransform().t;
-    frustum.SetCullLevel(CULL_LEVEL);
-    for (s32 k = 0; k < 6; ++k) {
-        MRT_Plane& plane = frustum.planes[k];
-        camera->GetViewFrustumPlaneWP(k, plane.a, plane.b, plane.c, plane.d);
-        // Outwards, so that the ground just outside the view is triangulated too.
-        plane.d -= VIEW_MARGIN;
-    }
+    MakeView(*camera, frustum);
     m_terrain->SetView(frustum);
     for (MRT_TileView& view : m_terrain->tileViews)
         view.SetDetail(m_detail);
@@ -102,6 +94,19 @@ void NOD_Terrain::UpdateView(f32 _time)
     const s32 size = m_terrain->NumOfTiles > 0 ? m_terrain->tileTypes[0].GetSize() : 0;
     if (renderer != nullptr && size > 1)
         renderer->Terrain_Triangulate(m_terrain, 1.0f / (f32)(size - 1));
+}
+
+void NOD_Terrain::MakeView(const VEC_Camera& _camera, MRT_Frustum& _view)
+{
+    _view.planeFlags = PLANE_FLAGS;
+    _view.position = _camera.GetWorldTransform().t;
+    _view.SetCullLevel(CULL_LEVEL);
+    for (s32 k = 0; k < 6; ++k) {
+        MRT_Plane& plane = _view.planes[k];
+        _camera.GetViewFrustumPlaneWP(k, plane.a, plane.b, plane.c, plane.d);
+        // Outwards, so that the ground just outside the view is triangulated too.
+        plane.d -= VIEW_MARGIN;
+    }
 }
 
 void NOD_Terrain::LoadTerrain(const char* _directory)

@@ -18,6 +18,8 @@
 
 class NOD_Replicator;
 class MRT_Terrain;
+class MRT_Frustum;
+class VEC_Camera;
 
 class NOD_Terrain : public NOD_Body
 {
@@ -54,6 +56,9 @@ public:
     void LoadTerrain(const char* _directory);
     // Gives the terrain the camera's view at _time and has the renderer triangulate it.
     void UpdateView(f32 _time);
+    // The view a terrain gets from a camera: its position and world planes, each moved
+    // outwards by VIEW_MARGIN, planes 1 to 5 tested at cull level CULL_LEVEL.
+    static void MakeView(const VEC_Camera& _camera, MRT_Frustum& _view);
 
     static NOD_Terrain* DynamicCast(NOD_Node* _node);
 

@@ -58,7 +58,8 @@ public:
     // NumOfLines first: a terrain above MAX_LOAD_BYTES is refused before any of them is made.
     // _budget stands in for MAX_LOAD_BYTES where a test needs a terrain at its edge.
     void LoadTerrain(const char* _path, u64 _budget = MAX_LOAD_BYTES);
-    // Takes the view for the next triangulation, plane normals made unit length.
+    // Takes the view for the next triangulation, plane normals made unit length. A plane that
+    // is not finite is taken as one every box lies outside of: such a view shows nothing.
     void SetView(const MRT_Frustum& _view);
     // Ground height under a world point, FLT_MAX off the grid.
     f32 GetHeightAt(f32 _x, f32 _y) const;

@@ -300,6 +300,13 @@ void MRT_Terrain::SetView(const MRT_Frustum& _view)
         MRT_PlaneExtent& extent = view.extents[k];
         extent.horizontal = fabsf(plane.b) * Scale.y + fabsf(plane.a) * Scale.x;
         extent.vertical = fabsf(plane.c) * Scale.z;
+        // A plane that is not finite bounds no box: it is taken as one every box lies outside
+        // of, so that the tile tests and the reach agree that such a view shows nothing.
+        if (!std::isfinite(plane.a) || !std::isfinite(plane.b) || !std::isfinite(plane.c) || !std::isfinite(plane.d) ||
+            !std::isfinite(extent.horizontal) || !std::isfinite(extent.vertical)) {
+            plane = {0.0f, 0.0f, 0.0f, 1.0f};
+            extent = {};
+        }
         view.wideExtents[k].horizontal = 3.0f * extent.horizontal;
         view.wideExtents[k].vertical = 3.0f * extent.vertical;
     }

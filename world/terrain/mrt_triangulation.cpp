@@ -568,6 +568,15 @@ s32 MRT_Terrain::FindReach()
             continue;
         const MRT_Plane& plane = view.planes[k];
         const MRT_PlaneExtent& extent = view.extents[k];
+        // A plane that is not finite bounds nothing the cut could use (SetView never hands one
+        // over): the view is refused and reaches no cell, where leaving the plane out would let
+        // the reach grow to the grid's edge.
+        if (!std::isfinite(plane.a) || !std::isfinite(plane.b) || !std::isfinite(plane.c) || !std::isfinite(plane.d) ||
+            !std::isfinite(extent.horizontal) || !std::isfinite(extent.vertical)) {
+            reachRowFirst = 0;
+            reachRowLast = -1;
+            return 0;
+        }
         const f64 a = plane.a;
         const f64 b = plane.b;
         // The tile test lets a box through when a * x + b * y + c * z + d <= hs * horizontal +
@@ -593,8 +602,8 @@ s32 MRT_Terrain::FindReach()
         half[0] = a * extentX;
         half[1] = b * extentY;
         half[2] = a * x0 + b * y0 + lowest + (f64)plane.d - reach - room;
-        // A plane whose terms are not finite lets most boxes through the tile test: it is left
-        // out here.
+        // Terms that are not finite for a finite plane come from a grid whose cells are not
+        // finite, which the tile test cannot place either: the plane is left out here.
         if (std::isfinite(half[0]) && std::isfinite(half[1]) && std::isfinite(half[2]) && std::isfinite(room))
             ++halfPlaneCount;
     }

@@ -1,5 +1,6 @@
 #include "vec_camera.h"
 
+#include <algorithm>
 #include <cmath>
 #include <type_traits>
 
@@ -55,6 +56,26 @@ void BuildPlanes(const MAT_Vector3 _corners[VEC_Camera::CORNER_COUNT], f32 _plan
         _codes[plane] = PlaneCode(_planes[plane]);
     }
 }
+
+// How far the corners of the inverse projection may stray from the frustum's own, relative to
+// the corner's size, before its f32 rounding counts as failed.
+constexpr f32 INVERSE_TOLERANCE = 1e-3f;
+
+bool CloseTo(const MAT_Vector3& _expected, const MAT_Vector3& _actual)
+{
+    const f32 size = std::fabs(_expected.x) + std::fabs(_expected.y) + std::fabs(_expected.z);
+    const MAT_Vector3 d = _actual - _expected;
+    // Written so that a NaN anywhere fails.
+    return std::fabs(d.x) + std::fabs(d.y) + std::fabs(d.z) <= INVERSE_TOLERANCE * size;
+}
+
+void SetPlane(f32 _plane[4], const MAT_Vector3& _normal, f32 _d)
+{
+    _plane[0] = _normal.x;
+    _plane[1] = _normal.y;
+    _plane[2] = _normal.z;
+    _plane[3] = _d;
+}
 }  // namespace
 
 VEC_Camera::VEC_Camera()
@@ -76,19 +97,35 @@ void VEC_Camera::SetProjection(f32 _left, f32 _right, f32 _bottom, f32 _top, f32
 {
     m_near = _near;
     m_far = _far;
-    m_projection.SetProjection(_left, _right, _bottom / _aspect, _top / _aspect, _near, _far, 1.0f,
-                               MAT_Vector3(-1.0f, 0.0f, -1.0f), MAT_Vector3(1.0f, 1.0f, 1.0f));
+    const f32 bottom = _bottom / _aspect;
+    const f32 top = _top / _aspect;
+    m_projection.SetProjection(_left, _right, bottom, top, _near, _far, 1.0f, MAT_Vector3(-1.0f, 0.0f, -1.0f),
+                               MAT_Vector3(1.0f, 1.0f, 1.0f));
     m_inverseProjection = m_projection;
     m_inverseProjection.Invert();
-    ComputeFrustum();
-}
 
-void VEC_Camera::ComputeFrustum()
-{
+    // The frustum the projection maps to the clip cube, straight from its planes: clip x -1 and
+    // 1 lie on x = -right / near * y and x = -left / near * y, clip up -1 and 1 on
+    // z = -top / near * y and z = -bottom / near * y, depth 0 and 1 on y = near and y = far.
+    // The near face is the nearer of the two planes, so that a front plane beyond the back
+    // plane still bounds the view on both sides.
+    const f32 nearY = std::min(_near, _far);
+    const f32 farY = std::max(_near, _far);
+    const f32 slopeX[2] = {-_right / _near, -_left / _near};
+    const f32 slopeUp[2] = {-top / _near, -bottom / _near};
+    for (s32 k = 0; k < CORNER_COUNT; ++k) {
+        const f32 y = (k & 4) ? farY : nearY;
+        m_exactCorners[k].Set(slopeX[k & 1] * y, y, slopeUp[(k >> 1) & 1] * y);
+    }
+
     // The clip-space cube (x and up -1..1, depth 0..1) taken back through the inverse
     // projection. The matrix holds columns translation, X, Y, Z and the clip point is
-    // (x, up, depth, 1), so the translation column is the one the homogeneous 1 picks.
+    // (x, up, depth, 1), so the translation column is the one the homogeneous 1 picks. In f32
+    // this loses the far corners as the planes' ratio grows (at 10^7 they are infinite), and
+    // it has no answer when the planes meet or cross: there the frustum's own corners and
+    // planes are taken instead.
     const f32* m = m_inverseProjection.m;
+    m_exact = 0;
     for (s32 k = 0; k < CORNER_COUNT; ++k) {
         const f32 x = (k & 1) ? 1.0f : -1.0f;
         const f32 up = (k & 2) ? 1.0f : -1.0f;
@@ -97,11 +134,55 @@ void VEC_Camera::ComputeFrustum()
         for (s32 row = 0; row < 4; ++row)
             h[row] = m[row] + m[4 + row] * x + m[8 + row] * up + m[12 + row] * depth;
         const f32 inverseW = 1.0f / h[3];
-        m_viewCorners[k].Set(h[0] * inverseW, h[1] * inverseW, h[2] * inverseW);
+        m_inverseCorners[k].Set(h[0] * inverseW, h[1] * inverseW, h[2] * inverseW);
+        if (!CloseTo(m_exactCorners[k], m_inverseCorners[k]))
+            m_exact = 1;
+    }
+    ComputeFrustum();
+}
+
+void VEC_Camera::ComputeFrustum()
+{
+    if (m_exact == 0) {
+        for (s32 k = 0; k < CORNER_COUNT; ++k) {
+            m_viewCorners[k] = m_inverseCorners[k];
+            m_worldCorners[k] = m_world.TransformPoint(m_viewCorners[k]);
+        }
+        BuildPlanes(m_viewCorners, m_viewPlanes, m_viewPlaneCodes, m_viewBox);
+        BuildPlanes(m_worldCorners, m_worldPlanes, m_worldPlaneCodes, m_worldBox);
+        return;
+    }
+
+    // Each side plane passes through the eye and two far corners, its normal turned away from
+    // the middle of the far face; the near and far planes face along the view's axis. The
+    // world planes are the view planes carried by the placement, so a front plane far smaller
+    // than the placement's own rounding still leaves them exact.
+    for (s32 k = 0; k < CORNER_COUNT; ++k) {
+        m_viewCorners[k] = m_exactCorners[k];
         m_worldCorners[k] = m_world.TransformPoint(m_viewCorners[k]);
     }
-    BuildPlanes(m_viewCorners, m_viewPlanes, m_viewPlaneCodes, m_viewBox);
-    BuildPlanes(m_worldCorners, m_worldPlanes, m_worldPlaneCodes, m_worldBox);
+    m_viewBox.SetFromPoints(m_viewCorners, CORNER_COUNT);
+    m_worldBox.SetFromPoints(m_worldCorners, CORNER_COUNT);
+    const MAT_Vector3 middle = (m_viewCorners[4] + m_viewCorners[5] + m_viewCorners[6] + m_viewCorners[7]) * 0.25f;
+    SetPlane(m_viewPlanes[PLANE_NEAR], MAT_Vector3(0.0f, -1.0f, 0.0f), m_viewCorners[0].y);
+    SetPlane(m_viewPlanes[PLANE_FAR], MAT_Vector3(0.0f, 1.0f, 0.0f), -m_viewCorners[4].y);
+    const s32 sides[4][2] = {{4, 6}, {5, 7}, {6, 7}, {4, 5}};  // left, right, top, bottom
+    for (s32 side = 0; side < 4; ++side) {
+        MAT_Vector3 n = Cross(m_viewCorners[sides[side][0]], m_viewCorners[sides[side][1]]);
+        const f32 length = std::sqrt(Dot(n, n));
+        if (length > 0.0f)
+            n = n * (1.0f / length);
+        if (Dot(n, middle) > 0.0f)
+            n = n * -1.0f;
+        SetPlane(m_viewPlanes[PLANE_LEFT + side], n, 0.0f);
+    }
+    for (s32 plane = 0; plane < PLANE_COUNT; ++plane) {
+        const f32* v = m_viewPlanes[plane];
+        const MAT_Vector3 n = m_world.RotateVector(MAT_Vector3(v[0], v[1], v[2]));
+        SetPlane(m_worldPlanes[plane], n, v[3] - Dot(n, m_world.t));
+        m_viewPlaneCodes[plane] = PlaneCode(v);
+        m_worldPlaneCodes[plane] = PlaneCode(m_worldPlanes[plane]);
+    }
 }
 
 s32 VEC_Camera::TestBox(const MAT_AABox& _box) const

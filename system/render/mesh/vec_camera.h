@@ -40,7 +40,11 @@ public:
     // The camera's placement (a rigid frame); derives the angles and the view transform.
     void SetTransform(const MAT_Matrix34& _world);
     // The near-plane rectangle is left..right by bottom/aspect..top/aspect; it maps to clip x
-    // -1..1, clip y (up) -1..1 and depth 0..1.
+    // -1..1, clip y (up) -1..1 and depth 0..1. The corners and planes come from the inverse
+    // projection while it holds them to a part in a thousand; beyond (mostly where the back plane
+    // lies 10^4 times the front plane or more, and where the planes meet or cross) straight from
+    // the frustum, whose near face is then the nearer of the two planes. Either way they are
+    // finite for any positive planes.
     void SetProjection(f32 _left, f32 _right, f32 _bottom, f32 _top, f32 _near, f32 _far, f32 _aspect);
 
     // A world-space box against the world planes (order 0, 1, 2, 3, 5, 4, stopping at the first
@@ -90,6 +94,11 @@ private:
     f32 m_worldPlanes[PLANE_COUNT][4] = {};
     s32 m_worldPlaneCodes[PLANE_COUNT] = {};
     MAT_Vector3 m_worldCorners[CORNER_COUNT];
+    // The view corners as the inverse projection gives them and as the frustum's planes give
+    // them; m_exact is 1 when the first stray from the second (see SetProjection).
+    MAT_Vector3 m_inverseCorners[CORNER_COUNT];
+    MAT_Vector3 m_exactCorners[CORNER_COUNT];
+    s32 m_exact = 0;
 };
 
 class VEC_TransformState : public MEM_Object

@@ -379,7 +379,8 @@ TEST_F(CameraTest, DistanceAnglesProjectionAndPlanesAreClamped)
 // planes (the 3-second scene at 3,972 lines cost five times its CPU): planes and a field of view
 // that are not numbers are taken as the lowest allowed, and a placement that is not finite (an
 // infinite watch offset, a followed body gone to NaN) leaves the view where it last was, said
-// once in the log until the camera is placed finitely again.
+// once in the log until the camera is placed finitely again, however the times asked for run
+// behind and ahead of the steps.
 TEST_F(CameraTest, TheViewsPlanesStayFiniteWhateverTheMessagesHold)
 {
     auto planesFinite = [&]() {
@@ -420,6 +421,19 @@ TEST_F(CameraTest, TheViewsPlanesStayFiniteWhateverTheMessagesHold)
             player->SetTransform(Clock().time, Frame({NOT_A_NUMBER, 0.0f, 0.0f}));
             Follow("/player1", 20.0f);
         },
+        // A turn that is not a number at a finite place, looked from.
+        [&]() {
+            MAT_Matrix34 frame = Frame({5.0f, 5.0f, 5.0f});
+            frame.r.m[4] = NOT_A_NUMBER;
+            player->SetTransform(Clock().time, frame);
+            Send(NOD_Camera_LookFrom::Create(SIM_Path("/player1")));
+        },
+    };
+    auto finiteFrame = [](const MAT_Matrix34& _frame) {
+        bool finite = std::isfinite(_frame.t.x) && std::isfinite(_frame.t.y) && std::isfinite(_frame.t.z);
+        for (f32 value : _frame.r.m)
+            finite = finite && std::isfinite(value);
+        return finite;
     };
     s32 round = 0;
     for (const auto& cause : causes) {
@@ -429,15 +443,21 @@ TEST_F(CameraTest, TheViewsPlanesStayFiniteWhateverTheMessagesHold)
         cause();
         for (s32 i = 0; i < 3; ++i) {
             Step();
-            EXPECT_FALSE(std::isfinite(camera->GetWorldTransform(Clock().time)->t.x));
+            EXPECT_FALSE(finiteFrame(*camera->GetWorldTransform(Clock().time)));
+            // Asked as the program asks: the step at its own time, a frame behind it (before the
+            // cause, still finite on the first step), the terrain two steps ahead.
             EXPECT_VEC_NEAR(last.t, Placement().t, 0.0f);
+            camera->GetCameraAtTime(Clock().time - 1.5f * DT);
+            EXPECT_VEC_NEAR(last.t, Placement(Clock().time + 2.0f * DT).t, 0.0f);
+            EXPECT_TRUE(finiteFrame(Placement()));
             EXPECT_TRUE(planesFinite());
         }
         EXPECT_EQ(round, notFiniteLines()) << m_dir.Read("log.txt");
-        // A follow of a finite body places the camera finitely again.
+        // A follow of a finite body places the camera finitely again, ahead as well.
         Follow("/other", 20.0f);
-        Step();
+        Step(3);
         EXPECT_VEC_NEAR(MAT_Vector3(0.0f, 80.0f, 0.0f), Placement().t, 1e-3f);
+        EXPECT_TRUE(finiteFrame(Placement(Clock().time + 2.0f * DT)));
     }
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <map>
 #include <utility>
 #include <vector>
@@ -682,6 +683,71 @@ TEST(MrtTriangulationTest, TilesComeInThePlainScansOrderWithMapsInUseAndCellsOut
         // Each grid has cells that the views leave out, but for the one with the planes off.
         if (test.lines > 2)
             EXPECT_GT(left, 0u);
+    }
+}
+
+// A view plane that is not finite bounds nothing. Given through SetView it is taken as a plane
+// every box lies outside of, so the view shows nothing, in the reach and in the tile tests
+// alike. Handed to the reach as it is, the reach refuses the view; it never leaves the plane
+// out (the reach would then run to the grid's edge) nor cuts with it.
+TEST(MrtTriangulationTest, APlaneThatIsNotFiniteNeverWidensTheReach)
+{
+    const s32 lines = 16;
+    MRT_Terrain terrain;
+    BuildRandomTerrain(terrain, lines, 33, 3u);
+    TST_PrepareTriangulation(terrain, 5, 1.0f);
+    const f32 cell = terrain.extentX;
+    const MRT_Frustum finite = TST_CameraView({8.3f * cell, 7.6f * cell, 40.0f}, 30.0f, -10.0f, 3.0f * cell);
+    terrain.SetView(finite);
+    terrain.BeginTriangulation();
+    const s32 finiteReach = terrain.tilesLeft;
+    ASSERT_GT(finiteReach, 0);
+    ASSERT_LT(finiteReach, lines * lines / 2);
+
+    const f32 infinity = std::numeric_limits<f32>::infinity();
+    const f32 notANumber = std::numeric_limits<f32>::quiet_NaN();
+    const struct
+    {
+        const char* what;
+        s32 plane;
+        s32 term;  // a, b, c, d
+        f32 value;
+    } cases[] = {
+        {"far d NaN", 5, 3, notANumber},
+        {"far d -inf", 5, 3, -infinity},
+        {"far d +inf", 5, 3, infinity},
+        {"left a NaN", 1, 0, notANumber},
+        {"left a +inf", 1, 0, infinity},
+        {"bottom c -inf", 3, 2, -infinity},
+        {"near d NaN, not tested", 0, 3, notANumber},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const bool tested = (finite.planeFlags & (1u << c.plane)) != 0;
+        auto plant = [&](MRT_Plane& _plane) { (&_plane.a)[c.term] = c.value; };
+
+        MRT_Frustum view = finite;
+        plant(view.planes[c.plane]);
+        terrain.SetView(view);
+        terrain.BeginTriangulation();
+        EXPECT_EQ(tested ? 0 : finiteReach, terrain.tilesLeft);
+        size_t drawn = 0;
+        while (terrain.UpdateTriangulation() != nullptr)
+            ++drawn;
+        size_t plain = 0;
+        TST_PlainTriangulation(terrain, [&](s32, s32, MRT_TileView&) { ++plain; });
+        EXPECT_EQ(plain, drawn);
+        if (tested) {
+            EXPECT_EQ(0u, drawn);
+        }
+
+        terrain.SetView(finite);
+        plant(terrain.view.planes[c.plane]);
+        terrain.BeginTriangulation();
+        EXPECT_EQ(tested ? 0 : finiteReach, terrain.tilesLeft);
+        if (tested) {
+            EXPECT_GT(terrain.reachRowFirst, terrain.reachRowLast);
+        }
     }
 }
 

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 
 #include "test_dir.h"
@@ -149,6 +151,89 @@ TEST(VecCameraTest, ProjectionAndCorners)
     EXPECT_TRUE(Near({1.0f, 1.0f, 0.0f}, Project(camera.GetProjection(), {0.5f, 0.5f, 0.25f}), 1e-5f));
     EXPECT_TRUE(Near({-1.0f, -1.0f, 1.0f}, Project(camera.GetProjection(), {-100.0f, 100.0f, -50.0f}), 1e-4f));
     EXPECT_TRUE(Near({0.0f, 0.5f, 0.0f}, Project(camera.GetInverseProjection(), {0.0f, 0.0f, 0.0f}), 1e-5f));
+}
+
+// The scene's camera takes any front plane from 0.001 to 100000 and any back plane from 10 to
+// 100000, in either order. At every such pair the frustum's corners and planes must be finite
+// and where the field of view and the two planes put them, far from the origin as well: a
+// plane lost there lets the terrain reach to the grid's edge. The nearer of the two planes is
+// the near face.
+TEST(VecCameraTest, CornersAndPlanesHoldAtTheEndsOfThePlanesLimits)
+{
+    const struct
+    {
+        f32 front;
+        f32 back;
+    } cases[] = {{0.001f, 100000.0f},    {0.01f, 100000.0f}, {1.0f, 100000.0f}, {0.001f, 10.0f},
+                 {100000.0f, 100000.0f}, {100000.0f, 10.0f}, {1.0f, 600.0f}};
+    const MAT_Matrix34 placement = Placement({5000.0f, -3000.0f, 300.0f}, 35.0f * DEG, -10.0f * DEG, 5.0f * DEG);
+    const f64 slope = 1.0;           // the node's 90 degree field: tan(45 degrees)
+    const f64 slopeUp = 1.0 / 1.24;  // and its vertical scale
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "front " << c.front << ", back " << c.back);
+        VEC_Camera camera;
+        const f32 edge = std::tan(45.0f * DEG) * c.front;
+        camera.SetProjection(-edge, edge, -edge, edge, c.front, c.back, 1.24f);
+        camera.SetTransform(placement);
+
+        const f64 depth[2] = {std::min(c.front, c.back), std::max(c.front, c.back)};
+        // A view-space point in the world, in f64.
+        auto world = [&](f64 _x, f64 _y, f64 _z) {
+            const MAT_Vector3 r[3] = {placement.r.GetX(), placement.r.GetY(), placement.r.GetZ()};
+            return std::array<f64, 3>{placement.t.x + r[0].x * _x + r[1].x * _y + r[2].x * _z,
+                                      placement.t.y + r[0].y * _x + r[1].y * _y + r[2].y * _z,
+                                      placement.t.z + r[0].z * _x + r[1].z * _y + r[2].z * _z};
+        };
+        auto value = [&](s32 _plane, const std::array<f64, 3>& _p) {
+            const f32* plane = camera.GetWorldPlane(_plane);
+            return plane[0] * _p[0] + plane[1] * _p[1] + plane[2] * _p[2] + plane[3];
+        };
+        for (s32 k = 0; k < VEC_Camera::CORNER_COUNT; ++k) {
+            const f64 y = depth[(k >> 2) & 1];
+            const f64 x = ((k & 1) ? slope : -slope) * y;
+            const f64 z = ((k & 2) ? slopeUp : -slopeUp) * y;
+            const std::array<f64, 3> expected = world(x, y, z);
+            const MAT_Vector3& corner = camera.GetWorldCorner(k);
+            const f64 tolerance = 0.01 + 1e-4 * y;
+            EXPECT_NEAR(expected[0], corner.x, tolerance) << "corner " << k;
+            EXPECT_NEAR(expected[1], corner.y, tolerance) << "corner " << k;
+            EXPECT_NEAR(expected[2], corner.z, tolerance) << "corner " << k;
+            // Each plane holds the corner, and the corner lies on the three faces it closes.
+            const s32 faces[3] = {(k & 4) ? VEC_Camera::PLANE_FAR : VEC_Camera::PLANE_NEAR,
+                                  (k & 1) ? VEC_Camera::PLANE_RIGHT : VEC_Camera::PLANE_LEFT,
+                                  (k & 2) ? VEC_Camera::PLANE_TOP : VEC_Camera::PLANE_BOTTOM};
+            for (s32 plane = 0; plane < VEC_Camera::PLANE_COUNT; ++plane)
+                EXPECT_LE(value(plane, expected), 0.02 + 1e-4 * y) << "plane " << plane << ", corner " << k;
+            for (s32 face : faces)
+                EXPECT_NEAR(0.0, value(face, expected), 0.02 + 1e-4 * y) << "plane " << face << ", corner " << k;
+        }
+        const std::array<f64, 3> eye = world(0.0, 0.0, 0.0);
+        const std::array<f64, 3> middle = world(0.0, 0.5 * (depth[0] + depth[1]), 0.0);
+        for (s32 plane = 0; plane < VEC_Camera::PLANE_COUNT; ++plane) {
+            SCOPED_TRACE(plane);
+            const f32* p = camera.GetWorldPlane(plane);
+            for (s32 i = 0; i < 4; ++i)
+                EXPECT_TRUE(std::isfinite(p[i]));
+            EXPECT_NEAR(1.0, std::sqrt(p[0] * p[0] + p[1] * p[1] + p[2] * p[2]), 1e-5);
+            EXPECT_EQ((p[0] < 0 ? 1 : 0) + (p[1] < 0 ? 2 : 0) + (p[2] < 0 ? 4 : 0), camera.GetWorldPlaneCode(plane));
+            if (plane >= VEC_Camera::PLANE_LEFT) {
+                // The sides pass through the eye and hold the axis well inside.
+                EXPECT_NEAR(0.0, value(plane, eye), 0.02);
+                EXPECT_LT(value(plane, middle), -0.5 * depth[0]);
+            }
+        }
+        EXPECT_NEAR(depth[0], value(VEC_Camera::PLANE_NEAR, eye), 0.02 + 1e-5 * depth[0]);
+        EXPECT_NEAR(-depth[1], value(VEC_Camera::PLANE_FAR, eye), 0.02 + 1e-5 * depth[1]);
+        // A box on the axis beyond the far face, and one behind the eye, are outside.
+        auto box = [&](const std::array<f64, 3>& _centre) {
+            return Box(MAT_Vector3((f32)_centre[0], (f32)_centre[1], (f32)_centre[2]), 1.0f);
+        };
+        EXPECT_EQ(1, camera.TestBox(box(world(0.0, depth[1] + 10.0, 0.0))));
+        EXPECT_EQ(1, camera.TestBox(box(world(0.0, -10.0, 0.0))));
+        if (depth[1] - depth[0] > 10.0) {
+            EXPECT_EQ(0, camera.TestBox(box(middle)));
+        }
+    }
 }
 
 TEST(VecCameraTest, TransformGivesAnglesAndView)
