@@ -143,7 +143,7 @@ TEST_F(NodScriptTest, ConstructionStopsCleanlyWithoutAWorkingGlueLibrary)
     {
         const char* glue;    // null: no file
         const char* status;  // and Lua's message
-    } rows[] = {{nullptr, "LUA_ERRFILE\" after loading: cannot read dat\\script\\lib\\glue.sco"},
+    } rows[] = {{nullptr, "LUA_ERRFILE\" after loading: cannot read dat\\script\\lib\\glue.sco: No such file or directory"},
                 {"x = = 1", "LUA_ERRSYNTAX\" after loading: dat\\script\\lib\\glue.sco:1: unexpected symbol near '='"},
                 {"error('no glue')",
                  "LUA_ERRRUN\" after loading: dat\\script\\lib\\glue.sco:1 [main function: (null)]: no glue"}};
