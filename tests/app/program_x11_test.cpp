@@ -192,8 +192,10 @@ protected:
         int ready[2];
         ASSERT_EQ(0, pipe(ready));
         const std::string fd = std::to_string(ready[1]);
-        const char* const argv[] = {"Xvfb",      "-displayfd", fd.c_str(), "-nolisten", "tcp", "-screen", "0",
-                                    "1024x768x24", _disabled != nullptr ? "-extension" : nullptr, _disabled, nullptr};
+        // Without a disabled extension the list ends at its first null.
+        const char* const extension = _disabled != nullptr ? "-extension" : nullptr;
+        const char* const argv[] = {"Xvfb", "-displayfd",  fd.c_str(), "-nolisten", "tcp",  "-screen",
+                                    "0",    "1024x768x24", extension,  _disabled,   nullptr};
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_addclose(&actions, ready[0]);

@@ -40,7 +40,7 @@ public:
     size_t refusals = 0;  // refuse this many opens, then accept
     bool refuseAll = false;
     const char* refusal = "";  // what a refusal says
-    bool callback = false;  // set before the device opens
+    bool callback = false;     // set before the device opens
 };
 
 // A working directory with "ini\sound.des" and the recording output installed.

@@ -558,13 +558,13 @@ TEST_F(DesFileTest, AFileThatCannotBeReadIsNamedWithTheSystemsReason)
          "folder.des", 0, "Is a directory"},
         {"a folder in place of the image alone", [](TST_TempDir& _dir) { _dir.Write("alone~.des/inside", "x"); },
          "alone.des", "alone~.des", 0, "Is a directory"},
-        {"a pipe in place of the text", [](TST_TempDir& _dir) { ASSERT_EQ(0, mkfifo((_dir.Path() + "/pipe.des").c_str(), 0600)); },
-         "pipe.des", "pipe.des", 0, "not a regular file"},
+        {"a pipe in place of the text",
+         [](TST_TempDir& _dir) { ASSERT_EQ(0, mkfifo((_dir.Path() + "/pipe.des").c_str(), 0600)); }, "pipe.des",
+         "pipe.des", 0, "not a regular file"},
         {"no descriptor left for the text", [](TST_TempDir& _dir) { _dir.Write("text.des", SAMPLE); }, "text.des",
          "text.des", 1, "Too many open files"},
-        {"no descriptor left for the image",
-         [](TST_TempDir&) { ASSERT_EQ(1u, WriteImage("img/image~.des", SAMPLE)); }, "img\\image.des", "img\\image~.des", 1,
-         "Too many open files"},
+        {"no descriptor left for the image", [](TST_TempDir&) { ASSERT_EQ(1u, WriteImage("img/image~.des", SAMPLE)); },
+         "img\\image.des", "img\\image~.des", 1, "Too many open files"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
