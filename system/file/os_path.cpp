@@ -13,11 +13,13 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cerrno>
 #include <cstddef>
 #include <cstring>
 
 #include "mem_alloc.h"
+#include "os_fatal.h"
 #include "os_string.h"
 
 namespace
@@ -368,6 +370,15 @@ std::nullptr_t Failed(int _error)
 }  // namespace
 
 const char* OS_DataFileFailure() { return s_failure; }
+
+void OS_SayUnreadable(const char* _caller, const char* _name)
+{
+    if (!OS_GetFileTime(_name, nullptr))
+        return;
+    char line[1200];
+    snprintf(line, sizeof(line), "%s \"%s\": cannot read file: %s", _caller, _name, s_failure);
+    OS_LogError(line);
+}
 
 FILE* OS_OpenDataFile(const char* _name, const char* _mode)
 {

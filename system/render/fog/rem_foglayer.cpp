@@ -95,10 +95,7 @@ void REM_FogLayer::LoadFromFile(const char* _path)
     FileBytes bytes;
     u32 size = 0;
     if (!OS_ReadDataFile(_path, 0, &bytes.data, &size)) {
-        // A file that is there but cannot be read: why, on the line before the fatal error.
-        if (OS_GetFileTime(_path, nullptr))
-            OS_LogError(
-                OS_Format("REM_FogLayer::LoadFromFile() \"%s\": cannot read file: %s", _path, OS_DataFileFailure()));
+        OS_SayUnreadable("REM_FogLayer::LoadFromFile()", _path);
         OS_Fatal("REM_FogLayer::LoadFromFile() file not found", _path);
     }
     const u8* data = bytes.data;
