@@ -138,7 +138,10 @@ TEST(OsWriteTest, APreviousLogThatCannotBeDeletedIsSaidOnceAheadOfTheNewLines)
     int status = -1;
     ASSERT_EQ(child, waitpid(child, &status, 0));
     const std::string errors = testing::internal::GetCapturedStderr();
-    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+    ASSERT_TRUE(WIFEXITED(status)) << "status " << status;
+    if (WEXITSTATUS(status) == 2)
+        GTEST_SKIP() << "this system lets no process filter its own calls (seccomp): " << errors;
+    ASSERT_EQ(0, WEXITSTATUS(status));
     const std::string said = "OS_Log(): the previous \"log.txt\" cannot be deleted: Operation not permitted; this "
                              "run's lines follow its lines\n";
     EXPECT_EQ(said, errors);
