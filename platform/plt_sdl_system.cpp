@@ -230,15 +230,15 @@ private:
         }
     }
 
-    // Whether SDL fell back to a driver that shows nothing although the environment did not
-    // name it (SDL_VIDEODRIVER holds one name or a comma-separated list): without a display SDL
-    // picks its offscreen driver silently, and the program would play to no one.
+    // Whether SDL fell back to a driver that shows nothing although SDL_VIDEODRIVER did not name
+    // it (it holds one name or a comma-separated list): without a display SDL picks its offscreen
+    // driver silently, and the program would play to no one.
     static u32 ShowsNothingUnasked()
     {
         const char* current = SDL_GetCurrentVideoDriver();
         if (current == nullptr || (SDL_strcasecmp(current, "offscreen") != 0 && SDL_strcasecmp(current, "dummy") != 0))
             return 0;
-        const char* asked = SDL_getenv("SDL_VIDEODRIVER");
+        const char* asked = SDL_GetHint(SDL_HINT_VIDEODRIVER);  // the environment's, or set by a program
         const size_t length = strlen(current);
         for (const char* name = asked; name != nullptr && *name != 0;) {
             const char* end = strchr(name, ',');
