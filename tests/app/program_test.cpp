@@ -835,10 +835,11 @@ TEST(ProgramTest, AClosedStandardDescriptorTakesNoFileOfTheProgram)
     TST_TempDir scene;
     if (!WriteSceneForRows(scene))
         GTEST_SKIP() << "the program waits for keys in its menu: only the key-script build drives it";
-    // Standard input and output closed: a run to its end as usual. Standard error closed: a
-    // display configuration that does not parse, whose fatal error the log still says; every
-    // line for standard error reaches the null device, none goes into a file the program opened
-    // (the log would say that standard error cannot be written, or hold the lines twice).
+    // Standard input and output closed: a run to its end as usual (the archive, opened first,
+    // would otherwise take their numbers, and a line for standard output would fail). Standard
+    // error closed: a display configuration that does not parse, whose fatal error the log still
+    // says; every line for standard error reaches the null device, none goes into a file the
+    // program opened (the log would say that standard error cannot be written).
     TST_RowRuns runs;
     for (int descriptor = 0; descriptor <= 2; ++descriptor) {
         TST_TempDir& dir = runs.AddCopyOf(scene, WithClosed(descriptor));
