@@ -14,6 +14,7 @@
 #include "nod_node.h"
 #include "os_clock.h"
 #include "os_fatal.h"
+#include "os_write.h"
 
 namespace
 {
@@ -24,6 +25,8 @@ const char* const BANNER = "HALVANE - QUORVEX V2.1 BENCHMARK (BUILD " __DATE__ "
 const char* const DASHES = "------------------------------------------------------------";
 const char* const USER_BREAK_WARNING = ">>>> WARNING - RESULTS ARE INVALID DUE TO USER BREAK <<<<";
 const char* const FATAL_ERROR_WARNING = ">>>> WARNING - RESULTS ARE INVALID DUE TO FATAL ERROR <<<<";
+const char* const FOCUS_CHANGE_WARNING = ">>>> WARNING - RESULTS ARE INVALID DUE TO FOCUS CHANGE <<<<";
+const char* const PROCESS_STOP_WARNING = ">>>> WARNING - RESULTS ARE INVALID DUE TO PROCESS STOP <<<<";
 const char* const PROGRAM_PAGE = "More about Quorvex: see the Ostrel Development web page of the program.";
 const char* const FAMILY_PAGE = "More about Halvane: see the Ostrel Development web page of the series.";
 
@@ -32,7 +35,7 @@ const char* const FAMILY_PAGE = "More about Halvane: see the Ostrel Development 
 Brisel_Statistics Brisel_GetRunStatistics()
 {
     if (Brisel_Renderer::Get() != nullptr)
-        return Brisel_Renderer::Get()->GetStatistics();
+        return Brisel_ShownStatistics(Brisel_Renderer::Get()->GetStatistics(), (f32)OS_Time());
     Brisel_Statistics zero;
     zero.minPolygonsPerFrame = 0;
     zero.minPolygonsPerSecond = 0;
@@ -41,7 +44,8 @@ Brisel_Statistics Brisel_GetRunStatistics()
     return zero;
 }
 
-u32 Brisel_WriteResultsFile(const char* _name, const Brisel_Statistics& _statistics, const char* _warning)
+u32 Brisel_WriteResultsFile(const char* _name, const Brisel_Statistics& _statistics, f64 _seconds,
+                            const Brisel_RunMarks& _marks)
 {
     const Brisel_DisplaySettings& display = Brisel_GetProgramData().display;
     std::string text;
@@ -49,9 +53,19 @@ u32 Brisel_WriteResultsFile(const char* _name, const Brisel_Statistics& _statist
     text += "\n";
     text += DASHES;
     text += "\n\n";
-    if (_warning != nullptr) {
-        text += _warning;
-        text += "\n";
+    const struct
+    {
+        u32 marked;
+        const char* line;
+    } warnings[] = {{_marks.fatalError, FATAL_ERROR_WARNING},
+                    {!_marks.fatalError && _marks.userBreak, USER_BREAK_WARNING},
+                    {_marks.focusChanged, FOCUS_CHANGE_WARNING},
+                    {_marks.stopped, PROCESS_STOP_WARNING}};
+    for (const auto& warning : warnings) {
+        if (warning.marked) {
+            text += warning.line;
+            text += "\n";
+        }
     }
     text += "\n";
     text += OS_Format("RESOLUTION : %dx%dx%d\n", display.width, display.height, display.depth);
@@ -59,9 +73,8 @@ u32 Brisel_WriteResultsFile(const char* _name, const Brisel_Statistics& _statist
         display.fsaaSamples > 1 ? OS_Format("FSAA       : %d SAMPLE\n", display.fsaaSamples) : "FSAA       : NONE\n";
     text += display.pixelShaders ? "PIXELSHADER: YES\n" : "PIXELSHADER: NO\n";
     text += OS_Format("TEXTURE    : %dMB\n", display.textureMegabytes);
-    text += OS_Format("SECONDS    : %.2f \n", OS_Time());
-    // The counters are unsigned but print as the signed values they always were: an unset
-    // minimum reads -1.
+    text += OS_Format("SECONDS    : %.2f \n", _seconds);
+    // The counters are unsigned but print as the signed values they always were.
     text += OS_Format("NUM FRAMES : %d\n", (s32)_statistics.numFrames);
     text += OS_Format("NUM POLYS  : %d\n", (s32)_statistics.numPolygons);
     text += OS_Format("MIN POLY/F : %d\n", (s32)_statistics.minPolygonsPerFrame);
@@ -77,34 +90,41 @@ u32 Brisel_WriteResultsFile(const char* _name, const Brisel_Statistics& _statist
     text += FAMILY_PAGE;
     text += "\n";
 
+    // Whole or not at all: a file cut by a full disk or a file-size limit would pass for figures.
+    const std::string temporary = std::string(_name) + ".new";
+    const OS_Replacement replaced = OS_ReplaceWhole(_name, temporary.c_str(), text.c_str());
+    if (replaced.failed == OS_Replacement::DONE)
+        return 1;
     // The user must learn that the figures were not kept, with the reason: standard error too.
-    FILE* file = fopen(_name, "w+");
-    if (file == nullptr) {
-        OS_LogError(OS_Format("Brisel_State_Benchmark::Leave(): results file \"%s\" cannot be opened: %s", _name,
-                              strerror(errno)));
-        return 0;
+    std::string line = "Brisel_State_Benchmark::Leave(): results file ";
+    if (replaced.failed == OS_Replacement::CREATE)
+        line += OS_Format("\"%s\" cannot be created: %s", temporary.c_str(), strerror(replaced.error));
+    else if (replaced.failed == OS_Replacement::WRITE)
+        line += OS_Format("\"%s\" not fully written: %s", temporary.c_str(), strerror(replaced.error));
+    else
+        line +=
+            OS_Format("\"%s\" cannot take the place of \"%s\": %s", temporary.c_str(), _name, strerror(replaced.error));
+    if (replaced.failed != OS_Replacement::CREATE) {
+        line += replaced.removeError == 0
+                    ? OS_Format("; \"%s\" is removed", temporary.c_str())
+                    : OS_Format("; \"%s\" cannot be removed: %s", temporary.c_str(), strerror(replaced.removeError));
     }
-    const bool written = fwrite(text.data(), 1, text.size(), file) == text.size();
-    const int writeError = errno;
-    const bool closed = fclose(file) == 0;
-    if (!written || !closed) {
-        OS_LogError(OS_Format("Brisel_State_Benchmark::Leave(): results file \"%s\" not fully written: %s", _name,
-                              strerror(written ? errno : writeError)));
-        return 0;
-    }
-    return 1;
+    line += OS_Format("; \"%s\" stays as it was", _name);
+    OS_LogError(line.c_str());
+    return 0;
 }
 
 void Brisel_State_Benchmark::WriteResults()
 {
     const Brisel_Statistics statistics = Brisel_GetRunStatistics();
-    // Leave on the emergency path: the figures end where the fatal error stopped the run.
-    const bool fatal = Brisel_EmergencyCleanupDone != 0;
+    const Brisel_RunMarks marks = GetMarks();
+    const f64 seconds = GetRunSeconds();
     Brisel_ResultRecord& record = Brisel_GetProgramData().result;
-    if (m_userBreak || fatal) {
+    if (marks.userBreak || marks.fatalError) {
         record = Brisel_ResultRecord();
         record.userBreak = 1;
     } else {
+        // Every figure is kept under the marks of a focus change or a stop.
         const Brisel_DisplaySettings& display = Brisel_GetProgramData().display;
         record.width = display.width;
         record.height = display.height;
@@ -112,7 +132,7 @@ void Brisel_State_Benchmark::WriteResults()
         record.fsaaSamples = display.fsaaSamples;
         record.textureMegabytes = display.textureMegabytes;
         record.pixelShaders = display.pixelShaders;
-        record.seconds = (f32)OS_Time();
+        record.seconds = (f32)seconds;
         record.frames = statistics.numFrames;
         record.polygons = statistics.numPolygons;
         record.minPolygonsPerFrame = statistics.minPolygonsPerFrame;
@@ -123,11 +143,12 @@ void Brisel_State_Benchmark::WriteResults()
         record.maxFps = statistics.maxFps;
         record.avgFps = statistics.avgFps;
         record.userBreak = 0;
+        record.focusChanged = marks.focusChanged;
+        record.stopped = marks.stopped;
     }
-    const char* warning = fatal ? FATAL_ERROR_WARNING : m_userBreak ? USER_BREAK_WARNING : nullptr;
     // The run ends as usual and the results page shows its figures, but the program must not
     // report success for a run whose figures are lost.
-    if (!Brisel_WriteResultsFile(RESULTS_FILE, statistics, warning))
+    if (!Brisel_WriteResultsFile(RESULTS_FILE, statistics, seconds, marks))
         Brisel_ResultsUnsaved = 1;
 }
 

@@ -20,6 +20,7 @@
 #include "nod_simulationworld.h"
 #include "os_clock.h"
 #include "os_fatal.h"
+#include "os_shell.h"
 #include "os_string.h"
 #include "sim_clock.h"
 #include "snd_sounddevice.h"
@@ -89,6 +90,13 @@ Brisel_State_Benchmark::~Brisel_State_Benchmark()
 
 void Brisel_State_Benchmark::Enter()
 {
+    // The run's seconds count from here: a fatal error before its clock starts says how long
+    // the run had lasted, not what the clock read in the menu.
+    OS_SetTicks(0);
+    m_loadingSeconds = 0.0;
+    m_clockStarted = 0;
+    m_focusLossesAtEnter = OS_GetFocusLosses();
+    m_continuesAtEnter = OS_GetContinues();
 #ifdef QV_KEY_SCRIPT
     m_frameLimit = FrameLimitFromEnvironment();
 #endif
@@ -131,6 +139,7 @@ void Brisel_State_Benchmark::Create(const char* _script)
     NOD_ConnectSimulation(Brisel_TheSimulation);
     MEM_LogText("INFO: brisel simulation created\n");
 
+    m_loadingSeconds = OS_Time();
     OS_SetTicks(0);
     ResetSceneClocks();
 
@@ -140,6 +149,7 @@ void Brisel_State_Benchmark::Create(const char* _script)
 
     // Loading the scene costs no run time, and its frames count for nothing.
     OS_SetTicks(0);
+    m_clockStarted = 1;
     ResetSceneClocks();
     Brisel_TheSimulation->stepCounter = 0;
     renderer->ResetStatistics();
@@ -239,6 +249,21 @@ u32 Brisel_State_Benchmark::PlayUndrawnFrame()
     CatchUp();
     m_runClock += FRAME_STEP;
     return 1;
+}
+
+f64 Brisel_State_Benchmark::GetRunSeconds() const { return m_clockStarted ? OS_Time() : m_loadingSeconds + OS_Time(); }
+
+Brisel_RunMarks Brisel_State_Benchmark::GetMarks() const
+{
+    Brisel_RunMarks marks;
+    marks.userBreak = m_userBreak;
+    // Leave on the emergency path: the figures end where the fatal error stopped the run.
+    marks.fatalError = Brisel_EmergencyCleanupDone != 0 ? 1 : 0;
+    // The time away stood still, but the frames right after the focus came back were not drawn;
+    // a stop counted in the run's time.
+    marks.focusChanged = OS_GetFocusLosses() != m_focusLossesAtEnter ? 1 : 0;
+    marks.stopped = OS_GetContinues() != m_continuesAtEnter ? 1 : 0;
+    return marks;
 }
 
 void Brisel_State_Benchmark::Leave()

@@ -23,6 +23,16 @@
 
 struct Brisel_Statistics;
 
+// What befell a run besides its figures; each one marks the results with a warning line of its
+// own.
+struct Brisel_RunMarks
+{
+    u32 userBreak = 0;     // broken off with Escape
+    u32 fatalError = 0;    // stopped by a fatal error
+    u32 focusChanged = 0;  // another window had the focus during the run
+    u32 stopped = 0;       // the process was stopped and continued during the run
+};
+
 class Brisel_State_Benchmark : public Brisel_State
 {
 public:
@@ -47,6 +57,12 @@ public:
     // clock on. Answers 0 and plays nothing once the game is over. Tests read every frame of a
     // run with it.
     u32 PlayUndrawnFrame();
+
+    // The seconds since the run began: the run's clock once it has started (the scene built),
+    // before that the time since Enter.
+    f64 GetRunSeconds() const;
+    // The marks the results of the run would get if it were left now.
+    Brisel_RunMarks GetMarks() const;
 
     const char* GetScriptPath() const { return m_scriptPath; }
     f64 GetRunClock() const { return m_runClock; }
@@ -78,11 +94,21 @@ private:
     u32 m_userBreak = 0;
     s32 m_drawnFrames = 0;  // the frames HeartBeat drew in this run
     s32 m_frameLimit = 0;   // test builds: 0, or the frames a run may draw without ending
+    // The real clock is set to 0 at Enter, after the simulation is made and once the scene is
+    // built: what it read before that last time, and whether it has come.
+    f64 m_loadingSeconds = 0.0;
+    u32 m_clockStarted = 0;
+    u32 m_focusLossesAtEnter = 0;
+    u32 m_continuesAtEnter = 0;
 };
 
-// The renderer's statistics, all zero while no renderer exists.
+// The renderer's statistics as they are shown now (Brisel_ShownStatistics), all zero while no
+// renderer exists.
 Brisel_Statistics Brisel_GetRunStatistics();
-// The results file of a run from the statistics and the display settings; _warning (or null)
-// goes under the banner. Answers 0 when the file cannot be opened or fully written, with one
-// line that names it and the system's reason in the log and on standard error.
-u32 Brisel_WriteResultsFile(const char* _name, const Brisel_Statistics& _statistics, const char* _warning);
+// The results file _name of a run from the statistics, its _seconds and the display settings,
+// with one warning line under the banner for each mark. The file is replaced whole or not at all:
+// the text goes to "<_name>.new", which then takes _name's place. Answers 0 when that fails, with
+// one line that names the file, the system's reason and what became of the files in the log and
+// on standard error; _name then holds what it held before and "<_name>.new" is removed.
+u32 Brisel_WriteResultsFile(const char* _name, const Brisel_Statistics& _statistics, f64 _seconds,
+                            const Brisel_RunMarks& _marks);

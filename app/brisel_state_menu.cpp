@@ -39,14 +39,15 @@ const s32 MENU_DEPTH = 16;
 
 const s32 MAIN_ITEMS = 4;
 const s32 SETUP_ITEMS = 5;
-const s32 RESULT_ITEMS = 15;
+const s32 RESULT_ITEMS = 16;
 const s32 SETUP_BACK = 4;
 const s32 RESULT_CONTINUE = 14;
+const s32 RESULT_MARK = 15;  // only after a run that a focus change or a stop came over
 
 const f32 MAIN_Y[MAIN_ITEMS] = {150.0f, 125.0f, 100.0f, 50.0f};
 const f32 SETUP_Y[SETUP_ITEMS] = {175.0f, 150.0f, 125.0f, 100.0f, 50.0f};
 const f32 RESULT_Y[RESULT_ITEMS] = {236.0f, 212.0f, 200.0f, 188.0f, 176.0f, 164.0f, 152.0f, 140.0f,
-                                    128.0f, 116.0f, 104.0f, 92.0f,  80.0f,  68.0f,  44.0f};
+                                    128.0f, 116.0f, 104.0f, 92.0f,  80.0f,  68.0f,  44.0f,  56.0f};
 const f32 RESULT_HIDDEN_Y = 236.0f;
 
 const s32 TEXTURE_MEGABYTES[Brisel_MenuSetupData::TEXTURE_COUNT] = {8, 16, 24, 32, 40};
@@ -534,6 +535,13 @@ GUI_TextMenu* Brisel_State_Menu::CreateResultMenu(GFX_Font* _font, s32 _sizeExpo
     add(OS_Format("MAX FPS : %.1f", (f64)result.maxFps));
     add(OS_Format("AVG FPS : %.1f", (f64)result.avgFps));
     add("CONTINUE");
+    // Between the figures and CONTINUE: the mark that the results file gives as its warning lines.
+    const char* mark = result.focusChanged && result.stopped ? "INVALID: FOCUS CHANGE AND STOP"
+                       : result.focusChanged                 ? "INVALID DUE TO FOCUS CHANGE"
+                       : result.stopped                      ? "INVALID DUE TO PROCESS STOP"
+                                                             : nullptr;
+    if (mark != nullptr)
+        AddItem(page, RESULT_MARK, MakeCutItem(mark, capacity), MAT_Vector3(1.0f, 0.0f, 0.0f));
 
     page->CreateTextureInHardware(_textureId);
     page->SelectItem(RESULT_CONTINUE, 0.0f);

@@ -44,7 +44,9 @@ endfunction()
 # long start first, so they do not end the run alone. The timeout only stops a test that hangs:
 # it holds the slowest test many times over, as on a busy machine with more jobs than cores.
 # SIDE_BY_SIDE names APART suites whose tests mostly wait on the real program they start: their
-# tests run in SHARDS processes at once (tools/run_shards.sh), within their one CTest entry.
+# tests run in SHARDS processes at once (tools/run_shards.sh), within their one CTest entry. The
+# script stops its processes a minute before the entry's timeout, which kills without a word, so
+# that the output so far and the tests still running are shown.
 function(qv_tests _name)
   cmake_parse_arguments(QV "ONCE" "REGISTER;COST;SHARDS" "DEPS;APART;SIDE_BY_SIDE" ${ARGN})
   file(GLOB _sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_test.cpp)
@@ -108,7 +110,8 @@ function(qv_tests _name)
   foreach(_suite ${QV_APART})
     set(_runner)
     if(_suite IN_LIST QV_SIDE_BY_SIDE)
-      set(_runner sh ${CMAKE_SOURCE_DIR}/tools/run_shards.sh ${QV_SHARDS})
+      math(EXPR _deadline "${QV_TEST_TIMEOUT} - 60")
+      set(_runner sh ${CMAKE_SOURCE_DIR}/tools/run_shards.sh -t ${_deadline} ${QV_SHARDS})
     endif()
     add_test(NAME ${_name}.${_suite} COMMAND ${_runner} $<TARGET_FILE:${_name}> --gtest_brief=1
       --gtest_filter=${_suite}.* WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})

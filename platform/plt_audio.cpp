@@ -59,9 +59,11 @@ struct ImageBlock
     ImageBlock* next = nullptr;
     u32 references = 0;  // the caller's and every voice's; calling thread only
     u32 size = 0;        // the data's bytes after the 4-byte count
+    u32 capacity = 0;    // the data's bytes allocated
     u8* Data() { return (u8*)(this + 1) + 4; }
 };
 ImageBlock* s_blocks = nullptr;  // every live block of PLT_AudioFileRead
+u64 s_imageBytes = 0;            // the data of every live block, read or copied
 
 ImageBlock* NewBlock(u32 _size)
 {
@@ -70,7 +72,9 @@ ImageBlock* NewBlock(u32 _size)
         return nullptr;
     ImageBlock* block = new (memory) ImageBlock;
     block->size = _size;
+    block->capacity = _size;
     block->references = 1;
+    s_imageBytes += _size;
     return block;
 }
 
@@ -86,6 +90,7 @@ void ReleaseBlock(ImageBlock* _block)
         if (_block->next != nullptr)
             _block->next->previous = _block->previous;
     }
+    s_imageBytes -= _block->capacity;
     _block->~ImageBlock();
     free(_block);
 }
@@ -123,6 +128,7 @@ struct PLT_AudioSample
     s32 loopsLeft = 0;  // plays left including the current one; unused when looping forever
     u64 playBase = 0;   // mixer: the stream frame of the current play's first frame
     u32 fresh = 0;      // nothing mixed since the ring was reset: a start need not reset it
+    u32 started = 0;    // started since its file was handed over: once done, its sound goes
 
     // The decoding side, the program's thread only (the pointers change under the output's
     // lock, as the mixer reads through them).
@@ -439,8 +445,25 @@ Detached DetachData(PLT_AudioSample* _s)
     _s->channels = 0;
     _s->broken = 0;
     _s->fileFrames = 0;
+    _s->started = 0;
     ResetRing(_s);
     return old;
+}
+
+// A voice whose play is over (its last play mixed, or ended) lets its sound go: its stream and
+// its hold on the image. The mixer only marks the voice done, as it must not free; the program's
+// thread frees here, when it next looks at the voice. A voice handed a file and not yet started,
+// or paused, keeps it.
+void ReleaseIfDone(PLT_AudioSample* _s)
+{
+    Detached old;
+    {
+        VoiceLock lock(_s->driver);
+        if (_s->status != PLT_AUDIO_SAMPLE_DONE || !_s->started || _s->stream == nullptr)
+            return;
+        old = DetachData(_s);
+    }
+    old.Free();
 }
 
 // The sample's ring (kept while it is allocated), its pages touched when it is made; 0 when
@@ -531,6 +554,8 @@ void PLT_AudioSetLastError(const char* _format, ...)
 const char* PLT_AudioLastError() { return s_lastError; }
 
 u64 PLT_AudioDecodedFrames() { return s_decodedFrames; }
+
+u64 PLT_AudioImageBytes() { return s_imageBytes; }
 
 s16* PLT_AudioAllocFrames(u32 _frameCount, u32 _channels)
 {
@@ -807,6 +832,8 @@ void PLT_AudioStartSample(PLT_AudioSample* _sample)
     if (_sample == nullptr || !_sample->allocated)
         return;
     PLT_AudioDriver* driver = _sample->driver;
+    // A play that is over has let its sound go: only a file handed over again plays.
+    ReleaseIfDone(_sample);
     if (_sample->stream == nullptr)
         return;
     {
@@ -823,17 +850,23 @@ void PLT_AudioStartSample(PLT_AudioSample* _sample)
         _sample->position = 0;
         _sample->loopsLeft = _sample->loopCount;
         _sample->status = PLT_AUDIO_SAMPLE_PLAYING;
+        _sample->started = 1;
     }
 }
 
 void PLT_AudioUpdate(PLT_AudioDriver* _driver)
 {
-    // A pull output's mixer fills its rings itself, on this same thread.
-    if (_driver == nullptr || _driver != s_library.driver || _driver->mixerDecodes)
+    if (_driver == nullptr || _driver != s_library.driver)
         return;
-    for (u32 v = 0; v < _driver->handleLimit; ++v)
-        if (_driver->samples[v].allocated)
-            Refill(&_driver->samples[v]);
+    for (u32 v = 0; v < _driver->handleLimit; ++v) {
+        PLT_AudioSample* s = &_driver->samples[v];
+        if (!s->allocated)
+            continue;
+        ReleaseIfDone(s);
+        // A pull output's mixer fills its rings itself, on this same thread.
+        if (!_driver->mixerDecodes)
+            Refill(s);
+    }
 }
 
 void PLT_AudioStopSample(PLT_AudioSample* _sample)
@@ -858,15 +891,20 @@ void PLT_AudioEndSample(PLT_AudioSample* _sample)
 {
     if (_sample == nullptr || !_sample->allocated)
         return;
-    VoiceLock lock(_sample->driver);
-    _sample->status = PLT_AUDIO_SAMPLE_DONE;
-    _sample->position = 0;
+    Detached old;
+    {
+        VoiceLock lock(_sample->driver);
+        old = DetachData(_sample);
+        _sample->status = PLT_AUDIO_SAMPLE_DONE;
+    }
+    old.Free();
 }
 
 u32 PLT_AudioSampleStatus(PLT_AudioSample* _sample)
 {
     if (_sample == nullptr || !_sample->allocated)
         return PLT_AUDIO_SAMPLE_FREE;
+    ReleaseIfDone(_sample);
     VoiceLock lock(_sample->driver);
     return _sample->status;
 }

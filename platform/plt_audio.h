@@ -14,6 +14,11 @@
 // Files: a voice streams from the image it was handed. An image inside a block of
 // PLT_AudioFileRead is shared (the block lives until the last voice lets it go, whenever
 // PLT_AudioMemFreeLock is called); any other image is copied, so the caller may free it.
+// A voice holds its image only while it is loaded for playing: handed over and not yet
+// started, playing or paused. Once its play is over (its last loop mixed, or ended) it lets
+// the image and its decoder go, on the program's thread when that next looks at the voice
+// (PLT_AudioUpdate, PLT_AudioSampleStatus, PLT_AudioStartSample), as the mixer must not free;
+// playing it again takes the file handed over again.
 //
 // Memory: the library's blocks (decoders, rings, file reads) come from the C heap, not from
 // the engine's pools, which are single-threaded.
@@ -142,8 +147,9 @@ void PLT_AudioSetSamplePlaybackRate(PLT_AudioSample* _sample, s32 _rate);  // Hz
 void PLT_AudioSetSampleVolume(PLT_AudioSample* _sample, s32 _volume);      // 0..127, clamped
 void PLT_AudioSetSamplePan(PLT_AudioSample* _sample, s32 _pan);            // 0 left, 127 right; 63, 64 both whole
 void PLT_AudioSetSampleLoopCount(PLT_AudioSample* _sample, s32 _count);    // plays; 0 = forever
-// Plays from the start (nothing without data; a few dozen milliseconds are decoded before
-// it returns), pauses, resumes a paused sample, ends.
+// Plays from the start (nothing without data, and nothing once a play is over and the
+// sound let go; a few dozen milliseconds are decoded before it returns), pauses, resumes a
+// paused sample, ends (letting its sound go).
 void PLT_AudioStartSample(PLT_AudioSample* _sample);
 void PLT_AudioStopSample(PLT_AudioSample* _sample);
 void PLT_AudioResumeSample(PLT_AudioSample* _sample);
@@ -181,6 +187,9 @@ const char* PLT_AudioLastError();
 // Frames the voices' decoders have produced since the program started (all voices, all
 // channels counted once per frame): how much decoding starting and playing cost.
 u64 PLT_AudioDecodedFrames();
+// Bytes of the file images the library holds: blocks of PLT_AudioFileRead that their caller or
+// a voice still holds, and the copies voices hold. Program's thread only.
+u64 PLT_AudioImageBytes();
 
 // Decoded sound: interleaved 16-bit frames from the C heap.
 struct PLT_AudioPcm

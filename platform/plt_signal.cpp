@@ -1,4 +1,5 @@
 // SIGINT and SIGTERM: the handlers only note the signal, and end the message box's process.
+// SIGCONT: its handler counts the continues of the process after a stop.
 // SIGXFSZ is ignored: a write beyond the file-size limit (ulimit -f) then fails with EFBIG, which
 // every write of the program checks and says, instead of ending the program in the middle of a
 // line.
@@ -19,6 +20,7 @@
 #include <csignal>
 #include <new>
 
+#include "plt_signal.h"
 #include "plt_signal_local.h"
 
 namespace
@@ -33,12 +35,13 @@ static_assert(std::atomic<u32>::is_always_lock_free && std::atomic<s32>::is_alwa
               "the handler and the box's process share these without locks");
 
 void OnSignal(int);
+void OnContinue(int);
 
 const struct
 {
     int number;
     void (*handler)(int);
-} SIGNALS[] = {{SIGINT, OnSignal}, {SIGTERM, OnSignal}, {SIGXFSZ, SIG_IGN}};
+} SIGNALS[] = {{SIGINT, OnSignal}, {SIGTERM, OnSignal}, {SIGXFSZ, SIG_IGN}, {SIGCONT, OnContinue}};
 const u32 SIGNAL_COUNT = sizeof(SIGNALS) / sizeof(SIGNALS[0]);
 
 Shared s_local;  // where the shared page cannot be had: no box can be ended then
@@ -47,6 +50,8 @@ std::atomic<u32> s_boxUp{0};  // a box is being shown: the next fork is its proc
 std::atomic<u32> s_taken{0};
 struct sigaction s_previous[SIGNAL_COUNT];
 u32 s_installed[SIGNAL_COUNT] = {};
+std::atomic<u32> s_continues{0};
+static_assert(std::atomic<u32>::is_always_lock_free, "the handler counts without a lock");
 
 void OnSignal(int)
 {
@@ -57,6 +62,8 @@ void OnSignal(int)
         kill(box, SIGKILL);  // it would run this handler itself: only SIGKILL is sure to end it
     errno = saved;
 }
+
+void OnContinue(int) { s_continues.fetch_add(1); }
 
 void InForkedChild()
 {
@@ -108,6 +115,8 @@ void PLT_SignalsRestore()
 }
 
 u32 PLT_SignalTake() { return s_shared != nullptr && s_shared->came.load() && !s_taken.exchange(1) ? 1 : 0; }
+
+u32 PLT_ContinueCount() { return s_continues.load(); }
 
 u32 PLT_SignalBoxBegin()
 {

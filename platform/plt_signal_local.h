@@ -7,7 +7,7 @@
 // Installs the handlers, and ignores SIGXFSZ (a write beyond the file-size limit then fails with
 // EFBIG), where the signal has its default action; a signal that is ignored (SIGINT in a job that
 // a non-interactive shell starts in the background) or handled by someone else is left alone.
-// Forgets any signal noted before.
+// Forgets any signal noted before. SIGCONT's handler counts (PLT_ContinueCount, plt_signal.h).
 void PLT_SignalsInstall();
 // Puts back what PLT_SignalsInstall replaced (the SDL system's Shutdown: the handlers stay
 // after a failed start-up, which the program does not outlive).

@@ -56,9 +56,11 @@ void RAY_RaySystem::Load(const char* _fileName, const char* _caption)
 
     s32 maxRays = 0;
     section.GetS32("MaxRays", &maxRays);
-    // A negative count is as far outside the format as one too high.
-    if (maxRays > MAX_RAYS || maxRays < 0)
+    if (maxRays > MAX_RAYS)
         OS_Fatal("maxrays too high", "RAY_RaySystem::RAY_RaySystem");
+    // Outside the format as well, and said as what it is.
+    if (maxRays < 0)
+        OS_Fatal("maxrays negative", "RAY_RaySystem::RAY_RaySystem");
     char texture[VEC_TEXTURE_NAME_BYTES] = {};
     section.GetString("Texture", texture, sizeof(texture));
     m_texture = -1;

@@ -174,8 +174,34 @@ MEM_Described Describe(MEM_DescribeAs _as, u64 _refused, char* _line, u32 _bytes
     return described;
 }
 
-// Whether _text holds _file, letters compared without regard to case and either slash
-// separating folders, as a name may be written either way.
+// Whether _c may be part of a file's name as a text writes it: letters, digits, the marks that
+// names carry, the folder separators, and any byte of a non-ASCII letter.
+u32 IsNameChar(char _c)
+{
+    const unsigned char c = (unsigned char)_c;
+    if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c >= 0x80)
+        return 1;
+    switch (_c) {
+    case '.':
+    case '_':
+    case '-':
+    case '~':
+    case '$':
+    case '#':
+    case '@':
+    case '+':
+    case '\\':
+    case '/':
+        return 1;
+    default:
+        return 0;
+    }
+}
+
+// Whether _text holds _file as a whole name, letters compared without regard to case and either
+// slash separating folders, as a name may be written either way. A longer name that holds it
+// ("x.sam.wav", "old/x.sam") is another file; a full stop that ends the sentence is no part of
+// the name.
 u32 HoldsName(const char* _text, const char* _file)
 {
     if (_file[0] == '\0')
@@ -188,10 +214,17 @@ u32 HoldsName(const char* _text, const char* _file)
         return OS_ToLower(_a) == OS_ToLower(_b);
     };
     for (const char* start = _text; *start != '\0'; ++start) {
+        if (start != _text && IsNameChar(start[-1]))
+            continue;
         u32 i = 0;
         while (_file[i] != '\0' && start[i] != '\0' && same(start[i], _file[i]))
             ++i;
-        if (_file[i] == '\0')
+        if (_file[i] != '\0')
+            continue;
+        const char* after = start + i;
+        if (*after == '.' && !IsNameChar(after[1]))
+            ++after;
+        if (!IsNameChar(*after))
             return 1;
     }
     return 0;

@@ -85,6 +85,35 @@ const char* OS_AppendFailure(char* _out, u32 _outSize, int _error, int _cutError
     return _out;
 }
 
+OS_Replacement OS_ReplaceWhole(const char* _name, const char* _temporary, const char* _text)
+{
+    OS_Replacement result;
+    (void)unlink(_temporary);  // what a run that ended half-way left there
+    const int descriptor = open(_temporary, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (descriptor < 0) {
+        result.failed = OS_Replacement::CREATE;
+        result.error = errno;
+        return result;
+    }
+    const char* text = _text != nullptr ? _text : "";
+    int error = OS_WriteFully(descriptor, text, strlen(text));
+    // On the disk before it takes the other's place: a crash then leaves one of the two whole.
+    if (error == 0 && fsync(descriptor) != 0)
+        error = errno;
+    if (close(descriptor) != 0 && error == 0)
+        error = errno;
+    if (error != 0) {
+        result.failed = OS_Replacement::WRITE;
+    } else if (rename(_temporary, _name) != 0) {
+        result.failed = OS_Replacement::RENAME;
+        error = errno;
+    }
+    result.error = error;
+    if (result.failed != OS_Replacement::DONE && unlink(_temporary) != 0)
+        result.removeError = errno;
+    return result;
+}
+
 u32 OS_FailureSpell::Begins(int _error)
 {
     if (_error == 0) {

@@ -1,5 +1,5 @@
 // Checked writing for what the program keeps besides its data: the line logs ("log.txt",
-// "logmem.txt") and standard error.
+// "logmem.txt"), standard error and files that are replaced whole.
 //
 // Every write and every close is tested. A writer that fails says so once per spell, naming the
 // file and the system's reason (strerror), and the program goes on: the first failure after a
@@ -28,6 +28,27 @@ int OS_AppendWhole(const char* _name, const char* _text, const char* _suffix, in
 // when the part written stays (_cutError not 0), by "; the part written stays, as it cannot be
 // taken out: <reason>". Always terminated when _outSize > 0; returns _out.
 const char* OS_AppendFailure(char* _out, u32 _outSize, int _error, int _cutError);
+
+// How OS_ReplaceWhole ended: the step that failed (none after a success), the system's error
+// number of that step, and after a failure whether the new file could be removed.
+struct OS_Replacement
+{
+    enum Step : u32
+    {
+        DONE = 0,
+        CREATE,  // the new file cannot be created
+        WRITE,   // it cannot take the text whole (a write, its flush to the disk or its close)
+        RENAME   // it cannot take the place of the file it replaces
+    };
+    Step failed = DONE;
+    int error = 0;
+    int removeError = 0;  // 0 when the new file is gone after a failure, else why it is not
+};
+
+// Writes _text whole to the new file _temporary (one left there before is removed first) and
+// then puts it in the place of _name in one step, so that _name holds either what it held before
+// or the whole text, never a part. After a failure _name is untouched and _temporary is removed.
+OS_Replacement OS_ReplaceWhole(const char* _name, const char* _temporary, const char* _text);
 
 // One writer's spell of failures.
 class OS_FailureSpell

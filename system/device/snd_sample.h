@@ -18,7 +18,7 @@ public:
     u32 Load(const char* _name);
     // Lets go of the file. A voice still playing it keeps its own hold on the library's
     // block (voices stream from it rather than decoding it whole), so freeing never cuts
-    // a sound short.
+    // a sound short; the voice lets go in turn once its play is over (stopped or played out).
     void Free();
 
     // Null while empty.

@@ -40,6 +40,7 @@ public:
     virtual ~SND_SoundDevice() {}
     // The voice index, or -1 when no voice is free or there is nothing to play.
     virtual s32 Play(const SND_PlayParams& _params) = 0;
+    // Ends the voice's play; the voice then holds nothing of its sound.
     virtual void Stop(s32 _voice) = 0;
     virtual void SetVolume(s32 _voice, s32 _volume) = 0;   // 0..127
     virtual void SetRate(s32 _voice, s32 _rate) = 0;       // Hz

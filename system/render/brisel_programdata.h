@@ -40,6 +40,8 @@ struct Brisel_ResultRecord
     f32 maxFps = 0.0f;
     f32 avgFps = 0.0f;
     u32 userBreak = 0;
+    u32 focusChanged = 0;  // another window had the focus during the run
+    u32 stopped = 0;       // the process was stopped and continued during the run
 };
 
 struct Brisel_ProgramData

@@ -860,6 +860,23 @@ void Brisel_Renderer::UpdateStatistics()
         s.maxPolygonsPerSecond = s.polygonsPerSecond;
 }
 
+Brisel_Statistics Brisel_ShownStatistics(const Brisel_Statistics& _statistics, f32 _now)
+{
+    Brisel_Statistics shown = _statistics;
+    if (_statistics.numFrames == 0)
+        shown.minPolygonsPerFrame = 0;
+    if (_statistics.fpsSampleCount > 0.0f)
+        return shown;
+    const f64 seconds = (f64)_now - (f64)_statistics.sampleTime;
+    const f64 fps = seconds > 0.0 ? (f64)_statistics.numFrames / seconds : 0.0;
+    const f64 polygons = seconds > 0.0 ? (f64)_statistics.numPolygons / seconds + 0.5 : 0.0;
+    // Printed as signed: a rate of a moment too short to measure stays a positive figure.
+    const u32 polygonsPerSecond = polygons < (f64)0x7FFFFFFF ? (u32)polygons : 0x7FFFFFFFu;
+    shown.fps = shown.minFps = shown.maxFps = shown.avgFps = (f32)fps;
+    shown.polygonsPerSecond = shown.minPolygonsPerSecond = shown.maxPolygonsPerSecond = polygonsPerSecond;
+    return shown;
+}
+
 void Brisel_Renderer::HandFogTextures(s32 _fogTexture, s32 _otherFogTexture)
 {
     auto hand = [&](auto* _pass) {

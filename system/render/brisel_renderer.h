@@ -77,6 +77,14 @@ struct Brisel_Statistics
     u32 textureBinds = 0;
 };
 
+// The statistics as the head-up display and the results show them at the real clock _now. Until
+// the first one-second sample, the rates come from what was played since the reset: frames and
+// polygons over the seconds since then (0 while no time has passed), the actual, lowest, highest
+// and average alike, so that no unset starting value shows as a figure (nor the fewest polygons
+// of a frame before any frame). From the first sample on they are the samples' figures as they
+// stand.
+Brisel_Statistics Brisel_ShownStatistics(const Brisel_Statistics& _statistics, f32 _now);
+
 // The renderer's keys of "ini\display.des".
 struct Brisel_DisplayConfiguration
 {

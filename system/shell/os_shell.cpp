@@ -15,6 +15,7 @@
 #include "os_shell_local.h"
 #include "os_string.h"
 #include "os_write.h"
+#include "plt_signal.h"
 #include "plt_system.h"
 
 namespace
@@ -52,6 +53,7 @@ struct OS_ShellState
     u32 illegalReported = 0;  // the severe-error box was shown
     u32 fatalSeen = 0;        // a fatal error reached the loop
     u32 signalled = 0;        // SIGINT or SIGTERM came: the end does not wait for the focus
+    u32 focusLosses = 0;      // the pauses so far
     char title[128] = {};
 };
 
@@ -88,6 +90,7 @@ void Activate(u32 _gaining)
         s_shell.active = 1;
     } else if (!_gaining && s_shell.active) {
         s_shell.frozenTicks = OS_GetTicks();
+        ++s_shell.focusLosses;
         PauseDevices();
         system->ShowCursor(1);
         s_shell.active = 0;
@@ -315,6 +318,8 @@ s32 OS_WinMain(const OS_Application& _application, const char* _commandLine)
 void* OS_GetWindow() { return PLT_GetSystem()->Window(); }
 u32 OS_IsFullscreen() { return s_shell.fullscreen; }
 u32 OS_IsActive() { return s_shell.active; }
+u32 OS_GetFocusLosses() { return s_shell.focusLosses; }
+u32 OS_GetContinues() { return PLT_ContinueCount(); }
 s32 OS_GetStatus() { return s_shell.status; }
 
 void OS_GetDXVersion(u32* _version, u32* _platform)

@@ -29,6 +29,11 @@ s32 OS_WinMain(const OS_Application& _application, const char* _commandLine);
 void* OS_GetWindow();
 u32 OS_IsFullscreen();
 u32 OS_IsActive();
+// How often the window lost the focus to another (a pause) since OS_WinMain began, and how often
+// the process was continued after a stop (SIGCONT). Both only grow: a span of the real clock over
+// which either grew held time in which the program did not play as usual.
+u32 OS_GetFocusLosses();
+u32 OS_GetContinues();
 s32 OS_GetStatus();
 
 // Graphics runtime probe: version and platform (2, the NT family, once known).

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <csignal>
+
 #include <algorithm>
 #include <cmath>
 #include <map>
@@ -45,6 +47,7 @@
 #include "tools_sample_data.h"
 #include "tools_sample_scenario.h"
 #include "tools_scenario.h"
+#include "tst_filelimit.h"
 
 namespace
 {
@@ -433,16 +436,18 @@ TEST_F(BenchmarkRunTest, TheHudShowsElevenLinesOnceARealSecondHasPassed)
     ASSERT_FALSE(Frame(0.5));
     EXPECT_STREQ("", panel->GetLine(0));  // not a second yet
     ASSERT_FALSE(Frame(0.9));
+    const u32 twoFrames = Brisel_Renderer::Get()->GetStatistics().numPolygons;
     ASSERT_FALSE(Frame(1.0));  // the renderer samples the fps too, after the lines
     EXPECT_STREQ("QUORVEX V2.1", panel->GetLine(0));
-    // Before the first sample the minima are their sentinels: -1 and a float too long for a
-    // line of 31 characters.
-    EXPECT_STREQ("MIN PPS : -1", panel->GetLine(5));
-    EXPECT_STREQ("MIN FPS : 340282346638528859811", panel->GetLine(8));
-    EXPECT_STREQ("MAX FPS : 0.0", panel->GetLine(9));
+    // Before the first sample the rates are those of the frames played so far, two in the
+    // second since the start: no unset starting value shows.
+    for (s32 line : {4, 5, 6})
+        EXPECT_EQ(std::string(panel->GetLine(line)).substr(0, 10) + std::to_string(twoFrames), panel->GetLine(line));
+    for (s32 line : {7, 8, 9, 10})
+        EXPECT_EQ(std::string(panel->GetLine(line)).substr(0, 10) + "2.0", panel->GetLine(line));
     EXPECT_STREQ("", panel->GetLine(11));
     ASSERT_FALSE(Frame(1.5));
-    EXPECT_STREQ("MIN FPS : 340282346638528859811", panel->GetLine(8));  // not again before 2.0
+    EXPECT_STREQ("MIN FPS : 2.0", panel->GetLine(8));  // not again before 2.0
     // What the lines show next: the figures before the frame's own sample.
     const Brisel_Statistics statistics = Brisel_Renderer::Get()->GetStatistics();
     ASSERT_FALSE(Frame(2.1));  // the clock ran on a little after the refresh at 1.0
@@ -588,25 +593,89 @@ TEST_F(BenchmarkRunTest, EscapeWritesTheUserBreakWarningOverTheMeasuredFiguresAn
     EXPECT_EQ("NO", Value(lines, "PIXELSHADER: "));
 }
 
-TEST_F(BenchmarkRunTest, ARunUnderOneSecondShowsTheUnsampledSentinels)
+// What the figures of a run say, by its length in real time: a run that never completed a
+// one-second sample gives its rates from its frames and polygons over the time it played, and
+// from the first sample on the rates are those of the one-second samples (the part of a second
+// after the last sample counts in the totals only).
+TEST_F(BenchmarkRunTest, EveryFigureOfTheResultsSaysWhatWasMeasuredWhateverTheRunsLength)
 {
-    Start();
-    for (s32 i = 0; i < 3; ++i)
-        ASSERT_FALSE(Frame(i * 0.2));
-    EndGame();
-    EXPECT_TRUE(Frame(0.6));
-    m_state->Leave();
-    const Brisel_ResultRecord& record = Brisel_GetProgramData().result;
-    EXPECT_EQ(0u, record.userBreak);
-    EXPECT_EQ(3.4028235e38f, record.minFps);
-    EXPECT_EQ(0xFFFFFFFFu, record.minPolygonsPerSecond);
-    const std::vector<std::string> lines = Results();
-    ExpectStructure(lines, nullptr);
-    EXPECT_EQ("340282346638528859811704183484516925440.0", Value(lines, "MIN FPS    : "));
-    EXPECT_EQ("0.0", Value(lines, "MAX FPS    : "));
-    EXPECT_EQ("0.0", Value(lines, "AVG FPS    : "));
-    EXPECT_EQ("-1", Value(lines, "MIN POLY/S : "));
-    EXPECT_EQ("3", Value(lines, "NUM FRAMES : "));
+    struct Sample
+    {
+        s32 first, last;  // the frames (indices) that the one-second sample counts
+    };
+    struct Case
+    {
+        const char* name;
+        std::vector<f64> frames;  // the real time of each drawn frame
+        f64 end;                  // the real time when the run is left
+        const char* seconds;
+        std::vector<Sample> samples;  // none: the rates are those of all frames over `end`
+        const char* minFps;
+        const char* maxFps;
+        const char* avgFps;
+    };
+    const Case cases[] = {
+        {"under one second", {0.0, 0.2, 0.4}, 0.6, "0.60 ", {}, "5.0", "5.0", "5.0"},
+        {"exactly one second", {0.0, 0.25, 0.5, 0.75, 1.0}, 1.0, "1.00 ", {{0, 4}}, "5.0", "5.0", "5.0"},
+        // Samples at 1.2 (four frames) and 2.4 (three); the frame at 2.8 counts in no sample.
+        {"several seconds",
+         {0.0, 0.4, 0.8, 1.2, 1.6, 2.0, 2.4, 2.8},
+         3.0,
+         "3.00 ",
+         {{0, 3}, {4, 6}},
+         "2.5",
+         "3.3",
+         "2.9"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_clock.Set(0.0);
+        Start();
+        std::vector<u32> polygons;
+        for (f64 at : c.frames) {
+            ASSERT_FALSE(Frame(at));
+            polygons.push_back(Brisel_Renderer::Get()->GetStatistics().polygonsThisFrame);
+        }
+        EndGame();
+        EXPECT_TRUE(Frame(c.end));
+        m_state->Leave();
+
+        u64 total = 0;
+        for (u32 each : polygons)
+            total += each;
+        std::vector<u64> perSecond;
+        for (const Sample& sample : c.samples) {
+            u64 sum = 0;
+            for (s32 i = sample.first; i <= sample.last; ++i)
+                sum += polygons[(size_t)i];
+            perSecond.push_back(sum);
+        }
+        if (c.samples.empty())
+            perSecond.push_back((u64)((f64)total / c.end + 0.5));
+        ASSERT_GT(total, 0u);
+        const std::vector<std::string> lines = Results();
+        ExpectStructure(lines, nullptr);
+        EXPECT_EQ(c.seconds, Value(lines, "SECONDS    : "));
+        EXPECT_EQ(std::to_string(c.frames.size()), Value(lines, "NUM FRAMES : "));
+        EXPECT_EQ(std::to_string(total), Value(lines, "NUM POLYS  : "));
+        EXPECT_EQ(std::to_string(*std::min_element(polygons.begin(), polygons.end())), Value(lines, "MIN POLY/F : "));
+        EXPECT_EQ(std::to_string(*std::max_element(polygons.begin(), polygons.end())), Value(lines, "MAX POLY/F : "));
+        EXPECT_EQ(std::to_string(*std::min_element(perSecond.begin(), perSecond.end())), Value(lines, "MIN POLY/S : "));
+        EXPECT_EQ(std::to_string(*std::max_element(perSecond.begin(), perSecond.end())), Value(lines, "MAX POLY/S : "));
+        EXPECT_EQ(c.minFps, Value(lines, "MIN FPS    : "));
+        EXPECT_EQ(c.maxFps, Value(lines, "MAX FPS    : "));
+        EXPECT_EQ(c.avgFps, Value(lines, "AVG FPS    : "));
+
+        // The results page shows the same figures.
+        const Brisel_ResultRecord& record = Brisel_GetProgramData().result;
+        EXPECT_EQ(std::string(c.seconds), OS_Format("%.2f ", (f64)record.seconds));
+        EXPECT_EQ(std::to_string(*std::min_element(perSecond.begin(), perSecond.end())),
+                  std::to_string(record.minPolygonsPerSecond));
+        EXPECT_EQ(c.minFps, std::string(OS_Format("%.1f", (f64)record.minFps)));
+        EXPECT_EQ(c.maxFps, std::string(OS_Format("%.1f", (f64)record.maxFps)));
+        EXPECT_EQ(c.avgFps, std::string(OS_Format("%.1f", (f64)record.avgFps)));
+        m_state.reset();
+    }
 }
 
 TEST_F(BenchmarkRunTest, AFatalErrorDuringTheRunLeavesItWithTheFatalErrorWarning)
@@ -674,17 +743,30 @@ TEST_F(BenchmarkRunTest, AHalfBuiltRunIsLeftWithWhatExists)
 {
     // No display: the renderer exists, its display set-up stops the run; the clean-up leaves
     // what was made.
+    // The clock reads what it read in the menu (a machine's uptime); SECONDS is the time since
+    // the run began, 2.5 seconds of real time, which pass before the clean-up.
     m_world.reset(new TST_RunWorld(m_dir));
+    m_clock.Set(6270.61);
     SITO_DISPLAY = nullptr;
     Brisel_CurrentState = new Brisel_State_Benchmark(SCRIPT);
     EXPECT_FATAL(Brisel_CurrentState->Enter(), "Brisel_Renderer::CreateDisplay()", "no display");
     EXPECT_NE(nullptr, Brisel_Renderer::Get());
     EXPECT_EQ(nullptr, Brisel_TheSpawn);
+    m_clock.PassTicks((u64)(2.5 * (f64)OS_GetTickFrequency()));
     Brisel_EmergencyCleanup();
     SITO_DISPLAY = m_world->m_display;
     ExpectNoRun();
-    ExpectStructure(Results(), ">>>> WARNING - RESULTS ARE INVALID DUE TO FATAL ERROR <<<<");
-    EXPECT_EQ("0", Value(Results(), "NUM FRAMES : "));
+    {
+        const std::vector<std::string> lines = Results();
+        ExpectStructure(lines, ">>>> WARNING - RESULTS ARE INVALID DUE TO FATAL ERROR <<<<");
+        EXPECT_EQ("2.50 ", Value(lines, "SECONDS    : "));
+        // No frame: every figure 0, none a starting value.
+        for (const char* key :
+             {"NUM FRAMES : ", "NUM POLYS  : ", "MIN POLY/F : ", "MAX POLY/F : ", "MIN POLY/S : ", "MAX POLY/S : "})
+            EXPECT_EQ("0", Value(lines, key)) << key;
+        for (const char* key : {"MIN FPS    : ", "MAX FPS    : ", "AVG FPS    : "})
+            EXPECT_EQ("0.0", Value(lines, key)) << key;
+    }
 
     // Without a renderer the statistics read as zero.
     Brisel_EmergencyCleanupDone = 0;
@@ -700,6 +782,7 @@ TEST_F(BenchmarkRunTest, AHalfBuiltRunIsLeftWithWhatExists)
 
 TEST_F(BenchmarkRunTest, AResultsFileThatCannotBeWrittenIsReportedAndTheRunEndsAsUsual)
 {
+    // A folder in the file's place: the new file cannot take it.
     ASSERT_EQ(0, mkdir("quorvex.txt", 0755));
     Start();
     ASSERT_FALSE(Frame());
@@ -713,20 +796,15 @@ TEST_F(BenchmarkRunTest, AResultsFileThatCannotBeWrittenIsReportedAndTheRunEndsA
     EXPECT_EQ(0u, Brisel_GetProgramData().result.userBreak);
     EXPECT_EQ(1u, Brisel_GetProgramData().result.frames);
     // The user reads which file and why, and the program will not report success.
-    const std::string line =
-        "Brisel_State_Benchmark::Leave(): results file \"quorvex.txt\" cannot be opened: Is a directory";
+    const std::string line = "Brisel_State_Benchmark::Leave(): results file \"quorvex.txt.new\" cannot take the place "
+                             "of \"quorvex.txt\": Is a directory; \"quorvex.txt.new\" is removed; \"quorvex.txt\" "
+                             "stays as it was";
     EXPECT_EQ(line + "\n", errors);
     const std::vector<std::string> lines = LogLines();
     EXPECT_EQ(1, std::count(lines.begin(), lines.end(), line));
     EXPECT_EQ(1u, Brisel_ResultsUnsaved);
+    EXPECT_FALSE(m_dir.Exists("quorvex.txt.new"));
     rmdir("quorvex.txt");
-
-    // A file that opens but cannot take the text.
-    testing::internal::CaptureStderr();
-    EXPECT_EQ(0u, Brisel_WriteResultsFile("/dev/full", Brisel_GetRunStatistics(), nullptr));
-    EXPECT_EQ(
-        "Brisel_State_Benchmark::Leave(): results file \"/dev/full\" not fully written: No space left on device\n",
-        testing::internal::GetCapturedStderr());
 
     // A later run whose file is written leaves the failure standing.
     Start();
@@ -735,6 +813,98 @@ TEST_F(BenchmarkRunTest, AResultsFileThatCannotBeWrittenIsReportedAndTheRunEndsA
     EXPECT_TRUE(m_dir.Exists("quorvex.txt"));
     EXPECT_EQ(1u, Brisel_ResultsUnsaved);
     Brisel_ResultsUnsaved = 0;
+}
+
+// The results file is replaced whole or not at all: under a file-size limit that cuts the new
+// text, the previous file keeps every byte, the cut file is removed and the message says so.
+TEST_F(BenchmarkRunTest, AResultsFileCutByAFileSizeLimitLeavesThePreviousOneWhole)
+{
+    const std::string previous = "HALVANE - the previous run's results\nNUM FRAMES : 2700\n";
+    m_dir.Write("quorvex.txt", previous);
+    Brisel_RunMarks marks;
+    std::string errors;
+    {
+        TST_FileSizeLimit limit(300);  // the message and the log's line stay below it
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(0u, Brisel_WriteResultsFile("quorvex.txt", Brisel_GetRunStatistics(), 1.0, marks));
+        errors = testing::internal::GetCapturedStderr();
+    }
+    EXPECT_EQ(previous, m_dir.Read("quorvex.txt"));
+    EXPECT_FALSE(m_dir.Exists("quorvex.txt.new"));
+    EXPECT_NE(std::string::npos, errors.find("Brisel_State_Benchmark::Leave(): results file \"quorvex.txt.new\" not "
+                                             "fully written: File too large; \"quorvex.txt.new\" is removed; "
+                                             "\"quorvex.txt\" stays as it was\n"))
+        << errors;
+}
+
+// Every mark of a run has a warning line of its own under the banner, over the figures as they
+// were measured; Escape and a fatal error leave a zero record, a focus change and a stop keep
+// every figure in it for the results page.
+TEST_F(BenchmarkRunTest, EachMarkOfARunIsAWarningLineOfItsOwnOverEveryFigure)
+{
+    const char* const userBreak = ">>>> WARNING - RESULTS ARE INVALID DUE TO USER BREAK <<<<";
+    const char* const fatal = ">>>> WARNING - RESULTS ARE INVALID DUE TO FATAL ERROR <<<<";
+    const char* const focus = ">>>> WARNING - RESULTS ARE INVALID DUE TO FOCUS CHANGE <<<<";
+    const char* const stop = ">>>> WARNING - RESULTS ARE INVALID DUE TO PROCESS STOP <<<<";
+    struct Case
+    {
+        Brisel_RunMarks marks;
+        std::vector<std::string> warnings;
+    };
+    auto marks = [](u32 _userBreak, u32 _fatal, u32 _focus, u32 _stop) {
+        Brisel_RunMarks made;
+        made.userBreak = _userBreak;
+        made.fatalError = _fatal;
+        made.focusChanged = _focus;
+        made.stopped = _stop;
+        return made;
+    };
+    const Case cases[] = {
+        {marks(0, 0, 0, 0), {}},      {marks(1, 0, 0, 0), {userBreak}}, {marks(0, 1, 0, 0), {fatal}},
+        {marks(1, 1, 0, 0), {fatal}},  // Escape's frame, then a fatal error in the clean-up
+        {marks(0, 0, 1, 0), {focus}}, {marks(0, 0, 0, 1), {stop}},      {marks(1, 0, 1, 1), {userBreak, focus, stop}},
+    };
+    Start();
+    for (s32 i = 0; i < 4; ++i)
+        ASSERT_FALSE(Frame(i * 0.5));
+    const Brisel_Statistics statistics = Brisel_GetRunStatistics();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.warnings));
+        ASSERT_EQ(1u, Brisel_WriteResultsFile("quorvex.txt", statistics, 1.5, c.marks));
+        const std::vector<std::string> lines = Results();
+        ASSERT_GT(lines.size(), 3 + c.warnings.size());
+        EXPECT_EQ(c.warnings, std::vector<std::string>(lines.begin() + 3, lines.begin() + 3 + (s32)c.warnings.size()));
+        EXPECT_EQ("", lines[3 + c.warnings.size()]);
+        EXPECT_EQ("RESOLUTION : ", lines[4 + c.warnings.size()].substr(0, 13));
+        EXPECT_EQ("1.50 ", Value(lines, "SECONDS    : "));
+        EXPECT_EQ("4", Value(lines, "NUM FRAMES : "));
+        EXPECT_EQ(std::to_string(statistics.numPolygons), Value(lines, "NUM POLYS  : "));
+    }
+
+    // The run reads a stop and a continue of the process (SIGCONT, which the platform notes)
+    // as a stop mark; the record keeps its figures for the results page.
+    raise(SIGCONT);
+    EndGame();
+    EXPECT_TRUE(Frame(2.0));
+    const Brisel_RunMarks read = m_state->GetMarks();
+    EXPECT_EQ(1u, read.stopped);
+    EXPECT_EQ(0u, read.focusChanged);
+    EXPECT_EQ(0u, read.userBreak);
+    m_state->Leave();
+    const Brisel_ResultRecord& record = Brisel_GetProgramData().result;
+    EXPECT_EQ(0u, record.userBreak);
+    EXPECT_EQ(1u, record.stopped);
+    EXPECT_EQ(0u, record.focusChanged);
+    EXPECT_EQ(4u, record.frames);
+    EXPECT_EQ(statistics.numPolygons, record.polygons);
+    EXPECT_EQ(statistics.avgFps, record.avgFps);
+    const std::vector<std::string> lines = Results();
+    EXPECT_EQ(stop, lines[3]);
+    EXPECT_EQ("", lines[4]);
+
+    // The next run starts unmarked.
+    Start();
+    EXPECT_EQ(0u, m_state->GetMarks().stopped);
 }
 
 // ---- the allocation log, in a process of its own (the log is chosen at the first allocation

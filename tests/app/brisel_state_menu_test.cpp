@@ -394,7 +394,7 @@ TEST_F(MenuTest, AfterANormalRunTheResultsPageShowsTheRecordCutToTheRow)
     result.seconds = 0.5f;
     result.polygons = 1234;
     result.minPolygonsPerSecond = 0xFFFFFFFFu;
-    result.minFps = FLT_MAX;  // a run under one second
+    result.minFps = FLT_MAX;  // a figure longer than a row
     result.avgFps = 29.5f;
     EnterLater();
     m_menu->HeartBeat();
@@ -417,6 +417,47 @@ TEST_F(MenuTest, AfterANormalRunTheResultsPageShowsTheRecordCutToTheRow)
     EXPECT_EQ("CONTINUE", Text(page, 14));
     // The page is drawn: the frame shows the texts.
     EXPECT_EQ(m_menu, m_menu->HeartBeat());
+}
+
+// A run that a focus change or a stop of the process came over shows its figures with a mark
+// between them and CONTINUE, which stays selected; an unmarked run has no such row.
+TEST_F(MenuTest, TheResultsPageMarksARunThatAFocusChangeOrAStopCameOver)
+{
+    const struct
+    {
+        u32 focusChanged, stopped;
+        const char* mark;
+    } cases[] = {{0, 0, nullptr},
+                 {1, 0, "INVALID DUE TO FOCUS CHANGE"},
+                 {0, 1, "INVALID DUE TO PROCESS STOP"},
+                 {1, 1, "INVALID: FOCUS CHANGE AND STOP"}};
+    ASSERT_NO_FATAL_FAILURE(StartDevices());
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.mark != nullptr ? c.mark : "none");
+        Brisel_ProgramData& data = Brisel_GetProgramData();
+        data.runStarted = 1;
+        data.result = Brisel_ResultRecord();
+        data.result.polygons = 30500000;
+        data.result.focusChanged = c.focusChanged;
+        data.result.stopped = c.stopped;
+        EnterLater();
+        m_menu->HeartBeat();
+        GUI_TextMenu* page = m_menu->GetResultPage();
+        ASSERT_EQ(page, m_menu->GetCurrentPage());
+        EXPECT_EQ("NUM POLYS : 30500000", Text(page, 6));
+        EXPECT_EQ("CONTINUE", Text(page, 14));
+        EXPECT_EQ(14, Selected());
+        if (c.mark != nullptr) {
+            ASSERT_NE(nullptr, page->GetTextItem(15));
+            EXPECT_EQ(c.mark, Text(page, 15));
+        } else {
+            EXPECT_EQ(nullptr, page->GetTextItem(15));
+        }
+        EXPECT_EQ(m_menu, m_menu->HeartBeat());  // drawn
+        m_menu->Leave();
+        delete m_menu;
+        m_menu = nullptr;
+    }
 }
 
 TEST_F(MenuTest, AfterARunEndedByEscapeTheMainPageOpens)

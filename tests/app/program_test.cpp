@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -298,6 +299,38 @@ TEST(ProgramTest, AnEscapeTapShorterThanAFrameBreaksTheRun)
     EXPECT_EQ(std::string::npos, results.find("|NUM FRAMES : 32")) << results;
 }
 
+// Starts the program headless in _dir (the shell execs it, so the process is the program's own),
+// with the key script that WriteDataAndKeys named, and waits until its run has begun: it has
+// logged its first camera line. Answers the process, or 0 (with the test failed and the program
+// ended) when it ended before that or no run started within the guard's time.
+pid_t StartUntilItsRun(const TST_TempDir& _dir)
+{
+    const std::string command = std::string("exec env SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy '") + QV_PROGRAM +
+                                "' -window > stdout.txt 2> stderr.txt";
+    const char* const argv[] = {"sh", "-c", command.c_str(), nullptr};
+    pid_t program = 0;
+    const int spawned = posix_spawn(&program, "/bin/sh", nullptr, nullptr, const_cast<char* const*>(argv), environ);
+    unsetenv("QV_KEY_SCRIPT");
+    EXPECT_EQ(0, spawned);
+    if (spawned != 0)
+        return 0;
+    // Only a hang takes this long: the guard of the other tests of the program.
+    for (int poll = 0; poll < 1400 * 50; ++poll) {
+        int status = 0;
+        if (waitpid(program, &status, WNOHANG) != 0) {
+            ADD_FAILURE() << "ended before its run: " << _dir.Read("stderr.txt");
+            return 0;
+        }
+        if (_dir.Exists("log.txt") && _dir.Read("log.txt").find("[LOG] camera:") != std::string::npos)
+            return program;
+        usleep(20000);
+    }
+    kill(program, SIGKILL);
+    waitpid(program, nullptr, 0);
+    ADD_FAILURE() << "no run started";
+    return 0;
+}
+
 // A close request during a run ends the program as from the menu, and the run writes no
 // results: the previous results file stays as it was. SIGTERM is taken as a close request; it
 // is sent once the run has logged its first camera line, hundreds of frames before its
@@ -309,27 +342,72 @@ TEST(ProgramTest, ARunEndedByACloseRequestLeavesThePreviousResultsFile)
         GTEST_SKIP() << "the program waits for keys in its menu: only the key-script build drives it";
     const std::string previous = "the previous run's results\n";
     dir.Write("quorvex.txt", previous);
-    const std::string command = std::string("exec env SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy '") + QV_PROGRAM +
-                                "' -window > stdout.txt 2> stderr.txt";
-    const char* const argv[] = {"sh", "-c", command.c_str(), nullptr};
-    pid_t program = 0;
-    ASSERT_EQ(0, posix_spawn(&program, "/bin/sh", nullptr, nullptr, const_cast<char* const*>(argv), environ));
-    unsetenv("QV_KEY_SCRIPT");
-    // Only a hang takes this long: the guard of the other tests of the program.
-    bool inRun = false;
+    const pid_t program = StartUntilItsRun(dir);
+    ASSERT_NE(0, program);
+    ASSERT_EQ(0, kill(program, SIGTERM));
     int status = 0;
-    for (int poll = 0; poll < 14000 && !inRun; ++poll) {
-        ASSERT_EQ(0, waitpid(program, &status, WNOHANG)) << "ended before its run: " << dir.Read("stderr.txt");
-        inRun = dir.Exists("log.txt") && dir.Read("log.txt").find("[LOG] camera:") != std::string::npos;
-        if (!inRun)
-            usleep(100000);
-    }
-    ASSERT_EQ(0, kill(program, inRun ? SIGTERM : SIGKILL));
     ASSERT_EQ(program, waitpid(program, &status, 0));
-    ASSERT_TRUE(inRun) << "no run started";
     ASSERT_TRUE(WIFEXITED(status)) << status;
     EXPECT_EQ(0, WEXITSTATUS(status)) << dir.Read("stderr.txt");
     EXPECT_EQ(previous, dir.Read("quorvex.txt"));
+}
+
+// The process's state letter in /proc ('T' while stopped); '?' once it is gone.
+char ProcessState(pid_t _pid)
+{
+    FILE* file = fopen(("/proc/" + std::to_string(_pid) + "/stat").c_str(), "r");
+    if (file == nullptr)
+        return '?';
+    char text[512] = {};
+    const size_t read = fread(text, 1, sizeof(text) - 1, file);
+    fclose(file);
+    const char* name = strrchr(text, ')');
+    return read > 0 && name != nullptr && name[1] == ' ' ? name[2] : '?';
+}
+
+// A run during which the process is stopped (SIGSTOP, as Ctrl+Z) and continued goes on to its
+// end, and its results file marks it with a warning line of its own over every figure. The stop
+// comes once the run has logged its first camera line, a hundred and more frames before its
+// 6-second scene ends; the program then leaves its results page and ends with 0.
+TEST(ProgramTest, ARunDuringWhichTheProcessWasStoppedIsMarkedInItsResultsWithEveryFigure)
+{
+    TST_TempDir dir;
+    if (!WriteDataAndKeys(dir, std::string(TST_KEYS_INTRO) + TST_KEYS_RUN + TST_KEYS_CONTINUE + TST_KEYS_EXIT, 6))
+        GTEST_SKIP() << "the program waits for keys in its menu: only the key-script build drives it";
+    const pid_t program = StartUntilItsRun(dir);
+    ASSERT_NE(0, program);
+    ASSERT_EQ(0, kill(program, SIGSTOP));
+    for (int poll = 0; poll < 10000 && ProcessState(program) != 'T'; ++poll)
+        usleep(1000);
+    EXPECT_EQ('T', ProcessState(program));
+    EXPECT_FALSE(dir.Exists("quorvex.txt")) << "the run ended before the stop";
+    ASSERT_EQ(0, kill(program, SIGCONT));
+    bool ended = false;
+    int status = 0;
+    for (int poll = 0; poll < 1400 * 50 && !ended; ++poll) {
+        ended = waitpid(program, &status, WNOHANG) == program;
+        if (!ended)
+            usleep(20000);
+    }
+    if (!ended) {
+        kill(program, SIGKILL);
+        waitpid(program, &status, 0);
+    }
+    EXPECT_TRUE(ended) << "hangs";
+    EXPECT_EQ(0, ExitStatus(status)) << dir.Read("stderr.txt");
+
+    const std::string results = dir.Read("quorvex.txt");
+    EXPECT_NE(std::string::npos,
+              results.find("\n\n>>>> WARNING - RESULTS ARE INVALID DUE TO PROCESS STOP <<<<\n\nRESOLUTION"))
+        << results;
+    // The run played to its end: all its frames, every figure measured.
+    const std::string frames = LastLine(results.substr(0, results.find("\nNUM POLYS")));
+    EXPECT_EQ("NUM FRAMES : 182", frames) << results;
+    for (const char* figure : {"NUM POLYS  : ", "MIN POLY/F : ", "MAX POLY/S : ", "AVG FPS    : "}) {
+        const size_t at = results.find(figure);
+        ASSERT_NE(std::string::npos, at) << figure;
+        EXPECT_GT(atof(results.c_str() + at + strlen(figure)), 0.0) << figure << results;
+    }
 }
 
 // The scene's nodes never come when its script does not load, and the run stops on the first
@@ -814,11 +892,13 @@ TEST(ProgramTest, AResultsFileThatCannotBeWrittenIsNamedAndTheExitStatusIsAFailu
     const int status = RunProgram("-window", GUARD);
     unsetenv("QV_KEY_SCRIPT");
     EXPECT_EQ(1, status) << dir.Read("stderr.txt");
-    const std::string line =
-        "Brisel_State_Benchmark::Leave(): results file \"quorvex.txt\" cannot be opened: Is a directory\n";
+    const std::string line = "Brisel_State_Benchmark::Leave(): results file \"quorvex.txt.new\" cannot take the "
+                             "place of \"quorvex.txt\": Is a directory; \"quorvex.txt.new\" is removed; "
+                             "\"quorvex.txt\" stays as it was\n";
     EXPECT_EQ(line, dir.Read("stderr.txt"));
     EXPECT_NE(std::string::npos, dir.Read("log.txt").find(line));
     EXPECT_EQ(std::string::npos, dir.Read("log.txt").find("[TERMINATION]"));
+    EXPECT_FALSE(dir.Exists("quorvex.txt.new"));
 }
 
 // The start-up surroundings: closed standard descriptors, and no display to show on.

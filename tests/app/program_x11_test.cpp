@@ -372,6 +372,20 @@ protected:
                WaitFor([&] { return !ShowsTheIntro(_window); }, HANG);
     }
 
+    // The program with the sample scene of _seconds in _dir, past its menu in a run that has
+    // begun: the run logs where its camera is from its first frame on. _window: its window.
+    void StartARun(const TST_TempDir& _dir, int _seconds, Window* _window)
+    {
+        ASSERT_NO_FATAL_FAILURE(WriteSample(_dir, _seconds));
+        ASSERT_NO_FATAL_FAILURE(StartProgram(_dir, "-window"));
+        *_window = ProgramWindow();
+        ASSERT_NE(0u, *_window) << _dir.Read("stderr.txt");
+        ASSERT_TRUE(WaitForTheMenu(*_window)) << _dir.Read("stderr.txt");
+        PressReturn(*_window);
+        ASSERT_TRUE(WaitFor([&] { return _dir.Read("log.txt").find("[LOG] camera:") != std::string::npos; }, HANG))
+            << _dir.Read("stderr.txt");
+    }
+
     // Whether the log has more lines _line than _before within _seconds.
     static bool LogsMore(const std::string& _log, const char* _line, int _before, double _seconds)
     {
@@ -433,7 +447,10 @@ protected:
         XSync(m_display, False);
     }
 
-    void PressReturn(Window _window)
+    void PressReturn(Window _window) { PressKey(_window, XK_Return); }
+
+    // _keysym goes down and up at once in _window.
+    void PressKey(Window _window, KeySym _keysym)
     {
         XKeyEvent key = {};
         key.display = m_display;
@@ -441,7 +458,7 @@ protected:
         key.root = DefaultRootWindow(m_display);
         key.time = CurrentTime;
         key.same_screen = True;
-        key.keycode = XKeysymToKeycode(m_display, XK_Return);
+        key.keycode = XKeysymToKeycode(m_display, _keysym);
         for (const int type : {KeyPress, KeyRelease}) {
             key.type = type;
             XEvent event = {};
@@ -491,23 +508,48 @@ TEST_F(ProgramX11Test, ARunJustAfterTheFocusCameBackDrawsThenSigtermEndsTheMenuI
     EXPECT_EQ(results, dir.Read("quorvex.txt"));
 }
 
+// The focus goes to another client during a run and comes back: the run goes on, and Escape
+// then breaks it off. Its results file says both, each with a warning line of its own, over
+// the figures of the frames it played; SIGTERM then ends the menu with 0.
+TEST_F(ProgramX11Test, ARunThatLostTheFocusIsMarkedInItsResultsWithEveryFigure)
+{
+    TST_TempDir dir;
+    const std::string log = dir.Path() + "/log.txt";
+    Window window = 0;
+    ASSERT_NO_FATAL_FAILURE(StartARun(dir, 20, &window));  // hundreds of frames before its end
+    ASSERT_NO_FATAL_FAILURE(Pause(log)) << dir.Read("stderr.txt");
+    EXPECT_FALSE(dir.Exists("quorvex.txt")) << "the run ended before the focus went";
+    const int resumes = LinesOf(log, RESUMED);
+    GiveTheFocus(window);
+    ASSERT_TRUE(LogsMore(log, RESUMED, resumes, HANG)) << "no resume";
+    PressKey(window, XK_Escape);
+    ASSERT_TRUE(WaitFor([&] { return dir.Read("quorvex.txt").find("AVG FPS") != std::string::npos; }, HANG))
+        << dir.Read("stderr.txt");
+
+    const std::string results = dir.Read("quorvex.txt");
+    EXPECT_NE(std::string::npos, results.find("\n\n>>>> WARNING - RESULTS ARE INVALID DUE TO USER BREAK <<<<\n"
+                                              ">>>> WARNING - RESULTS ARE INVALID DUE TO FOCUS CHANGE <<<<\n\n"))
+        << results;
+    EXPECT_EQ(std::string::npos, results.find("PROCESS STOP")) << results;
+    EXPECT_GT(ResultsFigure(results, "NUM FRAMES"), 0) << results;
+    EXPECT_GT(ResultsFigure(results, "NUM POLYS"), 0) << results;
+    EXPECT_GT(ResultsFigure(results, "MAX POLY/F"), 0) << results;
+    ASSERT_EQ(0, kill(m_program, SIGTERM));
+    EXPECT_EQ(0, ProgramStatus(EXIT)) << dir.Read("stderr.txt");
+    EXPECT_EQ(results, dir.Read("quorvex.txt"));
+    EXPECT_FALSE(dir.Exists("quorvex.txt.new"));
+}
+
 // A run whose window lost the focus stands still; SIGINT ends it, without results: the previous
 // results file stays, and the exit status is 0.
 TEST_F(ProgramX11Test, SigintEndsARunInTheBackgroundWithoutItsResults)
 {
     TST_TempDir dir;
-    ASSERT_NO_FATAL_FAILURE(WriteSample(dir, 20));
     const std::string previous = "the previous run's results\n";
     dir.Write("quorvex.txt", previous);
     const std::string log = dir.Path() + "/log.txt";
-    ASSERT_NO_FATAL_FAILURE(StartProgram(dir, "-window"));
-    const Window window = ProgramWindow();
-    ASSERT_NE(0u, window) << dir.Read("stderr.txt");
-    ASSERT_TRUE(WaitForTheMenu(window)) << dir.Read("stderr.txt");
-    PressReturn(window);
-    // The run has begun once it logs where its camera is.
-    ASSERT_TRUE(WaitFor([&] { return dir.Read("log.txt").find("[LOG] camera:") != std::string::npos; }, HANG))
-        << dir.Read("stderr.txt");
+    Window window = 0;
+    ASSERT_NO_FATAL_FAILURE(StartARun(dir, 20, &window));
     ASSERT_NO_FATAL_FAILURE(Pause(log)) << dir.Read("stderr.txt");
     ExpectNextToNoProcessorTime();
     ASSERT_NO_FATAL_FAILURE(EndsWithZeroBy(SIGINT, dir));

@@ -194,6 +194,11 @@ TEST_F(PltAudioTest, PausesResumesEndsAndRestarts)
     PLT_AudioEndSample(s);
     PLT_AudioResumeSample(s);  // only a paused sample resumes
     EXPECT_EQ(PLT_AUDIO_SAMPLE_DONE, PLT_AudioSampleStatus(s));
+    // Ending let its sound go: it plays again once handed the file again, from the start.
+    PLT_AudioStartSample(s);
+    EXPECT_EQ(PLT_AUDIO_SAMPLE_DONE, PLT_AudioSampleStatus(s));
+    const std::string file = Wav16(1, 22050, SOURCE);
+    ASSERT_EQ(1u, PLT_AudioSetSampleFile(s, file.data(), (u32)file.size()));
     PLT_AudioStartSample(s);
     EXPECT_EQ((std::vector<s32>{1000, -2000}), Render16(2));
 

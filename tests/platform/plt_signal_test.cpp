@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <ctime>
 
+#include "plt_signal.h"
 #include "plt_signal_local.h"
 
 namespace
@@ -118,6 +119,41 @@ TEST_F(SignalTest, AnIgnoredSigintStaysIgnoredAndRestoringPutsBackTheDefaults)
     EXPECT_EQ(1u, PLT_SignalTake());
     PLT_SignalsRestore();
     EXPECT_EQ(SIG_DFL, HandlerOf(SIGINT));
+}
+
+// A continue after a stop (SIGCONT) is counted where SIGCONT has its default action: a real stop
+// and continue, in a child process, and one raised here; one that someone else handles is left
+// to that handler and counts nothing.
+TEST_F(SignalTest, AContinueAfterAStopIsCountedWhereSigcontHasItsDefaultAction)
+{
+    PLT_SignalsInstall();
+    const u32 before = PLT_ContinueCount();
+    raise(SIGCONT);
+    EXPECT_EQ(before + 1, PLT_ContinueCount());
+
+    const pid_t child = fork();
+    ASSERT_NE(-1, child);
+    if (child == 0) {
+        const u32 start = PLT_ContinueCount();
+        raise(SIGSTOP);  // the parent continues it
+        _exit(PLT_ContinueCount() == start + 1 ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(child, waitpid(child, &status, WUNTRACED));
+    ASSERT_TRUE(WIFSTOPPED(status)) << status;
+    ASSERT_EQ(0, kill(child, SIGCONT));
+    status = WaitForChild(child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    PLT_SignalsRestore();
+    EXPECT_EQ(SIG_DFL, HandlerOf(SIGCONT));
+
+    signal(SIGCONT, SIG_IGN);
+    PLT_SignalsInstall();
+    EXPECT_EQ(SIG_IGN, HandlerOf(SIGCONT));
+    raise(SIGCONT);
+    EXPECT_EQ(before + 1, PLT_ContinueCount());
+    PLT_SignalsRestore();
+    signal(SIGCONT, SIG_DFL);
 }
 
 // Under a file-size limit (ulimit -f) a write beyond it fails with EFBIG, which the program's

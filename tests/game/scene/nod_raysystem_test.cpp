@@ -202,7 +202,7 @@ TEST_F(RaySystemTest, BadFilesStopTheProgram)
     std::vector<Case> cases(6);
     cases[0] = {"65536 rays", {}, "maxrays too high", "RAY_RaySystem::RAY_RaySystem"};
     cases[0].file.maxRays = 65536;
-    cases[1] = {"negative count", {}, "maxrays too high", "RAY_RaySystem::RAY_RaySystem"};
+    cases[1] = {"negative count", {}, "maxrays negative", "RAY_RaySystem::RAY_RaySystem"};
     cases[1].file.maxRays = -1;
     cases[2] = {"no section",
                 {},

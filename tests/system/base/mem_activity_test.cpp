@@ -122,6 +122,15 @@ std::function<void(const std::function<void()>&)> OuterEndedFirst(bool _innerEnd
     };
 }
 
+// The file _file read.
+std::function<void(const std::function<void()>&)> Reading(const char* _file)
+{
+    return [_file](const std::function<void()>& _run) {
+        const MEM_Reading reading(_file);
+        _run();
+    };
+}
+
 const char* const READING = "a pool ran out of memory while reading \"ini\\terrain.des\"";
 const char* const READING_PICTURE = "a pool ran out of memory while reading \"map\\h33.tga\"";
 }  // namespace
@@ -433,6 +442,18 @@ TEST(MemActivityTest, AFatalErrorNamesWhatWasBeingReadOrRunAheadOfItsTexts)
         {"texts that name the file a command read: the command is new", CommandReading(false),
          fatal("GFX_PictureTGA::Open() : only 16, 24 or 32 bit pixel depth is supported", "map\\h33.tga"),
          std::string(STOPPED_PICTURE) + ", for the command Node_ParseIniFile"},
+        {"texts that name a longer name that holds the file: another file", Reading("sound\\x.sam"),
+         fatal("SND_Sample::Open()", "cannot open sound\\x.sam.wav"), "stopped while reading \"sound\\x.sam\""},
+        {"texts that name the file inside a longer path: another file", Reading("x.sam"),
+         fatal("SND_Sample::Open()", "cannot read old/x.sam"), "stopped while reading \"x.sam\""},
+        {"texts that name the file ahead of more letters: another file", Reading("x.sam"),
+         fatal("SND_Sample::Open()", "cannot read x.sample"), "stopped while reading \"x.sam\""},
+        {"texts that name the file at a sentence's end", Reading("sound\\x.sam"),
+         fatal("SND_Sample::Open()", "cannot read sound\\x.sam."), ""},
+        {"texts that name the file at the start, then a longer name", Reading("x.sam"),
+         fatal("x.sam: cannot open x.sam.wav", "SND_Sample::Open()"), ""},
+        {"texts that name the file only after the longer name", Reading("x.sam"),
+         fatal("SND_Sample::Open()", "x.sam.wav named by 'x.sam' is missing"), ""},
         {"texts that name only an outer file",
          [](const std::function<void()>& _run) {
              MEM_Reading outer("ini\\terrain.des");

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -360,6 +361,10 @@ TEST_F(SndMixerTest, StartsAgainFromTheFirstFrameAfterAStopOrEndMidFile)
         else
             PLT_AudioStopSample(s);
         EXPECT_EQ(std::vector<s32>(4, 0), Render(2));
+        // An ended voice let its sound go and takes the file again.
+        if (end) {
+            ASSERT_EQ(1u, PLT_AudioSetSampleFile(s, mp3.data(), (u32)mp3.size()));
+        }
         PLT_AudioStartSample(s);
         EXPECT_TRUE(opening == Render(RING + 10, 777)) << end;
     }
@@ -386,6 +391,76 @@ TEST_F(SndMixerDeviceTest, StopsAVoiceWhileItsFileIsStillDecoding)
     // The voice is free for the next sound at once.
     ASSERT_EQ(0, m_device->Play(params));
     EXPECT_EQ(1, m_device->IsPlaying(0));
+}
+
+// A voice holds its sound only while it plays or is loaded for playing (paused too): once its
+// play is over, stopped by its owner as the menu stops its music or played to its end, the
+// library lets the file go when the program's thread next looks at the voice, though its owner
+// freed the file long before. On a device the mixer only marks the voice done.
+TEST_F(SndMixerDeviceTest, AVoiceHoldsItsSoundOnlyWhileItPlaysOrIsLoadedForPlaying)
+{
+    const u32 frames = 1u << 20;  // 4 MB of 16-bit stereo
+    m_dir.Write("music.wav", TOOL_WavPcmBytes(2, 44100, 16, Noise(2 * frames, 31)));
+    const struct
+    {
+        const char* what;
+        bool callback;
+        s32 loopCount;
+        std::function<void(SND_SoundDevice2D*, s32)> end;
+    } rows[] = {
+        {"stopped by its owner", false, 0, [](SND_SoundDevice2D* _device, s32 _voice) { _device->Stop(_voice); }},
+        {"stopped by its owner, on a device", true, 0,
+         [](SND_SoundDevice2D* _device, s32 _voice) { _device->Stop(_voice); }},
+        {"played to its end, then asked whether it plays", false, 1,
+         [this](SND_SoundDevice2D* _device, s32 _voice) {
+             m_output.Render16(frames / 20);
+             EXPECT_EQ(0, _device->IsPlaying(_voice));
+         }},
+        {"played to its end, then the device's update", false, 1,
+         [this](SND_SoundDevice2D* _device, s32) {
+             m_output.Render16(frames / 20);
+             _device->Update();
+         }},
+        {"played to its end on a device, fed by the updates", true, 1,
+         [this](SND_SoundDevice2D* _device, s32) {
+             for (u32 done = 0; done < frames / 20; done += 500) {
+                 _device->Update();
+                 m_output.Render16(500);
+             }
+             _device->Update();
+         }},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        delete m_device;
+        m_output.callback = row.callback;
+        Create(1, 2, 44100, 16);
+        const u64 before = PLT_AudioImageBytes();
+        m_sample = new SND_Sample;
+        ASSERT_EQ(1u, m_sample->Load("music.wav"));
+        const u64 size = m_sample->GetSize();
+        ASSERT_GT(size, 4u * frames);
+        SND_PlayParams params;
+        params.sample = m_sample;
+        params.rate = 1000000;  // the whole file in about a second of output
+        params.volume = 1.0f;
+        params.loopCount = row.loopCount;
+        const s32 voice = m_device->Play(params);
+        ASSERT_EQ(0, voice);
+        EXPECT_EQ(before + size, PLT_AudioImageBytes()) << "shared with its owner, not copied";
+        // Its owner lets the file go while it plays: the voice holds it, paused as well.
+        delete m_sample;
+        m_sample = nullptr;
+        m_output.Render16(100);
+        EXPECT_EQ(before + size, PLT_AudioImageBytes());
+        m_device->Release();
+        EXPECT_EQ(before + size, PLT_AudioImageBytes());
+        m_device->Reacquire();
+        EXPECT_EQ(1, m_device->IsPlaying(voice));
+        row.end(m_device, voice);
+        EXPECT_EQ(before, PLT_AudioImageBytes());
+        EXPECT_EQ(0, m_device->IsPlaying(voice));
+    }
 }
 
 TEST_F(SndMixerDeviceTest, UpdateFeedsTheVoicesOfACallback)
@@ -427,10 +502,12 @@ TEST(SndMixerSdlTest, TheUpdateFeedsEveryVoiceOfTheDevice)
         PLT_AudioSetSamplePlaybackRate(voices[v], 176400);  // four times the output's rate
         PLT_AudioStartSample(voices[v]);
     }
-    // Stopped and restarted while the device plays them: no harm done.
+    // Stopped and restarted, or ended and given its file again, while the device plays them:
+    // no harm done.
     PLT_AudioStopSample(voices[1]);
     PLT_AudioStartSample(voices[1]);
     PLT_AudioEndSample(voices[2]);
+    ASSERT_EQ(1u, PLT_AudioSetSampleFile(voices[2], wav.data(), (u32)wav.size()));
     PLT_AudioStartSample(voices[2]);
     u32 playing = 8;
     // The bound only stops a device that never finishes: a busy machine can hold its mixing
@@ -445,9 +522,11 @@ TEST(SndMixerSdlTest, TheUpdateFeedsEveryVoiceOfTheDevice)
     EXPECT_EQ(0u, playing);
 
     // Closing while voices play ends everything cleanly.
-    for (PLT_AudioSample* v : voices) {
-        PLT_AudioSetSampleLoopCount(v, 0);
-        PLT_AudioStartSample(v);
+    for (u32 v = 0; v < 8; ++v) {
+        const std::string& file = v % 2 ? mp3 : wav;
+        ASSERT_EQ(1u, PLT_AudioSetSampleFile(voices[v], file.data(), (u32)file.size()));
+        PLT_AudioSetSampleLoopCount(voices[v], 0);
+        PLT_AudioStartSample(voices[v]);
     }
     SDL_Delay(30);
     PLT_AudioUpdate(driver);

@@ -130,6 +130,30 @@ s32 FileBody(lua_State* _state, void* _context)
     return 0;
 }
 
+// A command that enters Lua again through the engine's call to the global "Big".
+s32 NestedBig(lua_State* _state)
+{
+    LUA_ProtectedRun(_state, &CallGlobalBody, (void*)"Big");
+    return 0;
+}
+
+// Reads the chunk _context through the engine's load, without running it.
+s32 LoadBody(lua_State* _state, void* _context)
+{
+    const std::string* code = (const std::string*)_context;
+    LUA_LoadBuffer(_state, (const u8*)code->data(), (u32)code->size(), "=chunk");
+    return 0;
+}
+
+// How often _text holds _part.
+size_t Occurrences(const std::string& _text, const std::string& _part)
+{
+    size_t count = 0;
+    for (size_t at = _text.find(_part); at != std::string::npos; at = _text.find(_part, at + 1))
+        ++count;
+    return count;
+}
+
 class LuaStateTest : public ::testing::Test
 {
 protected:
@@ -140,6 +164,7 @@ protected:
         lua_register(m_state, "Boom", &LUA_Guarded<Boom>);
         lua_register(m_state, "Count", &LUA_Guarded<Count>);
         lua_register(m_state, "Nested", &LUA_Guarded<Nested>);
+        lua_register(m_state, "NestedBig", &LUA_Guarded<NestedBig>);
         lua_register(m_state, "Exhaust", &LUA_Guarded<Exhaust>);
         lua_register(m_state, "ExhaustReading", &LUA_Guarded<ExhaustReading>);
         lua_register(m_state, "ReadAndFail", &LUA_Guarded<ReadAndFail>);
@@ -401,6 +426,51 @@ TEST_F(LuaStateTest, ARefusedBlockIsNamedOnlyWhenItsMemoryErrorEndsTheEnginesCal
             EXPECT_EQ(0u, errors.rfind(row.line, 0)) << errors;
             EXPECT_EQ(errors.size() - 1, errors.find('\n')) << "one line: " << errors;
         }
+    }
+    LUA_CloseState(limited);
+}
+
+// Whichever entry of the engine a refused block's memory error ends, and however deep the
+// entries nest, its line is said once, on standard error and in the log alike, and a fatal error
+// that the caller raises for it after that adds no second one.
+TEST_F(LuaStateTest, ARefusedBlocksLineIsSaidOnceWhereverItsErrorEndsTheEnginesCall)
+{
+    lua_State* limited = LUA_NewState(256 * 1024);
+    LUA_OpenLibraries(limited);
+    ASSERT_EQ(0, Run("function Big()\n" + TST_LuaBlockAboveTheLargest("    ") + "end\n"));
+    const std::string large = "s = '" + std::string(1u << 20, 'x') + "'\n";
+    m_dir.Write("big.sco", large);
+    FileCall file;
+    file.name = "big.sco";
+    const struct
+    {
+        const char* what;
+        std::function<void()> run;
+    } rows[] = {
+        {"the engine's load of a chunk", [&] { LUA_ProtectedRun(limited, &LoadBody, (void*)&large); }},
+        {"the engine's load of a file", [&] { LUA_ProtectedRun(limited, &FileBody, &file); }},
+        {"the engine's call", [&] { EXPECT_EQ(LUA_ERRMEM, Run("Big()")); }},
+        {"the engine's protected run",
+         [&] { EXPECT_EQ(LUA_ERRMEM, LUA_ProtectedRun(m_state, &CallUnprotectedBody, (void*)"Big")); }},
+        {"the engine's call in a command, in the engine's call", [&] { EXPECT_EQ(0, Run("NestedBig()\nafter = 1")); }},
+        {"the engine's protected run, then the caller's fatal error",
+         [&] {
+             const s32 status = LUA_ProtectedRun(m_state, &CallUnprotectedBody, (void*)"Big");
+             TST_FatalOf([&] { OS_Fatal("TST_Caller()", LUA_StatusName(status)); });
+         }},
+    };
+    const std::string line = "[SCRIPTERROR] a script ran out of memory";
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        const size_t logged = m_dir.Exists("log.txt") ? m_dir.Read("log.txt").size() : 0;
+        testing::internal::CaptureStderr();
+        row.run();
+        const std::string errors = testing::internal::GetCapturedStderr();
+        const std::string log = m_dir.Read("log.txt").substr(logged);
+        EXPECT_EQ(1u, Occurrences(errors, line)) << errors;
+        EXPECT_EQ(1u, Occurrences(log, line)) << log;
+        EXPECT_EQ(0u, errors.rfind(line, 0)) << "first: " << errors;
+        EXPECT_EQ(0, Run("small = 1", m_state));
     }
     LUA_CloseState(limited);
 }

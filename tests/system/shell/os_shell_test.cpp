@@ -375,7 +375,11 @@ TEST_F(ShellTest, ActivationFollowsTheFourRulesAndHidesTheCursorWhileActive)
 {
     m_app.answer = [](s32) { return 0; };
     std::vector<u32> active;
-    auto note = [&active] { active.push_back(OS_IsActive()); };
+    std::vector<u32> losses;  // a pause counts once, a repeated loss not
+    auto note = [&active, &losses] {
+        active.push_back(OS_IsActive());
+        losses.push_back(OS_GetFocusLosses());
+    };
     m_system.script = {Event(PLT_EVENT_ACTIVATE, 1), Idle(note),  // first: activates
                        Event(PLT_EVENT_ACTIVATE, 1), Idle(note),  // gaining while active: nothing
                        Event(PLT_EVENT_ACTIVATE, 0), Idle(note),  // pause
@@ -384,6 +388,7 @@ TEST_F(ShellTest, ActivationFollowsTheFourRulesAndHidesTheCursorWhileActive)
                        Event(PLT_EVENT_CLOSE)};
     EXPECT_EQ(0, Run());
     EXPECT_EQ((std::vector<u32>{1, 1, 0, 0, 1}), active);
+    EXPECT_EQ((std::vector<u32>{0, 0, 1, 1, 1}), losses);
     EXPECT_EQ((std::vector<u32>{0, 1, 0}), m_system.cursor);
     // The device steps ran once each: not for the first activation, nor for a repeat.
     EXPECT_EQ((std::vector<std::string>{"pause", "resume"}), s_app->deviceSteps);
