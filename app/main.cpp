@@ -4,6 +4,7 @@
 #include "app.h"
 #include "app_register.h"
 #include "os_shell.h"
+#include "plt_process.h"
 
 #if defined(QV_SANITIZE)
 // Sanitizer builds (the test build runs the program end to end): the graphics stack unloads its
@@ -15,6 +16,9 @@ extern "C" int dlclose(void*) { return 0; }
 
 int main(int _argc, char** _argv)
 {
+    // Before anything opens a file or a connection: a closed standard descriptor would be taken
+    // by it, and the lines meant for standard error would go into that file or connection.
+    PLT_OpenStandardDescriptors();
     std::string commandLine;
     for (int i = 1; i < _argc; ++i) {
         if (i > 1)

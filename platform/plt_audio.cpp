@@ -167,6 +167,7 @@ struct Library
     PLT_AudioFileReadCallback read = nullptr;
     PLT_AudioDriver* driver = nullptr;  // the open driver
     PLT_AudioOutput* replacement = nullptr;
+    char refusal[256] = {};  // why the output refused the last open
 };
 Library s_library;
 
@@ -190,8 +191,10 @@ public:
     {
         if (m_device != 0)
             return -1;
-        if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0)
+        if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+            KeepRefusal();
             return -1;
+        }
         SDL_AudioSpec want;
         memset(&want, 0, sizeof(want));
         want.freq = (int)_format.samplesPerSec;
@@ -208,6 +211,7 @@ public:
         // No changes allowed: SDL converts to whatever the hardware takes.
         m_device = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
         if (m_device == 0) {
+            KeepRefusal();
             SDL_QuitSubSystem(SDL_INIT_AUDIO);
             return -1;
         }
@@ -236,13 +240,18 @@ public:
             SDL_UnlockAudioDevice(m_device);
     }
 
+    const char* RefusalReason() const override { return m_refusal; }
+
 private:
     static void SDLCALL Callback(void* _user, Uint8* _stream, int _length)
     {
         PLT_AudioMix((PLT_AudioDriver*)_user, _stream, _length > 0 ? (u32)_length : 0u);
     }
 
+    void KeepRefusal() { snprintf(m_refusal, sizeof(m_refusal), "%s", SDL_GetError()); }
+
     SDL_AudioDeviceID m_device = 0;
+    char m_refusal[256] = {};
 };
 
 SdlAudioOutput s_sdlOutput;
@@ -667,7 +676,9 @@ s32 PLT_AudioWaveOutOpen(PLT_AudioDriver** _driver, s32 _device, const PLT_Audio
     driver->handleLimit = (u32)Clamp(s_library.preferences[PLT_AUDIO_PREF_SAMPLE_HANDLES], 0, (s32)MAX_HANDLES);
     for (PLT_AudioSample& sample : driver->samples)
         sample.driver = driver;
+    s_library.refusal[0] = 0;
     if (driver->output->Open(_format, driver) != 0) {
+        snprintf(s_library.refusal, sizeof(s_library.refusal), "%s", driver->output->RefusalReason());
         delete driver;
         return -1;
     }
@@ -994,3 +1005,5 @@ s32 PLT_AudioFileType(const void* _image, u32 _size)
     }
     return PLT_Mp3Detect(image, _size) ? PLT_AUDIO_FILE_MP3 : PLT_AUDIO_FILE_UNKNOWN;
 }
+
+const char* PLT_AudioOpenError() { return s_library.refusal; }

@@ -87,6 +87,8 @@ public:
     // 1 when PLT_AudioMix runs on a thread that may decode (it then fills the voices' rings
     // itself); 0 for a device's callback, which PLT_AudioUpdate keeps ahead of.
     virtual u32 MixerMayDecode() const { return 0; }
+    // Why the last Open failed, as the output's system says it; empty when it does not say.
+    virtual const char* RefusalReason() const { return ""; }
 };
 
 // An output without a device: opening always works, and the owner renders on its own thread.
@@ -125,6 +127,9 @@ s32 PLT_AudioSetPreference(u32 _number, s32 _value);
 // *_driver null (bad format, output refused, library not started, a driver already open).
 s32 PLT_AudioWaveOutOpen(PLT_AudioDriver** _driver, s32 _device, const PLT_AudioWaveFormat& _format);
 void PLT_AudioWaveOutClose(PLT_AudioDriver* _driver);
+// Why the output refused the last PLT_AudioWaveOutOpen, as its system says it (SDL's reason);
+// empty when it opened, or when it refused without a reason.
+const char* PLT_AudioOpenError();
 
 // Sample handles: null when the driver has handed out its preference's number of them.
 PLT_AudioSample* PLT_AudioAllocateSampleHandle(PLT_AudioDriver* _driver);

@@ -30,6 +30,11 @@ public:
             KeepError();
             return -1;
         }
+        if (ShowsNothingUnasked()) {
+            SayNoDisplay();
+            SDL_Quit();
+            return PLT_INIT_NO_DISPLAY;
+        }
         // SDL hands out user event numbers for the life of the process: take one once.
         if (m_quitEvent == 0) {
             const Uint32 type = SDL_RegisterEvents(1);
@@ -179,8 +184,10 @@ public:
     {
         // Loading the GL library is the whole probe: the display asks the context itself
         // for what it offers once it exists.
-        if (SDL_GL_LoadLibrary(nullptr) != 0)
+        if (SDL_GL_LoadLibrary(nullptr) != 0) {
+            KeepError();
             return 0;
+        }
         SDL_GL_UnloadLibrary();
         return 0x800;
     }
@@ -221,6 +228,44 @@ private:
             }
             break;
         }
+    }
+
+    // Whether SDL fell back to a driver that shows nothing although SDL_VIDEODRIVER did not name
+    // it (it holds one name or a comma-separated list): without a display SDL picks its offscreen
+    // driver silently, and the program would play to no one.
+    static u32 ShowsNothingUnasked()
+    {
+        const char* current = SDL_GetCurrentVideoDriver();
+        if (current == nullptr || (SDL_strcasecmp(current, "offscreen") != 0 && SDL_strcasecmp(current, "dummy") != 0))
+            return 0;
+        const char* asked = SDL_GetHint(SDL_HINT_VIDEODRIVER);  // the environment's, or set by a program
+        const size_t length = strlen(current);
+        for (const char* name = asked; name != nullptr && *name != 0;) {
+            const char* end = strchr(name, ',');
+            const size_t size = end != nullptr ? (size_t)(end - name) : strlen(name);
+            if (size == length && SDL_strncasecmp(name, current, length) == 0)
+                return 0;
+            name = end != nullptr ? end + 1 : nullptr;
+        }
+        return 1;
+    }
+
+    // Keeps why no display could be opened: the X display tried and SDL's reason, which only an
+    // explicit start of its X11 driver gives (the fallback dropped it).
+    void SayNoDisplay()
+    {
+        SDL_VideoQuit();
+        const char* reason = "its X11 driver starts only when asked again";  // the display came meanwhile
+        if (SDL_VideoInit("x11") != 0)
+            reason = SDL_GetError();
+        else
+            SDL_VideoQuit();
+        const char* display = SDL_getenv("DISPLAY");
+        if (display != nullptr && display[0] != 0)
+            SDL_snprintf(m_error, sizeof(m_error), "no display could be opened on the X display \"%s\" (DISPLAY): %s",
+                         display, reason);
+        else
+            SDL_snprintf(m_error, sizeof(m_error), "no display could be opened: DISPLAY is not set: %s", reason);
     }
 
     void KeepError()

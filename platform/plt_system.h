@@ -40,12 +40,20 @@ struct PLT_WindowDesc
     u32 arrowCursor = 0;                      // show the standard arrow over the window
 };
 
+// Init's answer when no display could be opened (see PLT_System::Init).
+enum : s32
+{
+    PLT_INIT_NO_DISPLAY = -2
+};
+
 class PLT_System
 {
 public:
     virtual ~PLT_System() {}
 
-    // Start the video and event services. 0 on success; ErrorText() says why not.
+    // Start the video and event services. 0 on success; ErrorText() says why not: -1 when they
+    // cannot start, PLT_INIT_NO_DISPLAY when the only video driver that started shows nothing (the
+    // offscreen or dummy driver) and the environment did not ask for it.
     virtual s32 Init() = 0;
     virtual void Shutdown() = 0;
     virtual const char* ErrorText() = 0;
@@ -79,7 +87,8 @@ public:
     virtual void ShowCursor(u32 _visible) = 0;
     virtual void DebugBreak() = 0;
 
-    // The graphics runtime version the system offers: 0x800 with OpenGL, else 0.
+    // The graphics runtime version the system offers: 0x800 with OpenGL, else 0 and ErrorText()
+    // says why.
     virtual u32 GraphicsVersion() = 0;
 };
 

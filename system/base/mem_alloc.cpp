@@ -149,14 +149,16 @@ void CheckGuards(void* _data, const char* _caller)
 // formatted here, not with OS_Format: an allocation may come while a caller holds that buffer.
 void AppendToLog(const char* _text, const char* _caller)
 {
-    const int error = OS_AppendWhole("logmem.txt", _text, "");
+    int cutError = 0;
+    const int error = OS_AppendWhole("logmem.txt", _text, "", &cutError);
     if (!s_logFailure.Begins(error))
         return;
-    char line[256];
+    char reason[256];
+    char line[512];
     snprintf(line, sizeof(line),
              "%s: \"logmem.txt\" cannot be written: %s; the allocation log loses its lines until one can be "
              "written again",
-             _caller, strerror(error));
+             _caller, OS_AppendFailure(reason, sizeof(reason), error, cutError));
     OS_LogError(line);
 }
 

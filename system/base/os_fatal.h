@@ -27,10 +27,15 @@ const char* OS_GetFatalCaption();
 const char* OS_GetFatalMessage();
 
 // Appends one line to "log.txt" in the working directory. The first call of the process
-// deletes the previous log; the file is opened and closed for every line. A line that cannot be
+// deletes the previous log (a previous log that cannot be deleted is said, on standard error and
+// as the new lines' first); the file is opened and closed for every line. A line that cannot be
 // written whole is taken out again, so the log holds whole lines only, and standard error says
-// so once per spell of such lines (os_write.h); the program goes on.
+// so once per spell of such lines (os_write.h), and that the part written stays where it cannot
+// be taken out; the program goes on.
 void OS_Log(const char* _text);
+// Makes the next line the first of the process again, which deletes the previous log (tests of
+// the start).
+void OS_LogBegin();
 // An error the program survives but a user must not miss (a script that does not load, results
 // that cannot be saved): the log line, and the same line on standard error at once, so that it
 // stands ahead of the texts of any fatal error that follows from it.

@@ -1,4 +1,5 @@
 // The log file and the shared format buffer.
+#include <cerrno>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -24,19 +25,32 @@ const char* OS_Format(const char* _format, ...)
     return s_formatBuffer;
 }
 
+void OS_LogBegin() { s_logStarted = 0; }
+
 void OS_Log(const char* _text)
 {
     if (!s_logStarted) {
         s_logStarted = 1;
-        remove("log.txt");
+        // A previous log that stays (an append-only file, a folder that may not be changed) would
+        // pass for the start of this one: said once, on standard error and as this log's first line.
+        if (remove("log.txt") != 0 && errno != ENOENT) {
+            char line[256];
+            snprintf(line, sizeof(line),
+                     "OS_Log(): the previous \"log.txt\" cannot be deleted: %s; this run's lines follow its lines",
+                     strerror(errno));
+            OS_LogError(line);
+        }
     }
-    const int error = OS_AppendWhole("log.txt", _text, "\n");
+    int cutError = 0;
+    const int error = OS_AppendWhole("log.txt", _text, "\n", &cutError);
     // Said on standard error alone: the log is what failed, and the program goes on without it.
-    if (s_logFailure.Begins(error))
+    if (s_logFailure.Begins(error)) {
+        char reason[256];
         fprintf(stderr,
                 "OS_Log(): \"log.txt\" cannot be written: %s; the log loses its lines until one can be written "
                 "again\n",
-                strerror(error));
+                OS_AppendFailure(reason, sizeof(reason), error, cutError));
+    }
 }
 
 void OS_LogError(const char* _text)

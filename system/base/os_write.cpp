@@ -13,13 +13,9 @@
 
 #include "os_fatal.h"
 
-namespace
+int OS_WriteFully(int _descriptor, const void* _first, size_t _firstSize, const void* _second, size_t _secondSize)
 {
-// 0 when every byte of both went out, in one call as a rule; a short write is followed by another
-// for the rest, which gives the reason.
-int WriteAll(int _descriptor, const char* _text, const char* _suffix)
-{
-    iovec parts[2] = {{(void*)_text, strlen(_text)}, {(void*)_suffix, strlen(_suffix)}};
+    iovec parts[2] = {{(void*)_first, _firstSize}, {(void*)_second, _secondSize}};
     u32 first = 0;
     while (first < 2) {
         if (parts[first].iov_len == 0) {
@@ -47,23 +43,46 @@ int WriteAll(int _descriptor, const char* _text, const char* _suffix)
     return 0;
 }
 
+namespace
+{
 OS_FailureSpell s_standardError;
 }  // namespace
 
-int OS_AppendWhole(const char* _name, const char* _text, const char* _suffix)
+int OS_AppendWhole(const char* _name, const char* _text, const char* _suffix, int* _cutError)
 {
+    if (_cutError != nullptr)
+        *_cutError = 0;
     const int descriptor = open(_name, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
     if (descriptor < 0)
         return errno;
     struct stat before = {};
     const bool regular = fstat(descriptor, &before) == 0 && S_ISREG(before.st_mode);
-    int error = WriteAll(descriptor, _text != nullptr ? _text : "", _suffix != nullptr ? _suffix : "");
-    // A cut text would run into the next one: the file keeps what it held before.
-    if (error != 0 && regular)
-        (void)ftruncate(descriptor, before.st_size);
+    const char* text = _text != nullptr ? _text : "";
+    const char* suffix = _suffix != nullptr ? _suffix : "";
+    int error = OS_WriteFully(descriptor, text, strlen(text), suffix, strlen(suffix));
+    // A cut text would run into the next one: the file keeps what it held before. Where it cannot
+    // be cut (an append-only file), the caller says that the part stays.
+    if (error != 0 && regular) {
+        struct stat after = {};
+        const bool grew = fstat(descriptor, &after) != 0 || after.st_size != before.st_size;
+        if (grew && ftruncate(descriptor, before.st_size) != 0 && _cutError != nullptr)
+            *_cutError = errno;
+    }
     if (close(descriptor) != 0 && error == 0)
         error = errno;
     return error;
+}
+
+const char* OS_AppendFailure(char* _out, u32 _outSize, int _error, int _cutError)
+{
+    if (_outSize == 0)
+        return _out;
+    if (_cutError == 0)
+        snprintf(_out, _outSize, "%s", strerror(_error));
+    else
+        snprintf(_out, _outSize, "%s; the part written stays, as it cannot be taken out: %s", strerror(_error),
+                 strerror(_cutError));
+    return _out;
 }
 
 OS_Replacement OS_ReplaceWhole(const char* _name, const char* _temporary, const char* _text)
@@ -76,7 +95,8 @@ OS_Replacement OS_ReplaceWhole(const char* _name, const char* _temporary, const 
         result.error = errno;
         return result;
     }
-    int error = WriteAll(descriptor, _text != nullptr ? _text : "", "");
+    const char* text = _text != nullptr ? _text : "";
+    int error = OS_WriteFully(descriptor, text, strlen(text));
     // On the disk before it takes the other's place: a crash then leaves one of the two whole.
     if (error == 0 && fsync(descriptor) != 0)
         error = errno;

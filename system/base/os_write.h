@@ -7,12 +7,27 @@
 // ends the spell, so a later failure is said again.
 #pragma once
 
+#include <cstddef>
+
 #include "os_types.h"
+
+// Writes _first and then _second (may be null when its size is 0) to _descriptor: a short write is
+// followed by another for the rest, whose failure gives the reason, so no byte is dropped without
+// an error. 0 when every byte went out, else the system's error number.
+int OS_WriteFully(int _descriptor, const void* _first, size_t _firstSize, const void* _second = nullptr,
+                  size_t _secondSize = 0);
 
 // Appends _text and then _suffix to the file _name (created when missing), opening and closing
 // it for this one call. What cannot be written whole is cut off again, so the file keeps only
-// whole texts. 0 when written and closed, else the system's error number.
-int OS_AppendWhole(const char* _name, const char* _text, const char* _suffix);
+// whole texts. 0 when written and closed, else the system's error number. When the part written
+// could not be cut off again (an append-only file), *_cutError (if given) gets the system's
+// error number of that failure, else 0.
+int OS_AppendWhole(const char* _name, const char* _text, const char* _suffix, int* _cutError = nullptr);
+
+// The reason of a failed append as the writers say it: the system's text of _error, followed,
+// when the part written stays (_cutError not 0), by "; the part written stays, as it cannot be
+// taken out: <reason>". Always terminated when _outSize > 0; returns _out.
+const char* OS_AppendFailure(char* _out, u32 _outSize, int _error, int _cutError);
 
 // How OS_ReplaceWhole ended: the step that failed (none after a success), the system's error
 // number of that step, and after a failure whether the new file could be removed.

@@ -2,6 +2,7 @@
 #include "snd_sample.h"
 
 #include "mem_activity.h"
+#include "os_path.h"
 #include "os_string.h"
 #include "plt_audio.h"
 
@@ -10,8 +11,11 @@ u32 SND_Sample::Load(const char* _name)
     Free();
     const MEM_Reading reading(_name);
     void* block = PLT_AudioFileRead(_name);
-    if (block == nullptr)
+    if (block == nullptr) {
+        // A missing sound plays nothing without a word; one that is there says why it did not load.
+        OS_SayUnreadable("SND_Sample::Load()", _name);
         return 0;
+    }
     m_block = block;
     m_size = OS_ReadU32LE((const u8*)block);
     m_data = (const u8*)block + 4;

@@ -148,9 +148,11 @@ void SND_SoundDevice2D::Init(const char* _settings)
     if (m_driver == nullptr) {
         // Every retry ends at 11025 Hz and 8 bits.
         const bool onlyOne = rate == 11025 && bits == 8;
+        const char* reason = PLT_AudioOpenError();
         OS_StrCopyBounded(m_silence,
-                          OS_Format("no audio output could be opened at %d Hz %d bits%s", rate, bits,
-                                    onlyOne ? "" : " nor at any lower rate and size down to 11025 Hz 8 bits"),
+                          OS_Format("no audio output could be opened at %d Hz %d bits%s%s%s", rate, bits,
+                                    onlyOne ? "" : " nor at any lower rate and size down to 11025 Hz 8 bits",
+                                    reason[0] != 0 ? ": " : "", reason),
                           sizeof(m_silence));
         return;
     }

@@ -248,7 +248,7 @@ DES_Tree* DES_Image_Load(const char* _name)
 {
     FILE* file = OS_OpenDataFile(_name, "rb");
     if (!file) {
-        DES_SetError("cannot read file", 0);
+        DES_SetReadError();
         return nullptr;
     }
     struct stat info = {};

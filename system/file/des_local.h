@@ -89,6 +89,8 @@ bool DES_IsWhite(u8 _c);
 // The error state behind DES_GetLastError: a static text and the line it refers to; nothing
 // was found there (an image, a file that cannot be read).
 void DES_SetError(const char* _text, u32 _line);
+// "cannot read file: <reason>" with the reason of the last data file that failed (os_path.h).
+void DES_SetReadError();
 // The same for an error at _token of the text _buffer of _size bytes: also keeps what the text
 // holds there (DES_GetLastErrorFound).
 void DES_SetErrorAt(const char* _text, const DES_Token& _token, const u8* _buffer, u32 _size);

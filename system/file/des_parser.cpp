@@ -6,6 +6,7 @@
 // The tree is written into one C-heap arena in its final byte layout (links as offsets), so
 // a parsed tree and a loaded image are the same thing. The arena starts at four times the
 // text size and grows whenever a node would not fit.
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -215,6 +216,13 @@ DES_Tree* Fail(const char* _text, u32 _line)
 
 }  // namespace
 
+void DES_SetReadError()
+{
+    static char s_readError[256];
+    snprintf(s_readError, sizeof(s_readError), "cannot read file: %s", OS_DataFileFailure());
+    DES_SetError(s_readError, 0);
+}
+
 void DES_SetError(const char* _text, u32 _line)
 {
     s_errorText = _text;
@@ -413,8 +421,10 @@ DES_Tree* DES_Text_Parse(const char* _name)
 {
     u8* text = nullptr;
     u32 size = 0;
-    if (!OS_ReadDataFile(_name, 1, &text, &size))
-        return Fail("cannot read file", 0);
+    if (!OS_ReadDataFile(_name, 1, &text, &size)) {
+        DES_SetReadError();
+        return nullptr;
+    }
     DES_Tree* tree = DES_Text_ParseBuffer(text, size);
     MEM_Free(text);
     return tree;

@@ -5,6 +5,8 @@
 
 #include <cerrno>
 
+#include "os_write.h"
+
 namespace
 {
 s32 Duplicate(IO_Stream& _stream, s32 _descriptor)
@@ -85,20 +87,13 @@ void IO_FileOutputStream::Flush() {}
 // failure gives the reason: no byte is dropped without the error flag.
 s32 IO_FileOutputStream::Write(const u8* _buffer, s32 _count, s32 _start)
 {
-    const u8* next = _buffer + _start;
-    size_t left = _count > 0 ? (size_t)_count : 0;
-    do {
-        const ssize_t written = write(m_descriptor, next, left);
-        if (written == -1 && errno == EINTR)
-            continue;
-        if (written == -1 || (written == 0 && left > 0)) {
-            SetError(written == -1 ? (u32)errno : (u32)EIO);
-            return -1;
-        }
-        next += written;
-        left -= (size_t)written;
-    } while (left > 0);
-    return _count > 0 ? _count : 0;
+    const size_t count = _count > 0 ? (size_t)_count : 0;
+    const int error = OS_WriteFully(m_descriptor, _buffer + _start, count);
+    if (error != 0) {
+        SetError((u32)error);
+        return -1;
+    }
+    return (s32)count;
 }
 
 s32 IO_FileOutputStream::WriteByte(u8 _value)

@@ -198,6 +198,8 @@ void OS_File::WriteU16(u16 _value)
 
 void OS_RequireFile(const char* _name)
 {
-    if (!OS_File::Exists(_name))
+    if (!OS_File::Exists(_name)) {
+        OS_SayUnreadable("OS_RequireFile()", _name);
         OS_Fatal(_name, "ERROR: FILE NOT FOUND");
+    }
 }

@@ -13,9 +13,13 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstddef>
+#include <cstdio>
 #include <cstring>
 
 #include "mem_alloc.h"
+#include "os_fatal.h"
 #include "os_string.h"
 
 namespace
@@ -352,16 +356,48 @@ void OS_ResetPathCache()
     s_useClock = 0;
 }
 
+namespace
+{
+// Why the last open or read of a data file failed.
+const char* s_failure = "";
+
+// Keeps the system's reason of a failure that errno holds; answers null, for the caller's return.
+std::nullptr_t Failed(int _error)
+{
+    s_failure = strerror(_error);
+    return nullptr;
+}
+}  // namespace
+
+const char* OS_DataFileFailure() { return s_failure; }
+
+void OS_SayUnreadable(const char* _caller, const char* _name)
+{
+    if (!OS_GetFileTime(_name, nullptr))
+        return;
+    char line[1200];
+    snprintf(line, sizeof(line), "%s \"%s\": cannot read file: %s", _caller, _name, s_failure);
+    OS_LogError(line);
+}
+
 FILE* OS_OpenDataFile(const char* _name, const char* _mode)
 {
     char path[PATH_BYTES];
-    if (_mode == nullptr || !OS_ResolvePath(_name, path, PATH_BYTES))
-        return nullptr;
+    if (_mode == nullptr)
+        return Failed(EINVAL);
+    if (!OS_ResolvePath(_name, path, PATH_BYTES))
+        return Failed(ENOENT);
     // Only regular files: a directory does not open as a file on the original platform, and
     // a pipe could block.
     struct stat info = {};
-    if (stat(path, &info) != 0 || !S_ISREG(info.st_mode))
+    if (stat(path, &info) != 0)
+        return Failed(errno);
+    if (S_ISDIR(info.st_mode))
+        return Failed(EISDIR);
+    if (!S_ISREG(info.st_mode)) {
+        s_failure = "not a regular file";
         return nullptr;
+    }
     char mode[8];
     u32 length = 0;
     u32 binary = 0;
@@ -375,7 +411,8 @@ FILE* OS_OpenDataFile(const char* _name, const char* _mode)
     if (!binary)
         mode[length++] = 'b';
     mode[length] = 0;
-    return fopen(path, mode);
+    FILE* file = fopen(path, mode);
+    return file != nullptr ? file : Failed(errno);
 }
 
 u32 OS_GetFileTime(const char* _name, s64* _time)
@@ -406,12 +443,14 @@ u32 OS_ReadDataFile(const char* _name, u32 _textMode, u8** _data, u32* _size)
         return 0;
     struct stat info = {};
     if (fstat(fileno(file), &info) != 0 || info.st_size < 0 || (u64)info.st_size > MAX_DATA_FILE_BYTES) {
+        Failed(info.st_size < 0 || (u64)info.st_size > MAX_DATA_FILE_BYTES ? EFBIG : errno);
         fclose(file);
         return 0;
     }
     const u32 expected = (u32)info.st_size;
     u8* data = (u8*)MEM_Alloc(expected + 1);
     if (data == nullptr) {
+        Failed(ENOMEM);
         fclose(file);
         return 0;
     }
@@ -423,9 +462,10 @@ u32 OS_ReadDataFile(const char* _name, u32 _textMode, u8** _data, u32* _size)
             break;
         size += (u32)got;
     }
-    const u32 failed = ferror(file) ? 1 : 0;
+    const int failed = ferror(file) ? (errno != 0 ? errno : EIO) : 0;
     fclose(file);
     if (failed) {
+        Failed(failed);
         MEM_Free(data);
         return 0;
     }

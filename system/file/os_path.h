@@ -50,6 +50,16 @@ void OS_ResetPathCache();
 // _textMode set, which does the Windows conversion.
 FILE* OS_OpenDataFile(const char* _name, const char* _mode);
 
+// Why the last OS_OpenDataFile or OS_ReadDataFile that failed gave no file: the system's text
+// ("No such file or directory", "Is a directory", "Too many open files"), or "not a regular file".
+// Valid until the next failure; empty before the first.
+const char* OS_DataFileFailure();
+
+// For a reader that got no file from _name: when the name is there on disk all the same (a folder,
+// a pipe, a file the process has no descriptor left for), says why on standard error and in the
+// log, `<_caller> "<_name>": cannot read file: <reason>`, ahead of the reader's own fatal error.
+void OS_SayUnreadable(const char* _caller, const char* _name);
+
 // Last-write time of a data file (nanoseconds since the epoch); 0 when missing.
 u32 OS_GetFileTime(const char* _name, s64* _time);
 

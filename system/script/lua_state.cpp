@@ -331,7 +331,7 @@ s32 LoadChunkFile(lua_State* _state, const char* _name)
     u8* data = nullptr;
     u32 size = 0;
     if (!OS_ReadDataFile(_name, 0, &data, &size)) {
-        lua_pushfstring(_state, "cannot read %s", _name);
+        lua_pushfstring(_state, "cannot read %s: %s", _name, OS_DataFileFailure());
         return LUA_ERRFILE;
     }
     u32 start = 0;

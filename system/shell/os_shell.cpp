@@ -188,6 +188,8 @@ s32 StartAndRun()
     u32 version = 0, platform = 0;
     OS_GetDXVersion(&version, &platform);
     if (version < 0x700) {
+        // The refusal keeps its words; the platform's reason stands on the line before it.
+        OS_PrintError("OpenGL library: %s\n", system->ErrorText());
         OS_MessageBox("Error", "This application needs at least DirectX7.0", 0);
         return -1;
     }
@@ -291,7 +293,13 @@ s32 OS_WinMain(const OS_Application& _application, const char* _commandLine)
     OS_SetCommandLine(_commandLine);
 
     PLT_System* system = PLT_GetSystem();
-    if (system->Init() != 0) {
+    const s32 started = system->Init();
+    if (started == PLT_INIT_NO_DISPLAY) {
+        // Nowhere to show a box: the line goes to standard error and the log.
+        OS_LogError(OS_Format("Error: %s", system->ErrorText()));
+        return EXIT_FAILURE_CODE;
+    }
+    if (started != 0) {
         OS_MessageBox("Error", system->ErrorText(), 0);
         return -1;
     }

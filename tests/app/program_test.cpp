@@ -901,4 +901,60 @@ TEST(ProgramTest, AResultsFileThatCannotBeWrittenIsNamedAndTheExitStatusIsAFailu
     EXPECT_FALSE(dir.Exists("quorvex.txt.new"));
 }
 
+// The start-up surroundings: closed standard descriptors, and no display to show on.
+
+// A prefix that runs the program with the standard descriptor _descriptor closed (after the
+// redirections of ProgramCommand, which apply to the shell around it).
+std::string WithClosed(int _descriptor)
+{
+    return std::string(GUARD) + "sh -c 'exec \"$0\" \"$@\" " + std::to_string(_descriptor) + ">&-' ";
+}
+
+TEST(ProgramTest, AClosedStandardDescriptorTakesNoFileOfTheProgram)
+{
+    TST_TempDir scene;
+    if (!WriteSceneForRows(scene))
+        GTEST_SKIP() << "the program waits for keys in its menu: only the key-script build drives it";
+    // Standard input and output closed: a run to its end as usual (the archive, opened first,
+    // would otherwise take their numbers, and a line for standard output would fail). Standard
+    // error closed: a display configuration that does not parse, whose fatal error the log still
+    // says; every line for standard error reaches the null device, none goes into a file the
+    // program opened (the log would say that standard error cannot be written).
+    TST_RowRuns runs;
+    for (int descriptor = 0; descriptor <= 2; ++descriptor) {
+        TST_TempDir& dir = runs.AddCopyOf(scene, WithClosed(descriptor));
+        if (descriptor == 2)
+            dir.Write("ini/display.des", "[Display]\n{\n    Width = \n}\n");
+    }
+    const std::vector<int> statuses = runs.RunTogether("-window");
+    for (int descriptor = 0; descriptor <= 2; ++descriptor) {
+        SCOPED_TRACE("descriptor " + std::to_string(descriptor) + " closed");
+        const TST_TempDir& dir = runs[descriptor];
+        const std::string log = dir.Read("log.txt");
+        EXPECT_EQ(std::string::npos, log.find("standard error cannot be written")) << log;
+        if (descriptor < 2) {
+            EXPECT_EQ(0, statuses[descriptor]) << dir.Read("stderr.txt");
+            EXPECT_NE(std::string::npos, dir.Read("quorvex.txt").find("NUM FRAMES"));
+            continue;
+        }
+        EXPECT_EQ(1, statuses[descriptor]);
+        EXPECT_EQ("", dir.Read("stderr.txt"));
+        const std::string line = "DES_File::Open() \"ini\\display.des\" line 4: parse error at \"}\"\n";
+        EXPECT_EQ(line + "[TERMINATION] DES_File::Open() root is NULL ini\\display.des\n\n", log);
+    }
+}
+
+TEST(ProgramTest, NoDisplayStopsAtOnceNamingTheDisplayAndSdlsReason)
+{
+    TST_TempDir dir;
+    // Not the offscreen driver of the tests: the one SDL falls back to without a display.
+    const int status = RunProgram("-window", std::string(GUARD) + "env -u SDL_VIDEODRIVER DISPLAY=:99999 ");
+    EXPECT_EQ(1, status);
+    const std::string line =
+        "Error: no display could be opened on the X display \":99999\" (DISPLAY): x11 not available\n";
+    EXPECT_NE(std::string::npos, dir.Read("stderr.txt").find(line)) << dir.Read("stderr.txt");
+    // Before anything else: no intro, no configuration read.
+    EXPECT_EQ(line, dir.Read("log.txt"));
+}
+
 }  // namespace

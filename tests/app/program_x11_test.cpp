@@ -185,14 +185,17 @@ protected:
         }
     }
 
-    // Xvfb on a display number it finds free, which it writes to the pipe once it is ready.
-    void StartServer()
+    // Xvfb on a display number it finds free, which it writes to the pipe once it is ready;
+    // without the X extension _disabled when one is named.
+    void StartServer(const char* _disabled = nullptr)
     {
         int ready[2];
         ASSERT_EQ(0, pipe(ready));
         const std::string fd = std::to_string(ready[1]);
-        const char* const argv[] = {"Xvfb",    "-displayfd", fd.c_str(),    "-nolisten", "tcp",
-                                    "-screen", "0",          "1024x768x24", nullptr};
+        // Without a disabled extension the list ends at its first null.
+        const char* const extension = _disabled != nullptr ? "-extension" : nullptr;
+        const char* const argv[] = {"Xvfb", "-displayfd",  fd.c_str(), "-nolisten", "tcp",  "-screen",
+                                    "0",    "1024x768x24", extension,  _disabled,   nullptr};
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_addclose(&actions, ready[0]);
@@ -212,6 +215,17 @@ protected:
         m_display = XOpenDisplay(m_name.c_str());
         ASSERT_NE(nullptr, m_display) << m_name;
         XSetErrorHandler(IgnoreErrors);  // a window may go while the test asks about it
+    }
+
+    // The fixture's server replaced by one without the X extension _disabled.
+    void RestartServerWithout(const char* _disabled)
+    {
+        XCloseDisplay(m_display);
+        m_display = nullptr;
+        kill(m_server, SIGTERM);
+        waitpid(m_server, nullptr, 0);
+        m_server = 0;
+        StartServer(_disabled);
     }
 
     // The program in _dir, on this server, without a key script; SIGINT and SIGTERM have their
@@ -567,6 +581,20 @@ TEST_F(ProgramX11Test, SigtermEndsTheFatalErrorsBoxWithStatusOne)
         kill(boxes[0], SIGKILL);
     EXPECT_FALSE(boxLeft) << "the box's process is still there";
     EXPECT_EQ(0u, dir.Read("stderr.txt").find(caption + ": ini\\display.des\n")) << dir.Read("stderr.txt");
+}
+
+// A display without GLX offers no OpenGL: the program says SDL's reason ahead of its refusal, whose
+// box waits for its OK (SIGTERM ends it as the OK would), and ends with 255.
+TEST_F(ProgramX11Test, ADisplayWithoutGlxSaysSdlsReasonAndRefusesToStart)
+{
+    ASSERT_NO_FATAL_FAILURE(RestartServerWithout("GLX"));
+    TST_TempDir dir;
+    ASSERT_NO_FATAL_FAILURE(StartProgram(dir, "-window"));
+    ASSERT_TRUE(WaitFor([&] { return NamedWindow("Error") != 0; }, HANG)) << dir.Read("stderr.txt");
+    EXPECT_EQ("OpenGL library: GLX is not supported\nError: This application needs at least DirectX7.0\n",
+              dir.Read("stderr.txt"));
+    ASSERT_EQ(0, kill(m_program, SIGTERM));
+    EXPECT_EQ(255, ProgramStatus(EXIT)) << dir.Read("stderr.txt");
 }
 
 #else

@@ -94,8 +94,10 @@ void REM_FogLayer::LoadFromFile(const char* _path)
     const MEM_Reading reading(_path);
     FileBytes bytes;
     u32 size = 0;
-    if (!OS_ReadDataFile(_path, 0, &bytes.data, &size))
+    if (!OS_ReadDataFile(_path, 0, &bytes.data, &size)) {
+        OS_SayUnreadable("REM_FogLayer::LoadFromFile()", _path);
         OS_Fatal("REM_FogLayer::LoadFromFile() file not found", _path);
+    }
     const u8* data = bytes.data;
 
     // Everything is checked before the old layers go, so a refused file leaves nothing half

@@ -1,8 +1,16 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
+#include <sys/mman.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstddef>
 #include <cstring>
 #include <string>
 
@@ -87,5 +95,114 @@ TEST(OsReplaceWholeTest, TheFileHoldsItsPreviousBytesOrTheWholeTextAndTheNewFile
             EXPECT_FALSE(dir.Exists("results.txt"));
         }
     }
+}
+}  // namespace
+
+namespace
+{
+// A memory file that may grow but not shrink: a part appended to it cannot be cut off again, as
+// in an append-only file. Named by "log.txt", a link to it.
+class TST_UnshrinkableLog
+{
+public:
+    TST_UnshrinkableLog()
+    {
+        m_descriptor = memfd_create("log", MFD_CLOEXEC | MFD_ALLOW_SEALING);
+        EXPECT_GE(m_descriptor, 0);
+        EXPECT_EQ(0, fcntl(m_descriptor, F_ADD_SEALS, F_SEAL_SHRINK));
+        unlink("log.txt");
+        EXPECT_EQ(0, symlink(("/proc/self/fd/" + std::to_string(m_descriptor)).c_str(), "log.txt"));
+    }
+    ~TST_UnshrinkableLog() { close(m_descriptor); }
+    TST_UnshrinkableLog(const TST_UnshrinkableLog&) = delete;
+    TST_UnshrinkableLog& operator=(const TST_UnshrinkableLog&) = delete;
+
+    std::string Text() const
+    {
+        std::string text(4096, 0);
+        const ssize_t got = pread(m_descriptor, text.data(), text.size(), 0);
+        text.resize(got > 0 ? (size_t)got : 0);
+        return text;
+    }
+
+private:
+    int m_descriptor = -1;
+};
+
+TEST(OsWriteTest, APartThatCannotBeTakenOutAgainIsSaidToStay)
+{
+    TST_TempDir dir;
+    OS_Log("start");  // the first line of the process deletes the log: the link comes after it
+    TST_UnshrinkableLog log;
+    const std::string filler(1000, 'x');  // the limits come above it, and above what standard error captures
+    OS_Log(filler.c_str());
+    {
+        TST_FileSizeLimit limit(log.Text().size() + 4);  // four bytes of the next line fit
+        testing::internal::CaptureStderr();
+        OS_Log("first cut line");
+        const std::string errors = testing::internal::GetCapturedStderr();
+        EXPECT_EQ("OS_Log(): \"log.txt\" cannot be written: File too large; the part written stays, as it cannot be "
+                  "taken out: Operation not permitted; the log loses its lines until one can be written again\n",
+                  errors);
+    }
+    int cutError = -1;
+    {
+        TST_FileSizeLimit limit(log.Text().size() + 4);
+        EXPECT_EQ(EFBIG, OS_AppendWhole("log.txt", "second cut line", "\n", &cutError));
+        EXPECT_EQ(EPERM, cutError);
+    }
+    OS_Log("back");
+    EXPECT_EQ(filler + "\nfirssecoback\n", log.Text());
+    // Where the part can be cut off, nothing is said of it.
+    unlink("log.txt");
+    OS_Log(filler.c_str());
+    {
+        TST_FileSizeLimit limit(dir.Read("log.txt").size() + 4);
+        EXPECT_EQ(EFBIG, OS_AppendWhole("log.txt", "cut line", "\n", &cutError));
+        EXPECT_EQ(0, cutError);
+    }
+    EXPECT_EQ(filler + "\n", dir.Read("log.txt"));
+}
+
+// Installs a filter in this process that makes every unlink fail with EPERM, as for an append-only
+// file (which only a privileged user can make). For a child process: it cannot be taken back.
+bool RefuseUnlinks()
+{
+    sock_filter program[] = {
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_unlink, 2, 0),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_unlinkat, 1, 0),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | EPERM),
+    };
+    sock_fprog filter = {(unsigned short)(sizeof(program) / sizeof(program[0])), program};
+    return prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 && prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &filter) == 0;
+}
+
+TEST(OsWriteTest, APreviousLogThatCannotBeDeletedIsSaidOnceAheadOfTheNewLines)
+{
+    TST_TempDir dir;
+    dir.Write("log.txt", "an old line\n");
+    testing::internal::CaptureStderr();
+    const pid_t child = fork();
+    if (child == 0) {
+        if (!RefuseUnlinks())
+            _exit(2);
+        OS_LogBegin();
+        OS_Log("new line");
+        OS_Log("next line");
+        _exit(0);
+    }
+    int status = -1;
+    ASSERT_EQ(child, waitpid(child, &status, 0));
+    const std::string errors = testing::internal::GetCapturedStderr();
+    ASSERT_TRUE(WIFEXITED(status)) << "status " << status;
+    if (WEXITSTATUS(status) == 2)
+        GTEST_SKIP() << "this system lets no process filter its own calls (seccomp): " << errors;
+    ASSERT_EQ(0, WEXITSTATUS(status));
+    const std::string said = "OS_Log(): the previous \"log.txt\" cannot be deleted: Operation not permitted; this "
+                             "run's lines follow its lines\n";
+    EXPECT_EQ(said, errors);
+    EXPECT_EQ("an old line\n" + said + "new line\nnext line\n", dir.Read("log.txt"));
 }
 }  // namespace

@@ -23,6 +23,7 @@ public:
     }
     // As a device's callback the mixer does not decode: only the device's Update feeds it.
     u32 MixerMayDecode() const override { return callback ? 0 : 1; }
+    const char* RefusalReason() const override { return refusal; }
 
     // _frames frames of a 16-bit output as sample values.
     std::vector<s32> Render16(u32 _frames)
@@ -38,7 +39,8 @@ public:
     std::vector<PLT_AudioWaveFormat> attempts;
     size_t refusals = 0;  // refuse this many opens, then accept
     bool refuseAll = false;
-    bool callback = false;  // set before the device opens
+    const char* refusal = "";  // what a refusal says
+    bool callback = false;     // set before the device opens
 };
 
 // A working directory with "ini\sound.des" and the recording output installed.

@@ -69,10 +69,18 @@ TEST_F(SndSampleTest, LoadsWholeFilesAndTellsTheirType)
     // A failed load leaves the sample empty, also after an earlier success.
     SND_Sample sample;
     ASSERT_EQ(1u, sample.Load("SFX\\A16.WAV"));  // names resolve without regard to case
+    testing::internal::CaptureStderr();
     EXPECT_EQ(0u, sample.Load("sfx\\missing.wav"));
+    EXPECT_EQ("", testing::internal::GetCapturedStderr());  // a missing sound says nothing
     EXPECT_EQ(nullptr, sample.GetData());
     EXPECT_EQ(0u, sample.GetSize());
     EXPECT_EQ(0, sample.GetType());
+    // One that is there but cannot be read says why.
+    m_dir.Write("sfx/folder.wav/inside", "x");
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(0u, sample.Load("sfx\\folder.wav"));
+    EXPECT_EQ("SND_Sample::Load() \"sfx\\folder.wav\": cannot read file: Is a directory\n",
+              testing::internal::GetCapturedStderr());
 }
 
 TEST_F(SndSampleTest, PlaysASampleThatOnlyTheArchiveHolds)

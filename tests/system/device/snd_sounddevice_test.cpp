@@ -95,18 +95,24 @@ TEST_F(SndSoundDeviceTest, TellsWhyItHasNoVoice)
         bool refuseAll;
         s32 handles;  // the library's sample handles per driver
         const char* reason;
+        const char* refusal = "";  // what the output says of its refusal
     };
     const Case cases[] = {
         {0, 44100, 16, false, 16, "sound is off in \"ini\\sound.des\""},
         {1, 44100, 16, true, 16,
          "no audio output could be opened at 44100 Hz 16 bits nor at any lower rate and size down to 11025 Hz 8 bits"},
         {1, 11025, 8, true, 16, "no audio output could be opened at 11025 Hz 8 bits"},
+        {1, 22050, 8, true, 16,
+         "no audio output could be opened at 22050 Hz 8 bits nor at any lower rate and size down to 11025 Hz 8 bits: "
+         "no device here",
+         "no device here"},
         {1, 22050, 16, false, 0, "the audio output gave no voice"},
         {1, 22050, 16, false, 1, nullptr},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "on " << c.on << " rate " << c.rate << " handles " << c.handles);
         m_output.refuseAll = c.refuseAll;
+        m_output.refusal = c.refusal;
         PLT_AudioSetPreference(PLT_AUDIO_PREF_SAMPLE_HANDLES, c.handles);
         Create(c.on, 2, c.rate, c.bits);
         PLT_AudioSetPreference(PLT_AUDIO_PREF_SAMPLE_HANDLES, 16);

@@ -1,4 +1,9 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -525,6 +530,76 @@ TEST_F(DesFileTest, OpenFailuresAreFatal)
     // The object stays usable after every failure.
     OpenText(SAMPLE);
     EXPECT_STREQ("display", Section("display").GetName());
+}
+
+// The lowest descriptor number that is free: a descriptor limit at it leaves no open possible.
+int LowestFreeDescriptor()
+{
+    const int probe = open("/dev/null", O_RDONLY | O_CLOEXEC);
+    if (probe >= 0)
+        close(probe);
+    return probe;
+}
+
+TEST_F(DesFileTest, AFileThatCannotBeReadIsNamedWithTheSystemsReason)
+{
+    // A text, then a newer image alone: each opener says why it got no file.
+    struct Case
+    {
+        const char* what;
+        std::function<void(TST_TempDir&)> make;
+        const char* open;  // the name opened
+        const char* said;  // the file named in the line
+        u32 noDescriptors;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"a folder in place of the text", [](TST_TempDir& _dir) { _dir.Write("folder.des/inside", "x"); }, "folder.des",
+         "folder.des", 0, "Is a directory"},
+        {"a folder in place of the image alone", [](TST_TempDir& _dir) { _dir.Write("alone~.des/inside", "x"); },
+         "alone.des", "alone~.des", 0, "Is a directory"},
+        {"a pipe in place of the text",
+         [](TST_TempDir& _dir) { ASSERT_EQ(0, mkfifo((_dir.Path() + "/pipe.des").c_str(), 0600)); }, "pipe.des",
+         "pipe.des", 0, "not a regular file"},
+        {"no descriptor left for the text", [](TST_TempDir& _dir) { _dir.Write("text.des", SAMPLE); }, "text.des",
+         "text.des", 1, "Too many open files"},
+        {"no descriptor left for the image", [](TST_TempDir&) { ASSERT_EQ(1u, WriteImage("img/image~.des", SAMPLE)); },
+         "img\\image.des", "img\\image~.des", 1, "Too many open files"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.make(m_dir);
+        const std::string line = std::string("DES_File::Open() \"") + c.said + "\": cannot read file: " + c.reason;
+        if (!c.noDescriptors) {
+            DES_Section root;
+            testing::internal::CaptureStderr();
+            EXPECT_FATAL(m_file.Open(&root, c.open), "DES_File::Open() root is NULL", c.open);
+            EXPECT_EQ(line + "\n", testing::internal::GetCapturedStderr());
+            EXPECT_NE(std::string::npos, Log().find(line + "\n")) << Log();
+            continue;
+        }
+        // The descriptor limit holds for the whole process: a child of its own takes it. The log
+        // cannot be written then (standard error says so too): the child's standard error shows the line.
+        testing::internal::CaptureStderr();
+        const pid_t child = fork();
+        if (child == 0) {
+            const rlimit none = {(rlim_t)LowestFreeDescriptor(), (rlim_t)LowestFreeDescriptor()};
+            setrlimit(RLIMIT_NOFILE, &none);
+            DES_File file;
+            DES_Section root;
+            try {
+                file.Open(&root, c.open);
+            } catch (const OS_FatalError&) {
+                _exit(0);
+            }
+            _exit(1);
+        }
+        int status = -1;
+        ASSERT_EQ(child, waitpid(child, &status, 0));
+        const std::string errors = testing::internal::GetCapturedStderr();
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the open did not stop";
+        EXPECT_NE(std::string::npos, errors.find(line + "\n")) << errors;
+    }
 }
 
 TEST_F(DesFileTest, ReopenReleasesTheOldTree)

@@ -423,7 +423,15 @@ TEST(OsRequireFileTest, NamesTheMissingFile)
     TST_TempDir dir;
     dir.Write("present.txt", "x");
     OS_RequireFile("present.txt");
+    testing::internal::CaptureStderr();
     EXPECT_FATAL(OS_RequireFile("missing\\file.tga"), "missing\\file.tga", "ERROR: FILE NOT FOUND");
+    EXPECT_EQ("", testing::internal::GetCapturedStderr());
+    // One that is there but cannot be read gets the same fatal error, after the system's reason.
+    dir.Write("Folder.tga/inside", "x");
+    testing::internal::CaptureStderr();
+    EXPECT_FATAL(OS_RequireFile("folder.tga"), "folder.tga", "ERROR: FILE NOT FOUND");
+    EXPECT_EQ("OS_RequireFile() \"folder.tga\": cannot read file: Is a directory\n",
+              testing::internal::GetCapturedStderr());
 }
 
 }  // namespace

@@ -586,7 +586,7 @@ TEST_F(LuaStateTest, ChunksLoadThroughThePathResolver)
     EXPECT_EQ(0, Run("value = 0 dofile('DAT/SCRIPT/MISSION.SCO') chunk = loadfile('dat/script/mission.sco')"));
     EXPECT_EQ(1, Number("value"));
     EXPECT_EQ(0, Run("missing, why = loadfile('nothing.sco')"));
-    EXPECT_EQ("cannot read nothing.sco", String("why"));
+    EXPECT_EQ("cannot read nothing.sco: No such file or directory", String("why"));
 
     const struct
     {
@@ -595,9 +595,9 @@ TEST_F(LuaStateTest, ChunksLoadThroughThePathResolver)
         s32 status;
         const char* message;
     } failures[] = {
-        {"nothing.sco", nullptr, LUA_ERRFILE, "cannot read nothing.sco"},
+        {"nothing.sco", nullptr, LUA_ERRFILE, "cannot read nothing.sco: No such file or directory"},
         {"bad.sco", "x = = 1", LUA_ERRSYNTAX, "bad.sco:1: unexpected symbol near '='"},
-        {"dir", nullptr, LUA_ERRFILE, "cannot read dir"},
+        {"dir", nullptr, LUA_ERRFILE, "cannot read dir: Is a directory"},
     };
     m_dir.Write("dir/file", "");
     for (const auto& row : failures) {

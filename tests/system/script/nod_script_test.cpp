@@ -143,10 +143,11 @@ TEST_F(NodScriptTest, ConstructionStopsCleanlyWithoutAWorkingGlueLibrary)
     {
         const char* glue;    // null: no file
         const char* status;  // and Lua's message
-    } rows[] = {{nullptr, "LUA_ERRFILE\" after loading: cannot read dat\\script\\lib\\glue.sco"},
-                {"x = = 1", "LUA_ERRSYNTAX\" after loading: dat\\script\\lib\\glue.sco:1: unexpected symbol near '='"},
-                {"error('no glue')",
-                 "LUA_ERRRUN\" after loading: dat\\script\\lib\\glue.sco:1 [main function: (null)]: no glue"}};
+    } rows[] = {
+        {nullptr, "LUA_ERRFILE\" after loading: cannot read dat\\script\\lib\\glue.sco: No such file or directory"},
+        {"x = = 1", "LUA_ERRSYNTAX\" after loading: dat\\script\\lib\\glue.sco:1: unexpected symbol near '='"},
+        {"error('no glue')",
+         "LUA_ERRRUN\" after loading: dat\\script\\lib\\glue.sco:1 [main function: (null)]: no glue"}};
     for (const auto& row : rows) {
         SCOPED_TRACE(row.status);
         std::remove("dat/script/lib/glue.sco");

@@ -672,6 +672,29 @@ TEST_F(ShellTest, StartUpRefusalsShowTheirBoxesAndEndNonZero)
     }
 }
 
+TEST_F(ShellTest, StartUpRefusalsSayThePlatformsReason)
+{
+    // No display: the line on standard error and in the log, no box (there is nowhere to show
+    // one), and a failure.
+    m_system.initResult = PLT_INIT_NO_DISPLAY;
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(1, Run());
+    EXPECT_EQ("Error: platform says no\n", testing::internal::GetCapturedStderr());
+    EXPECT_EQ("Error: platform says no\n", m_dir.Read("log.txt"));
+    EXPECT_TRUE(m_system.boxes.empty());
+    EXPECT_TRUE(m_app.phases.empty());
+
+    // No OpenGL library: its reason stands ahead of the refusal, whose words stay.
+    m_system = FakeSystem();
+    m_system.graphicsVersion = 0;
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(-1, Run());
+    EXPECT_EQ("OpenGL library: platform says no\nError: This application needs at least DirectX7.0\n",
+              testing::internal::GetCapturedStderr());
+    ASSERT_EQ(1u, m_system.boxes.size());
+    EXPECT_EQ("This application needs at least DirectX7.0", m_system.boxes[0].text);
+}
+
 TEST_F(ShellTest, ExactFitAndFullScreenNeedNoSizeCheck)
 {
     // A 640 x 480 desktop takes the window exactly; a tiny one still runs full screen.

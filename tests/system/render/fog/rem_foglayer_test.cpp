@@ -157,7 +157,15 @@ TEST_F(FogLayerTest, RefusedFilesAreFatalWithThePathAndKeepTheOldLayers)
         EXPECT_EQ(64, m_fog.m_layerCount);
         EXPECT_EQ(8, m_fog.m_rows);
     }
+    testing::internal::CaptureStderr();
     EXPECT_FATAL(m_fog.LoadFromFile("none.fog"), "REM_FogLayer::LoadFromFile() file not found", "none.fog");
+    EXPECT_EQ("", testing::internal::GetCapturedStderr());  // a missing file: the fatal error says it
+    // One that is there but cannot be read: the system's reason first.
+    m_dir.Write("folder.fog/inside", "x");
+    testing::internal::CaptureStderr();
+    EXPECT_FATAL(m_fog.LoadFromFile("folder.fog"), "REM_FogLayer::LoadFromFile() file not found", "folder.fog");
+    EXPECT_EQ("REM_FogLayer::LoadFromFile() \"folder.fog\": cannot read file: Is a directory\n",
+              testing::internal::GetCapturedStderr());
 }
 
 TEST_F(FogLayerTest, DensityRisesOverTheStackAndRepeats)
