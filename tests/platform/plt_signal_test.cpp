@@ -1,5 +1,5 @@
-// SIGINT and SIGTERM: which handlers are installed, and the end of a message box's process;
-// SIGXFSZ, ignored.
+// SIGINT and SIGTERM: which handlers are installed, the end of a message box's process, and the
+// second signal; SIGPIPE and SIGXFSZ, ignored.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
@@ -82,7 +82,10 @@ TEST_F(SignalTest, ASignalEndsTheBoxProcessWheneverItComes)
         const int status = WaitForChild(box);
         PLT_SignalBoxEnd();
         if (beforeTheFork) {
-            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
+            // It leaves by itself, or this process ends it as soon as it knows it.
+            EXPECT_TRUE((WIFEXITED(status) && WEXITSTATUS(status) == 1) ||
+                        (WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL))
+                << status;
         } else {
             EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
         }
@@ -120,43 +123,130 @@ TEST_F(SignalTest, AnIgnoredSigintStaysIgnoredAndRestoringPutsBackTheDefaults)
     EXPECT_EQ(SIG_DFL, HandlerOf(SIGINT));
 }
 
-// Under a file-size limit (ulimit -f) a write beyond it fails with EFBIG, which the program's
-// writes say, instead of the default SIGXFSZ ending the program with its line cut. In a child
-// process: the limit and a signal that is not ignored stay there.
-TEST_F(SignalTest, AWriteBeyondTheFileSizeLimitFailsInsteadOfEndingTheProgram)
+// Under a file-size limit (ulimit -f) a write beyond it fails with EFBIG, and a write to a pipe
+// whose reader has gone with EPIPE, which the program's writes say, instead of the default
+// SIGXFSZ or SIGPIPE ending the program with its line cut. In a child process: the limit and a
+// signal that is not ignored stay there.
+TEST_F(SignalTest, AWriteThatCannotBeDoneFailsInsteadOfEndingTheProgram)
 {
     char path[] = "/tmp/qv_limited_XXXXXX";
     const int made = mkstemp(path);
     ASSERT_NE(-1, made);
     close(made);
-    for (const bool installed : {true, false}) {
-        SCOPED_TRACE(installed ? "installed" : "not installed");
+    const struct
+    {
+        const char* what;
+        int signal;
+        int error;
+    } rows[] = {{"beyond the file-size limit", SIGXFSZ, EFBIG}, {"to a pipe whose reader has gone", SIGPIPE, EPIPE}};
+    for (const auto& row : rows) {
+        for (const bool installed : {true, false}) {
+            SCOPED_TRACE(std::string(row.what) + (installed ? ", installed" : ", not installed"));
+            const pid_t child = fork();
+            ASSERT_NE(-1, child);
+            if (child == 0) {
+                signal(row.signal, SIG_DFL);
+                if (installed)
+                    PLT_SignalsInstall();
+                int file = -1;
+                if (row.signal == SIGXFSZ) {
+                    const rlimit limit = {10, RLIM_INFINITY};
+                    file = open(path, O_WRONLY | O_TRUNC);
+                    if (file < 0 || setrlimit(RLIMIT_FSIZE, &limit) != 0)
+                        _exit(2);
+                    if (write(file, "0123456789abcdef", 16) != 10)
+                        _exit(3);
+                } else {
+                    int ends[2];
+                    if (pipe(ends) != 0)
+                        _exit(2);
+                    close(ends[0]);
+                    file = ends[1];
+                }
+                _exit(write(file, "x", 1) == -1 && errno == row.error ? 0 : 4);
+            }
+            const int status = WaitForChild(child);
+            if (installed) {
+                EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+            } else {
+                EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == row.signal) << status;
+            }
+        }
+        PLT_SignalsInstall();
+        EXPECT_EQ(SIG_IGN, HandlerOf(row.signal));
+        PLT_SignalsRestore();
+        EXPECT_EQ(SIG_DFL, HandlerOf(row.signal));
+    }
+    unlink(path);
+}
+
+// The first SIGINT or SIGTERM is noted and the process goes on; the second, of either kind and
+// whether the first was taken or not, ends it at once as that signal's default action does (the
+// shell then reports 128 + its number). A signal that reaches a box's process as well (Ctrl+C
+// reaches the whole process group) is that process's own: this process's first signal stays its
+// first. In child processes.
+TEST_F(SignalTest, ASecondSignalEndsTheProcessAtOnce)
+{
+    const struct
+    {
+        const char* what;
+        int first;
+        int second;
+        bool taken;  // the loop took the first signal before the second came
+        bool box;    // a box's process had the signal first
+    } rows[] = {
+        {"SIGTERM twice", SIGTERM, SIGTERM, false, false},
+        {"SIGINT after a taken SIGTERM", SIGTERM, SIGINT, true, false},
+        {"SIGTERM after SIGINT", SIGINT, SIGTERM, false, false},
+        {"SIGINT to a box and to this process", SIGINT, SIGINT, false, true},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
         const pid_t child = fork();
         ASSERT_NE(-1, child);
         if (child == 0) {
-            signal(SIGXFSZ, SIG_DFL);
-            if (installed)
-                PLT_SignalsInstall();
-            const rlimit limit = {10, RLIM_INFINITY};
-            const int file = open(path, O_WRONLY | O_TRUNC);
-            if (file < 0 || setrlimit(RLIMIT_FSIZE, &limit) != 0)
+            signal(SIGINT, SIG_DFL);
+            signal(SIGTERM, SIG_DFL);
+            PLT_SignalsInstall();
+            if (row.box) {
+                int ready[2];
+                if (pipe(ready) != 0 || !PLT_SignalBoxBegin())
+                    _exit(2);
+                const pid_t box = fork();
+                if (box == 0) {
+                    raise(row.first);  // the box's own handler
+                    const char raised = 1;
+                    if (write(ready[1], &raised, 1) != 1)
+                        _exit(2);
+                    for (;;)
+                        pause();
+                }
+                char raised = 0;
+                if (box < 0 || read(ready[0], &raised, 1) != 1)
+                    _exit(3);
+                // This process's own first signal, which it survives, ends the box.
+                raise(row.first);
+                int status = 0;
+                if (waitpid(box, &status, 0) != box)
+                    _exit(3);
+                PLT_SignalBoxEnd();
+                _exit(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL ? 5 : 4);
+            }
+            raise(row.first);
+            if (!PLT_SignalCame())
                 _exit(2);
-            if (write(file, "0123456789abcdef", 16) != 10)
+            if (row.taken && !PLT_SignalTake())
                 _exit(3);
-            _exit(write(file, "x", 1) == -1 && errno == EFBIG ? 0 : 4);
+            raise(row.second);
+            _exit(4);
         }
         const int status = WaitForChild(child);
-        if (installed) {
-            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+        if (row.box) {
+            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 5) << status;
         } else {
-            EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGXFSZ) << status;
+            EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == row.second) << status;
         }
     }
-    unlink(path);
-    PLT_SignalsInstall();
-    EXPECT_EQ(SIG_IGN, HandlerOf(SIGXFSZ));
-    PLT_SignalsRestore();
-    EXPECT_EQ(SIG_DFL, HandlerOf(SIGXFSZ));
 }
 
 }  // namespace
