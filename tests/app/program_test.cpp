@@ -21,6 +21,7 @@
 #include "test_dir.h"
 #include "tools_tga.h"
 #include "tst_runout.h"
+#include "tst_spawn.h"
 
 namespace
 {
@@ -776,6 +777,16 @@ TEST(ProgramTest, ABlockTheCHeapRefusesIsNamedBeforeItsFatalError)
     EXPECT_NE(std::string::npos, log.find(line + "[TERMINATION] " + fatal)) << log;
 }
 
+// A start-up whose timer fails half-way through the one-second scene; its error is on the fourth
+// line.
+const char* const TIMER_ERROR = "function ExtraStartUp()\n"
+                                "    Thread_SetTimer(Thread_Bind(Scene.root, {\n"
+                                "        Timer = function(thread)\n"
+                                "            error('planted in a timer')\n"
+                                "        end,\n"
+                                "    }), 0.5)\n"
+                                "end\n";
+
 // A handler that fails during the run ends its own call only: the run goes on to its end and
 // its results, and standard error names the line.
 TEST(ProgramTest, AnErrorInAScriptTimerIsNamedWithItsLineAndTheRunGoesOn)
@@ -783,14 +794,7 @@ TEST(ProgramTest, AnErrorInAScriptTimerIsNamedWithItsLineAndTheRunGoesOn)
     TST_TempDir dir;
     if (!WriteDataAndKeys(dir, std::string(TST_KEYS_INTRO) + TST_KEYS_RUN + TST_KEYS_CONTINUE + TST_KEYS_EXIT))
         GTEST_SKIP() << "the program waits for keys in its menu: only the key-script build drives it";
-    // Half-way through the one-second scene.
-    const size_t before = AppendToScenario(dir, "function ExtraStartUp()\n"
-                                                "    Thread_SetTimer(Thread_Bind(Scene.root, {\n"
-                                                "        Timer = function(thread)\n"
-                                                "            error('planted in a timer')\n"
-                                                "        end,\n"
-                                                "    }), 0.5)\n"
-                                                "end\n");
+    const size_t before = AppendToScenario(dir, TIMER_ERROR);
     const int status = RunProgram("-window", GUARD);
     unsetenv("QV_KEY_SCRIPT");
     EXPECT_EQ(0, status) << dir.Read("stderr.txt");
@@ -804,10 +808,8 @@ TEST(ProgramTest, AnErrorInAScriptTimerIsNamedWithItsLineAndTheRunGoesOn)
     EXPECT_EQ(std::string::npos, results.find("INVALID")) << results;
 }
 
-// Starts the program in _dir with the key script "keys.txt" there, standard output to a file and
-// standard error to _standardError (a descriptor) or a file; SIGINT and SIGTERM have their default
-// actions and no signal is blocked, as in a terminal (a job that a non-interactive shell starts
-// in the background would ignore SIGINT). Answers its pid, 0 when it could not be started.
+// Starts the program with "-window" in _dir, headless, with the key script "keys.txt" there, as
+// from a terminal (TST_SpawnAsFromATerminal). Answers its pid, 0 when it could not be started.
 pid_t StartProgram(const TST_TempDir& _dir, int _standardError = -1)
 {
     const std::string keys = "QV_KEY_SCRIPT=" + _dir.Path() + "/keys.txt";
@@ -823,32 +825,8 @@ pid_t StartProgram(const TST_TempDir& _dir, int _standardError = -1)
         env.push_back(each.data());
     env.push_back(nullptr);
     const char* const argv[] = {QV_PROGRAM, "-window", nullptr};
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addchdir_np(&actions, _dir.Path().c_str());
-    posix_spawn_file_actions_addopen(&actions, 1, (_dir.Path() + "/stdout.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                     0644);
-    if (_standardError >= 0)
-        posix_spawn_file_actions_adddup2(&actions, _standardError, 2);
-    else
-        posix_spawn_file_actions_addopen(&actions, 2, (_dir.Path() + "/stderr.txt").c_str(),
-                                         O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawnattr_t attributes;
-    posix_spawnattr_init(&attributes);
-    sigset_t defaults;
-    sigemptyset(&defaults);
-    sigaddset(&defaults, SIGINT);
-    sigaddset(&defaults, SIGTERM);
-    posix_spawnattr_setsigdefault(&attributes, &defaults);
-    sigset_t none;
-    sigemptyset(&none);
-    posix_spawnattr_setsigmask(&attributes, &none);
-    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
     pid_t program = 0;
-    const int spawned =
-        posix_spawn(&program, QV_PROGRAM, &actions, &attributes, const_cast<char* const*>(argv), env.data());
-    posix_spawnattr_destroy(&attributes);
-    posix_spawn_file_actions_destroy(&actions);
+    const int spawned = TST_SpawnAsFromATerminal(&program, _dir.Path(), argv, env.data(), _standardError);
     return spawned == 0 ? program : 0;
 }
 
@@ -884,14 +862,7 @@ TEST(ProgramTest, AStandardErrorWhoseReaderHasGoneIsSaidInTheLogAndTheRunGoesOn)
     if (!WriteDataAndKeys(dir, std::string(TST_KEYS_INTRO) + TST_KEYS_RUN + TST_KEYS_CONTINUE + TST_KEYS_EXIT))
         GTEST_SKIP() << "the program waits for keys in its menu: only the key-script build drives it";
     unsetenv("QV_KEY_SCRIPT");
-    // An error line for standard error half-way through the one-second scene.
-    AppendToScenario(dir, "function ExtraStartUp()\n"
-                          "    Thread_SetTimer(Thread_Bind(Scene.root, {\n"
-                          "        Timer = function(thread)\n"
-                          "            error('planted in a timer')\n"
-                          "        end,\n"
-                          "    }), 0.5)\n"
-                          "end\n");
+    AppendToScenario(dir, TIMER_ERROR);  // a line for standard error
     int broken[2];
     ASSERT_EQ(0, pipe(broken));
     close(broken[0]);
