@@ -15,7 +15,8 @@
 // fork's caller, which has not got it) and publishes it, and then reads the flag. The signal
 // handler sets the flag and then reads the pidfd. One of the two sees the other's write, so the
 // box ends whenever the signal comes; and a pidfd never reaches another process, even after
-// SDL has reaped the box and its pid was given to someone else.
+// SDL has reaped the box and its pid was given to someone else. Where no pidfd can be had (Linux
+// before 5.3), a signal ends only a box whose process it meets as that process starts.
 #include <pthread.h>
 #include <sched.h>
 #include <sys/mman.h>
