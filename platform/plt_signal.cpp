@@ -166,7 +166,8 @@ u32 PLT_SignalBoxBegin()
 void PLT_SignalBoxEnd()
 {
     s_boxUp.store(0);
-    s_shared->boxPid.store(0);
+    if (s_shared != nullptr)
+        s_shared->boxPid.store(0);
     const s32 pidfd = s_boxPidfd.exchange(-1);
     if (pidfd >= 0)
         close(pidfd);

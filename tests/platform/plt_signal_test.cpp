@@ -2,6 +2,8 @@
 // second signal; SIGPIPE and SIGXFSZ, ignored.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sched.h>
+#include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -10,6 +12,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <ctime>
+#include <string>
 
 #include "plt_signal_local.h"
 
@@ -247,6 +250,72 @@ TEST_F(SignalTest, ASecondSignalEndsTheProcessAtOnce)
             EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == row.second) << status;
         }
     }
+}
+
+// Writes _text to the file _path; false when it cannot.
+bool WriteText(const char* _path, const std::string& _text)
+{
+    const int file = open(_path, O_WRONLY);
+    if (file < 0)
+        return false;
+    const bool written = write(file, _text.data(), _text.size()) == (ssize_t)_text.size();
+    close(file);
+    return written;
+}
+
+// The box's process as SDL leaves it between its waitpid and the end of the box: reaped, its pid
+// free for another process. A signal then must not reach the process that got that pid. In a pid
+// namespace of its own (where the system allows one to a user), the next pid is chosen so that
+// a stranger gets the box's pid at once.
+TEST_F(SignalTest, ASignalAfterTheBoxWasReapedReachesNoOtherProcess)
+{
+    const pid_t child = fork();
+    ASSERT_NE(-1, child);
+    if (child == 0) {
+        const std::string uid = std::to_string(getuid()), gid = std::to_string(getgid());
+        if (unshare(CLONE_NEWUSER | CLONE_NEWPID) != 0 || !WriteText("/proc/self/setgroups", "deny") ||
+            !WriteText("/proc/self/uid_map", "0 " + uid + " 1") || !WriteText("/proc/self/gid_map", "0 " + gid + " 1"))
+            _exit(77);
+        // The first process of the namespace holds the test.
+        const pid_t first = fork();
+        if (first != 0) {
+            int status = 0;
+            _exit(first > 0 && waitpid(first, &status, 0) == first && WIFEXITED(status) ? WEXITSTATUS(status) : 2);
+        }
+        signal(SIGTERM, SIG_DFL);
+        PLT_SignalsInstall();
+        if (!PLT_SignalBoxBegin())
+            _exit(2);
+        const pid_t box = fork();
+        if (box == 0)
+            _exit(0);  // the box, answered
+        if (box < 0 || waitpid(box, nullptr, 0) != box)
+            _exit(3);
+        // A stranger (started without this process's fork handlers) gets the box's pid.
+        if (!WriteText("/proc/sys/kernel/ns_last_pid", std::to_string(box - 1)))
+            _exit(77);
+        const char* const argv[] = {"sleep", "1000", nullptr};
+        pid_t stranger = 0;
+        if (posix_spawnp(&stranger, "sleep", nullptr, nullptr, const_cast<char* const*>(argv), environ) != 0)
+            _exit(4);
+        if (stranger != box)
+            _exit(77);
+        raise(SIGTERM);
+        PLT_SignalBoxEnd();
+        // A SIGKILL sent before takes effect at once: the stranger then ends by it.
+        kill(stranger, SIGTERM);
+        int status = 0;
+        if (waitpid(stranger, &status, 0) != stranger)
+            _exit(5);
+        // 0 when it ended by that SIGTERM, else 100 + the signal that ended it.
+        _exit(WIFSIGNALED(status) && WTERMSIG(status) != SIGTERM ? 100 + WTERMSIG(status) : 0);
+    }
+    const int status = WaitForChild(child);
+    if (WIFEXITED(status) && WEXITSTATUS(status) == 77)
+        GTEST_SKIP() << "no pid namespace of its own for a user here";
+    ASSERT_TRUE(WIFEXITED(status)) << status;
+    EXPECT_NE(100 + SIGKILL, WEXITSTATUS(status)) << "the signal ended the process that got the box's pid";
+    EXPECT_EQ(0, WEXITSTATUS(status));
 }
 
 }  // namespace
