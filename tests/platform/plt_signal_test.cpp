@@ -224,8 +224,11 @@ TEST_F(SignalTest, ASecondSignalEndsTheProcessAtOnce)
                     for (;;)
                         pause();
                 }
+                // Once it has raised its signal, or has been ended for it already: this
+                // process's fork handler ends a box whose signal it sees.
+                close(ready[1]);
                 char raised = 0;
-                if (box < 0 || read(ready[0], &raised, 1) != 1)
+                if (box < 0 || read(ready[0], &raised, 1) < 0)
                     _exit(3);
                 // This process's own first signal, which it survives, ends the box.
                 raise(row.first);
