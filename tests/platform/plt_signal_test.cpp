@@ -2,12 +2,15 @@
 // second signal; SIGPIPE and SIGXFSZ, ignored.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <pthread.h>
 #include <sched.h>
 #include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
@@ -18,6 +21,18 @@
 
 namespace
 {
+
+// A test may hold this process's forks in a fork handler of its own, which runs ahead of the
+// platform's (it is registered before any test runs): the fork then returns only once a signal
+// has come, to the new process as well.
+std::atomic<bool> s_holdFork{false};
+void HoldFork()
+{
+    if (s_holdFork.load())
+        while (!PLT_SignalCame())
+            sched_yield();
+}
+[[maybe_unused]] const int s_holdRegistered = pthread_atfork(nullptr, HoldFork, nullptr);
 
 class SignalTest : public testing::Test
 {
@@ -217,7 +232,8 @@ TEST_F(SignalTest, ASecondSignalEndsTheProcessAtOnce)
                     _exit(2);
                 const pid_t box = fork();
                 if (box == 0) {
-                    raise(row.first);  // the box's own handler
+                    prctl(PR_SET_PDEATHSIG, SIGKILL);  // a box left standing goes with this process
+                    raise(row.first);                  // the box's own handler
                     const char raised = 1;
                     if (write(ready[1], &raised, 1) != 1)
                         _exit(2);
@@ -253,6 +269,38 @@ TEST_F(SignalTest, ASecondSignalEndsTheProcessAtOnce)
             EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == row.second) << status;
         }
     }
+}
+
+// The box's process may take a signal before this process knows its pidfd, after the box
+// looked at the flag itself (a signal to the whole process group reaches both): this process's
+// fork handler, which publishes the pidfd and then reads the flag, ends the box then. The fork
+// is held until the box has taken its signal. In a child process.
+TEST_F(SignalTest, ABoxThatTookASignalBeforeItsPidfdWasKnownIsEnded)
+{
+    const pid_t child = fork();
+    ASSERT_NE(-1, child);
+    if (child == 0) {
+        signal(SIGINT, SIG_DFL);
+        PLT_SignalsInstall();
+        if (!PLT_SignalBoxBegin())
+            _exit(2);
+        s_holdFork.store(true);
+        const pid_t box = fork();
+        if (box == 0) {
+            prctl(PR_SET_PDEATHSIG, SIGKILL);  // a box left standing goes with the test's process
+            raise(SIGINT);                     // the box's own handler
+            for (;;)
+                pause();
+        }
+        s_holdFork.store(false);
+        int status = 0;
+        if (box < 0 || waitpid(box, &status, 0) != box)
+            _exit(3);
+        PLT_SignalBoxEnd();
+        _exit(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL ? 5 : 4);
+    }
+    const int status = WaitForChild(child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 5) << "the box stayed: " << status;
 }
 
 // Writes _text to the file _path; false when it cannot.
