@@ -1,18 +1,28 @@
-// SIGINT and SIGTERM: the handlers only note the signal, and end the message box's process.
+// SIGINT and SIGTERM: the first one only notes the signal for the loop (and for a script, which
+// polls it), and ends the message box's process; a second one before the program has ended ends
+// it at once, as the signal's default action does (the shell sees 128 + its number). The handlers
+// write nothing, so no line of the log or of standard error is cut by them.
+// SIGPIPE and SIGXFSZ are ignored: a write to a pipe whose reader has gone then fails with EPIPE,
+// and one beyond the file-size limit (ulimit -f) with EFBIG, which every write of the program
+// checks and says, instead of ending the program in the middle of a line.
 // SIGCONT: its handler counts the continues of the process after a stop.
-// SIGXFSZ is ignored: a write beyond the file-size limit (ulimit -f) then fails with EFBIG, which
-// every write of the program checks and says, instead of ending the program in the middle of a
-// line.
 //
 // SDL shows its X11 message box in a forked process and waits for it in waitpid, which it
 // restarts after a signal: while the box is up nothing but a handler runs. The box's process
 // is named by the process itself: a fork handler, which runs in every child this process forks
-// while a box is being shown, writes the child's pid to a page shared with this process. The
-// signal handler sets the flag there and then reads the pid; the child writes its pid and then
-// reads the flag, and leaves at once when it is set. One of the two sees the other's write, so
-// the box ends whenever the signal comes against the fork.
+// while a box is being shown, writes the child's pid to a page shared with this process, and
+// leaves at once when a signal has already come. In this process, fork's own handler waits for
+// that pid, opens a pidfd on it (the child cannot have been reaped yet: nothing has its pid but
+// fork's caller, which has not got it) and publishes it, and then reads the flag. The signal
+// handler sets the flag and then reads the pidfd. One of the two sees the other's write, so the
+// box ends whenever the signal comes; and a pidfd never reaches another process, even after
+// SDL has reaped the box and its pid was given to someone else. Where no pidfd can be had (Linux
+// before 5.3), a signal ends only a box whose process it meets as that process starts.
 #include <pthread.h>
+#include <sched.h>
 #include <sys/mman.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -31,6 +41,8 @@ struct Shared
     std::atomic<u32> came{0};    // a signal came
     std::atomic<s32> boxPid{0};  // the box's process while one is up, else 0
 };
+// This process's own view of the box: its pidfd, -1 while none is open.
+std::atomic<s32> s_boxPidfd{-1};
 static_assert(std::atomic<u32>::is_always_lock_free && std::atomic<s32>::is_always_lock_free,
               "the handler and the box's process share these without locks");
 
@@ -41,25 +53,40 @@ const struct
 {
     int number;
     void (*handler)(int);
-} SIGNALS[] = {{SIGINT, OnSignal}, {SIGTERM, OnSignal}, {SIGXFSZ, SIG_IGN}, {SIGCONT, OnContinue}};
+} SIGNALS[] = {{SIGINT, OnSignal},  {SIGTERM, OnSignal},    {SIGPIPE, SIG_IGN},
+               {SIGXFSZ, SIG_IGN}, {SIGCONT, OnContinue}};
 const u32 SIGNAL_COUNT = sizeof(SIGNALS) / sizeof(SIGNALS[0]);
 
 Shared s_local;  // where the shared page cannot be had: no box can be ended then
 Shared* s_shared = nullptr;
 std::atomic<u32> s_boxUp{0};  // a box is being shown: the next fork is its process
 std::atomic<u32> s_taken{0};
+// Signals this process took since the install; the flag above is shared with the box, which a
+// signal to the whole process group (Ctrl+C in a terminal) reaches as well.
+std::atomic<u32> s_came{0};
 struct sigaction s_previous[SIGNAL_COUNT];
 u32 s_installed[SIGNAL_COUNT] = {};
 std::atomic<u32> s_continues{0};
 static_assert(std::atomic<u32>::is_always_lock_free, "the handler counts without a lock");
 
-void OnSignal(int)
+// Ends the box's process through its pidfd: a pidfd closed meanwhile fails harmlessly.
+void EndBox(s32 _pidfd)
+{
+    if (_pidfd >= 0)
+        syscall(SYS_pidfd_send_signal, _pidfd, SIGKILL, nullptr, 0);  // the box would run this handler itself
+}
+
+void OnSignal(int _signal)
 {
     const int saved = errno;
     s_shared->came.store(1);
-    const pid_t box = s_shared->boxPid.load();
-    if (box > 0)
-        kill(box, SIGKILL);  // it would run this handler itself: only SIGKILL is sure to end it
+    if (s_came.exchange(1) != 0) {
+        // A second signal: the program is stuck where the first could not reach it. The default
+        // action ends it as soon as this handler returns and unblocks the signal.
+        signal(_signal, SIG_DFL);
+        raise(_signal);
+    }
+    EndBox(s_boxPidfd.load());
     errno = saved;
 }
 
@@ -74,13 +101,32 @@ void InForkedChild()
         _exit(1);
 }
 
+void InForkingParent()
+{
+    if (!s_boxUp.load() || s_shared == &s_local || s_boxPidfd.load() >= 0)
+        return;
+    // The child writes its pid first thing; no child (fork failed) or one that has already
+    // ended writes none.
+    pid_t box = 0;
+    while ((box = s_shared->boxPid.load()) == 0) {
+        siginfo_t ended = {};
+        if (waitid(P_ALL, 0, &ended, WEXITED | WNOHANG | WNOWAIT) != 0 || ended.si_pid != 0)
+            return;
+        sched_yield();
+    }
+    const s32 pidfd = (s32)syscall(SYS_pidfd_open, box, 0);
+    s_boxPidfd.store(pidfd);
+    if (s_shared->came.load())
+        EndBox(pidfd);
+}
+
 void Prepare()
 {
     if (s_shared != nullptr)
         return;
     void* page = mmap(nullptr, sizeof(Shared), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
     s_shared = page != MAP_FAILED ? new (page) Shared() : &s_local;
-    pthread_atfork(nullptr, nullptr, InForkedChild);
+    pthread_atfork(nullptr, InForkingParent, InForkedChild);
 }
 
 }  // namespace
@@ -89,6 +135,7 @@ void PLT_SignalsInstall()
 {
     Prepare();
     s_shared->came.store(0);
+    s_came.store(0);
     s_taken.store(0);
     for (u32 i = 0; i < SIGNAL_COUNT; ++i) {
         struct sigaction current;
@@ -129,5 +176,11 @@ u32 PLT_SignalBoxBegin()
 void PLT_SignalBoxEnd()
 {
     s_boxUp.store(0);
-    s_shared->boxPid.store(0);
+    if (s_shared != nullptr)
+        s_shared->boxPid.store(0);
+    const s32 pidfd = s_boxPidfd.exchange(-1);
+    if (pidfd >= 0)
+        close(pidfd);
 }
+
+u32 PLT_SignalCame() { return s_shared != nullptr && s_shared->came.load() ? 1 : 0; }

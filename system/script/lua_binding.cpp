@@ -474,7 +474,7 @@ s32 ErrorHandlerBody(lua_State* _state)
 template <s32 (*BODY)(lua_State*)>
 int ErrorFunction(lua_State* _state)
 {
-    if (LUA_IsFatalPending())
+    if (LUA_IsFatalPending() || LUA_IsStopPending())
         return 0;
     return LUA_Guarded<BODY>(_state);
 }

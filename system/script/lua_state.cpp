@@ -11,6 +11,8 @@
 #include "mem_alloc.h"
 #include "os_fatal.h"
 #include "os_path.h"
+#include "os_signalstop.h"
+#include "plt_system.h"
 
 namespace
 {
@@ -25,6 +27,7 @@ struct LUA_AllocRecord
 constexpr size_t MAX_BLOCK = 0x7FFFFFFFu;
 
 u32 s_fatalPending = 0;
+u32 s_signalPending = 0;  // a signal stopped a script: the stop is on its way out
 lua_State* s_callState = nullptr;
 u32 s_callIsCommand = 0;               // the innermost guarded C function is one the script called
 lua_State* s_runState = nullptr;       // the state of the innermost protected run
@@ -154,6 +157,9 @@ u32 CatchFatal(STEP&& _step)
     } catch (const OS_FatalError&) {
         s_fatalPending = 1;
         return 1;
+    } catch (const OS_SignalStop&) {
+        s_signalPending = 1;  // an inner state's script was stopped: this one stops as well
+        return 1;
     }
     return 0;
 }
@@ -202,16 +208,41 @@ int Panic(lua_State* _state)
     return 0;
 }
 
+const char* const STOPPED_BY_A_SIGNAL = "stopped by a signal";
+
 int RaisePending(lua_State* _state)
 {
-    lua_pushstring(_state, OS_GetFatalMessage());
+    lua_pushstring(_state, s_fatalPending ? OS_GetFatalMessage() : STOPPED_BY_A_SIGNAL);
     return lua_error(_state);
 }
 
-[[noreturn]] void ThrowPending()
+// At an engine's entry into Lua, once Lua has unwound: what is pending goes on as an exception.
+void ThrowPending()
 {
-    s_fatalPending = 0;
-    throw OS_FatalError();
+    if (s_fatalPending) {
+        s_fatalPending = 0;
+        throw OS_FatalError();
+    }
+    if (s_signalPending) {
+        s_signalPending = 0;
+        throw OS_SignalStop();
+    }
+}
+
+// Instructions between two looks at the signal flag: a script that never returns stops within
+// them, and a script that does return hardly feels the look.
+const int SIGNAL_LOOK_INSTRUCTIONS = 1000;
+
+// The count hook of every state: once SIGINT or SIGTERM has come the script stops, as Lua's own
+// interpreter stops one on Ctrl+C. A script that catches the error with its own pcall is stopped
+// again at the next look, and the engine's entry ends its work anyway (ThrowPending).
+void LookForSignal(lua_State* _state, lua_Debug*)
+{
+    if (!s_signalPending && !PLT_GetSystem()->SignalCame())
+        return;
+    s_signalPending = 1;
+    lua_pushstring(_state, STOPPED_BY_A_SIGNAL);
+    lua_error(_state);
 }
 
 struct LUA_Run
@@ -223,7 +254,7 @@ struct LUA_Run
 // The guard of LUA_RunGuarded; _command: the body is a C function that the script called.
 s32 RunGuarded(lua_State* _state, LUA_Body _body, void* _context, u32 _command)
 {
-    if (s_fatalPending)
+    if (s_fatalPending || s_signalPending)
         return RaisePending(_state);
     lua_State* previousCall = s_callState;
     const u32 previousIsCommand = s_callIsCommand;
@@ -411,6 +442,7 @@ lua_State* LUA_NewState(u32 _byteLimit)
         MEM_FatalRefused(s_refusedBytes, "LUA_NewState()", "out of memory");
     }
     lua_atpanic(state, &Panic);
+    lua_sethook(state, &LookForSignal, LUA_MASKCOUNT, SIGNAL_LOOK_INSTRUCTIONS);
     return state;
 }
 
@@ -420,6 +452,7 @@ void LUA_CloseState(lua_State* _state)
         return;
     void* record = nullptr;
     lua_getallocf(_state, &record);
+    lua_sethook(_state, nullptr, 0, 0);  // the finalisers that closing runs are not stopped
     lua_close(_state);
     MEM_Free(record);
     // Called from destructors, which must not throw: a pool error while closing has already
@@ -463,8 +496,7 @@ s32 LUA_ProtectedRun(lua_State* _state, LUA_Body _body, void* _context)
     s_callIsCommand = previousIsCommand;
     s_runState = previousRun;
     lua_settop(_state, top);
-    if (s_fatalPending)
-        ThrowPending();
+    ThrowPending();
     return status;
 }
 
@@ -493,14 +525,15 @@ s32 LUA_Call(lua_State* _state, s32 _argCount, s32 _resultCount, const char* _na
     s_called = previousCalled;
     if (handler != 0)
         lua_remove(_state, handler);
-    if (s_fatalPending)
-        ThrowPending();
+    ThrowPending();
     return status;
 }
 
 s32 LUA_RunGuarded(lua_State* _state, LUA_Body _body, void* _context) { return RunGuarded(_state, _body, _context, 1); }
 
 u32 LUA_IsFatalPending() { return s_fatalPending; }
+
+u32 LUA_IsStopPending() { return s_signalPending; }
 
 lua_State* LUA_GetCallState() { return s_callState; }
 

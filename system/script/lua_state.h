@@ -10,6 +10,11 @@
 // Consequently no body may keep an object with a destructor alive across a Lua API call that
 // can raise (pushes that allocate, calls, luaL_check*): the longjmp would skip it.
 //
+// A signal stops a script the same way: every state looks for SIGINT or SIGTERM every thousand
+// instructions (a count hook) and then raises a Lua error, which makes the stop pending; every
+// guarded function raises at once while it is, and the engine's entry throws OS_SignalStop,
+// which the main loop takes as the signal's end. No error line is said for it.
+//
 // All Lua API use of the engine happens inside LUA_ProtectedRun (or inside a guarded C
 // function), so not even a memory error can reach Lua's panic handler. Single-threaded.
 #pragma once
@@ -49,7 +54,8 @@ void LUA_OpenLibraries(lua_State* _state);
 // Runs _body in protected mode (lua_cpcall) under the guard and restores the stack to its
 // level before the call. Answers the Lua status of the run (0 when the body returned). The run
 // is an activity (mem_activity.h) that names its innermost command or the Lua state's allocation.
-// A fatal error raised anywhere inside is thrown again here as OS_FatalError.
+// A fatal error raised anywhere inside is thrown again here as OS_FatalError, a signal's stop as
+// OS_SignalStop (also when the script caught it and returned).
 s32 LUA_ProtectedRun(lua_State* _state, LUA_Body _body, void* _context);
 
 // Calls the function below the _argCount arguments on top of the stack with the current
@@ -76,6 +82,8 @@ int LUA_Guarded(lua_State* _state)
 
 // 1 while a fatal error is on its way out through Lua.
 u32 LUA_IsFatalPending();
+// 1 while a signal's stop is on its way out through Lua.
+u32 LUA_IsStopPending();
 // The state of the innermost guarded C function running now (the Lua side that called the
 // engine), or null outside Lua.
 lua_State* LUA_GetCallState();

@@ -302,8 +302,9 @@ NOD_Script::NOD_Script()
         const s32 status = DoChunk(m_block.state, &run);
         if (status != 0)
             OS_Fatal("ERROR", LoadFailure(run, status));
-    } catch (const OS_FatalError&) {
-        // No destructor runs for a constructor that throws: give the state and the index back.
+    } catch (...) {
+        // A fatal error or a signal's stop. No destructor runs for a constructor that throws:
+        // give the state and the index back.
         ReleaseLuaSide();
         throw;
     }

@@ -2,7 +2,8 @@
 //
 // Fatal errors travel as OS_FatalError. The loop catches them around both event dispatch
 // and the idle turn, so the application's emergency clean-up runs after the stack has
-// unwound, and no object is deleted under a live frame.
+// unwound, and no object is deleted under a live frame. A script that a signal stopped comes
+// the same way as OS_SignalStop, which ends the program as the signal's event does.
 #include <unistd.h>
 
 #include <cstdio>
@@ -13,6 +14,7 @@
 #include "os_file.h"
 #include "os_shell.h"
 #include "os_shell_local.h"
+#include "os_signalstop.h"
 #include "os_string.h"
 #include "os_write.h"
 #include "plt_signal.h"
@@ -135,6 +137,20 @@ void IdleTurn()
     }
 }
 
+// A signal ends the program: at the next idle turn, whatever has the focus, phase 3 runs (once)
+// and the loop quits with 0.
+void EndForSignal()
+{
+    s_shell.signalled = 1;
+    if (s_shell.shutdownBegun) {
+        // Phase 3 itself was stopped: it is not run again.
+        s_shell.status = STATUS_STOPPED;
+        PLT_GetSystem()->PostQuit(0);
+        return;
+    }
+    s_shell.status = STATUS_QUIT_REQUESTED;
+}
+
 void HandleFatalError()
 {
     s_shell.fatalSeen = 1;
@@ -145,6 +161,8 @@ void HandleFatalError()
         } catch (const OS_FatalError&) {
             // OS_Fatal has already logged the second error and replaced the texts: the box
             // below shows it, and the clean-up is not tried again.
+        } catch (const OS_SignalStop&) {
+            // A script of the clean-up that a signal stopped: after a signal no box shows.
         }
     }
     OS_MessageBox(OS_GetFatalCaption(), OS_GetFatalMessage(), 1);
@@ -171,6 +189,9 @@ s32 RunLoop()
             }
         } catch (const OS_FatalError&) {
             HandleFatalError();
+        } catch (const OS_SignalStop&) {
+            // A script the signal stopped: what it was part of is neither finished nor left.
+            EndForSignal();
         }
     }
     // A normal quit posted before a later fatal error still reports the failure.
@@ -257,8 +278,8 @@ void OS_WindowProc(const PLT_Event& _event)
         break;
     case PLT_EVENT_SIGNAL:
         // The same end, at the next idle turn whether the window is active or not.
-        s_shell.status = STATUS_QUIT_REQUESTED;
-        s_shell.signalled = 1;
+        if (s_shell.status != STATUS_STOPPED)
+            EndForSignal();
         break;
     case PLT_EVENT_ACTIVATE:
         Activate(_event.active);

@@ -1,4 +1,5 @@
 // The real program, run headless in a fresh directory.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>
@@ -21,6 +22,7 @@
 #include "test_dir.h"
 #include "tools_tga.h"
 #include "tst_runout.h"
+#include "tst_spawn.h"
 
 namespace
 {
@@ -853,6 +855,16 @@ TEST(ProgramTest, ABlockTheCHeapRefusesIsNamedBeforeItsFatalError)
     EXPECT_NE(std::string::npos, log.find(line + "[TERMINATION] " + fatal)) << log;
 }
 
+// A start-up whose timer fails half-way through the one-second scene; its error is on the fourth
+// line.
+const char* const TIMER_ERROR = "function ExtraStartUp()\n"
+                                "    Thread_SetTimer(Thread_Bind(Scene.root, {\n"
+                                "        Timer = function(thread)\n"
+                                "            error('planted in a timer')\n"
+                                "        end,\n"
+                                "    }), 0.5)\n"
+                                "end\n";
+
 // A handler that fails during the run ends its own call only: the run goes on to its end and
 // its results, and standard error names the line.
 TEST(ProgramTest, AnErrorInAScriptTimerIsNamedWithItsLineAndTheRunGoesOn)
@@ -860,14 +872,7 @@ TEST(ProgramTest, AnErrorInAScriptTimerIsNamedWithItsLineAndTheRunGoesOn)
     TST_TempDir dir;
     if (!WriteDataAndKeys(dir, std::string(TST_KEYS_INTRO) + TST_KEYS_RUN + TST_KEYS_CONTINUE + TST_KEYS_EXIT))
         GTEST_SKIP() << "the program waits for keys in its menu: only the key-script build drives it";
-    // Half-way through the one-second scene.
-    const size_t before = AppendToScenario(dir, "function ExtraStartUp()\n"
-                                                "    Thread_SetTimer(Thread_Bind(Scene.root, {\n"
-                                                "        Timer = function(thread)\n"
-                                                "            error('planted in a timer')\n"
-                                                "        end,\n"
-                                                "    }), 0.5)\n"
-                                                "end\n");
+    const size_t before = AppendToScenario(dir, TIMER_ERROR);
     const int status = RunProgram("-window", GUARD);
     unsetenv("QV_KEY_SCRIPT");
     EXPECT_EQ(0, status) << dir.Read("stderr.txt");
@@ -879,6 +884,161 @@ TEST(ProgramTest, AnErrorInAScriptTimerIsNamedWithItsLineAndTheRunGoesOn)
     const std::string results = dir.Read("quorvex.txt");
     EXPECT_NE(std::string::npos, results.find("AVG FPS")) << results;
     EXPECT_EQ(std::string::npos, results.find("INVALID")) << results;
+}
+
+// Starts the program with "-window" in _dir, headless, with the key script "keys.txt" there, as
+// from a terminal (TST_SpawnAsFromATerminal). Answers its pid, 0 when it could not be started.
+pid_t StartProgram(const TST_TempDir& _dir, int _standardError = -1)
+{
+    const std::string keys = "QV_KEY_SCRIPT=" + _dir.Path() + "/keys.txt";
+    std::vector<std::string> variables = {keys, "SDL_VIDEODRIVER=offscreen", "SDL_AUDIODRIVER=dummy"};
+    for (char** variable = environ; *variable != nullptr; ++variable) {
+        const std::string each = *variable;
+        const std::string name = each.substr(0, each.find('='));
+        if (name != "QV_KEY_SCRIPT" && name != "SDL_VIDEODRIVER" && name != "SDL_AUDIODRIVER")
+            variables.push_back(each);
+    }
+    std::vector<char*> env;
+    for (std::string& each : variables)
+        env.push_back(each.data());
+    env.push_back(nullptr);
+    const char* const argv[] = {QV_PROGRAM, "-window", nullptr};
+    pid_t program = 0;
+    const int spawned = TST_SpawnAsFromATerminal(&program, _dir.Path(), argv, env.data(), _standardError);
+    return spawned == 0 ? program : 0;
+}
+
+// Polls _done every tenth of a second; false when it still fails after the guard's time, which
+// only a hang takes (a start takes half a minute, minutes on a busy machine).
+bool PollUntil(const std::function<bool()>& _done)
+{
+    for (int poll = 0; poll < 14000; ++poll) {
+        if (_done())
+            return true;
+        usleep(100000);
+    }
+    return false;
+}
+
+// The wait status of _program once it has ended; SIGKILL ends it first when it does not end by
+// itself within the guard's time (the status then says SIGKILL).
+int WaitForProgram(pid_t _program)
+{
+    int status = 0;
+    if (!PollUntil([&] { return waitpid(_program, &status, WNOHANG) == _program; })) {
+        kill(_program, SIGKILL);
+        waitpid(_program, &status, 0);
+    }
+    return status;
+}
+
+// With standard error a pipe whose reader has gone, the program's first line there no longer
+// ends it (SIGPIPE): the write fails, the log says so, and the run goes on to its results.
+TEST(ProgramTest, AStandardErrorWhoseReaderHasGoneIsSaidInTheLogAndTheRunGoesOn)
+{
+    TST_TempDir dir;
+    if (!WriteDataAndKeys(dir, std::string(TST_KEYS_INTRO) + TST_KEYS_RUN + TST_KEYS_CONTINUE + TST_KEYS_EXIT))
+        GTEST_SKIP() << "the program waits for keys in its menu: only the key-script build drives it";
+    unsetenv("QV_KEY_SCRIPT");
+    AppendToScenario(dir, TIMER_ERROR);  // a line for standard error
+    int broken[2];
+    ASSERT_EQ(0, pipe(broken));
+    close(broken[0]);
+    const pid_t program = StartProgram(dir, broken[1]);
+    close(broken[1]);
+    ASSERT_NE(0, program);
+    const int status = WaitForProgram(program);
+    ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+    EXPECT_EQ(0, WEXITSTATUS(status));
+    const std::string log = dir.Read("log.txt");
+    EXPECT_NE(std::string::npos, log.find("OS_PrintError(): standard error cannot be written: Broken pipe;")) << log;
+    EXPECT_NE(std::string::npos, log.find("planted in a timer")) << log;
+    ASSERT_TRUE(dir.Exists("quorvex.txt"));
+    EXPECT_NE(std::string::npos, dir.Read("quorvex.txt").find("AVG FPS"));
+}
+
+// A scenario start-up that never returns: SIGTERM or SIGINT stops the script and ends the
+// program as a signal does (status 0, the previous results file left as it was, no script
+// error said). A start-up that catches the stop with its own pcall and loops on is ended by a
+// second signal at once, as that signal's default action ends a program. The signals are sent
+// once the script has logged that it loops; the second until the program has ended (two that
+// come together count once).
+TEST(ProgramTest, ASignalStopsAScriptThatDoesNotReturnAndASecondOneEndsTheProgramAtOnce)
+{
+    struct Row
+    {
+        const char* what;
+        int signal;
+        const char* loop;
+        bool again;  // signals until the program has ended
+    };
+    const Row rows[] = {
+        {"SIGTERM", SIGTERM, "    while true do end\n", false},
+        {"SIGINT", SIGINT, "    while true do end\n", false},
+        {"a second SIGTERM", SIGTERM, "    while true do pcall(function() while true do end end) end\n", true},
+    };
+    const char* const LOOPING = "the start-up loops now";
+    TST_TempDir scene;
+    if (!WriteSceneForRows(scene))
+        GTEST_SKIP() << "the program waits for keys in its menu: only the key-script build drives it";
+    const std::string previous = "the previous run's results\n";
+    TST_RowRuns runs;
+    // The programs not yet reaped; a failed assertion ends the rest, which would loop for ever.
+    struct Programs
+    {
+        std::vector<pid_t> pids;
+        ~Programs()
+        {
+            for (const pid_t pid : pids) {
+                if (pid > 0 && kill(pid, SIGKILL) == 0)
+                    waitpid(pid, nullptr, 0);
+            }
+        }
+    } programs;
+    for (const Row& row : rows) {
+        TST_TempDir& dir = runs.AddCopyOf(scene, "");
+        AppendToScenario(dir, std::string("function ExtraStartUp()\n    Script_Log('") + LOOPING + "')\n" + row.loop +
+                                  "end\n");
+        dir.Write("quorvex.txt", previous);
+        programs.pids.push_back(StartProgram(dir));
+    }
+    for (size_t i = 0; i < runs.Size(); ++i) {
+        const Row& row = rows[i];
+        SCOPED_TRACE(row.what);
+        const TST_TempDir& dir = runs[i];
+        pid_t& program = programs.pids[i];
+        ASSERT_NE(0, program);
+        int status = 0;
+        const auto ended = [&] {
+            if (program > 0 && waitpid(program, &status, WNOHANG) == program)
+                program = 0;
+            return program == 0;
+        };
+        PollUntil([&] {
+            return ended() || (dir.Exists("log.txt") && dir.Read("log.txt").find(LOOPING) != std::string::npos);
+        });
+        ASSERT_FALSE(ended()) << "ended before the signal: " << dir.Read("stderr.txt");
+        ASSERT_EQ(0, kill(program, row.signal));
+        if (row.again)
+            PollUntil([&] { return ended() || kill(program, row.signal) != 0; });
+        if (!ended()) {
+            status = WaitForProgram(program);
+            program = 0;
+        }
+        const std::string log = dir.Read("log.txt");
+        if (row.again) {
+            ASSERT_TRUE(WIFSIGNALED(status)) << status;
+            EXPECT_EQ(row.signal, WTERMSIG(status)) << "the shell's status is 128 + the signal's number";
+            EXPECT_EQ('\n', log.back()) << "the log holds whole lines";
+        } else {
+            ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+            EXPECT_EQ(0, WEXITSTATUS(status));
+            EXPECT_EQ("", dir.Read("stderr.txt"));
+            EXPECT_EQ(std::string::npos, log.find("[SCRIPTERROR]")) << log;
+            EXPECT_EQ(std::string::npos, log.find("[TERMINATION]")) << log;
+        }
+        EXPECT_EQ(previous, dir.Read("quorvex.txt"));
+    }
 }
 
 // The run ends and the results page shows its figures, but a run whose figures were lost must

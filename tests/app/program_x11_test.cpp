@@ -23,6 +23,7 @@
 
 #include "test_dir.h"
 #include "tools_tga.h"
+#include "tst_spawn.h"
 
 #ifdef QV_X11
 // Last: Xlib's macros (None, Status, Bool) would reach into the headers above.
@@ -248,28 +249,7 @@ protected:
         env.push_back(nullptr);
         const char* const argv[] = {QV_PROGRAM, _arguments, nullptr};
 
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addchdir_np(&actions, _dir.Path().c_str());
-        posix_spawn_file_actions_addopen(&actions, 1, (_dir.Path() + "/stdout.txt").c_str(),
-                                         O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        posix_spawn_file_actions_addopen(&actions, 2, (_dir.Path() + "/stderr.txt").c_str(),
-                                         O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        posix_spawnattr_t attributes;
-        posix_spawnattr_init(&attributes);
-        sigset_t defaults;
-        sigemptyset(&defaults);
-        sigaddset(&defaults, SIGINT);
-        sigaddset(&defaults, SIGTERM);
-        posix_spawnattr_setsigdefault(&attributes, &defaults);
-        sigset_t none;
-        sigemptyset(&none);
-        posix_spawnattr_setsigmask(&attributes, &none);
-        posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
-        const int spawned =
-            posix_spawn(&m_program, QV_PROGRAM, &actions, &attributes, const_cast<char* const*>(argv), env.data());
-        posix_spawnattr_destroy(&attributes);
-        posix_spawn_file_actions_destroy(&actions);
+        const int spawned = TST_SpawnAsFromATerminal(&m_program, _dir.Path(), argv, env.data());
         ASSERT_EQ(0, spawned) << strerror(spawned);
     }
 

@@ -1,21 +1,39 @@
-// SIGINT and SIGTERM: which handlers are installed, and the end of a message box's process;
-// SIGXFSZ, ignored.
+// SIGINT and SIGTERM: which handlers are installed, the end of a message box's process, and the
+// second signal; SIGPIPE and SIGXFSZ, ignored.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <pthread.h>
+#include <sched.h>
+#include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
 #include <ctime>
+#include <string>
 
 #include "plt_signal.h"
 #include "plt_signal_local.h"
 
 namespace
 {
+
+// A test may hold this process's forks in a fork handler of its own, which runs ahead of the
+// platform's (it is registered before any test runs): the fork then returns only once a signal
+// has come, to the new process as well.
+std::atomic<bool> s_holdFork{false};
+void HoldFork()
+{
+    if (s_holdFork.load())
+        while (!PLT_SignalCame())
+            sched_yield();
+}
+[[maybe_unused]] const int s_holdRegistered = pthread_atfork(nullptr, HoldFork, nullptr);
 
 class SignalTest : public testing::Test
 {
@@ -83,7 +101,10 @@ TEST_F(SignalTest, ASignalEndsTheBoxProcessWheneverItComes)
         const int status = WaitForChild(box);
         PLT_SignalBoxEnd();
         if (beforeTheFork) {
-            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
+            // It leaves by itself, or this process ends it as soon as it knows it.
+            EXPECT_TRUE((WIFEXITED(status) && WEXITSTATUS(status) == 1) ||
+                        (WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL))
+                << status;
         } else {
             EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
         }
@@ -156,43 +177,232 @@ TEST_F(SignalTest, AContinueAfterAStopIsCountedWhereSigcontHasItsDefaultAction)
     signal(SIGCONT, SIG_DFL);
 }
 
-// Under a file-size limit (ulimit -f) a write beyond it fails with EFBIG, which the program's
-// writes say, instead of the default SIGXFSZ ending the program with its line cut. In a child
-// process: the limit and a signal that is not ignored stay there.
-TEST_F(SignalTest, AWriteBeyondTheFileSizeLimitFailsInsteadOfEndingTheProgram)
+// Under a file-size limit (ulimit -f) a write beyond it fails with EFBIG, and a write to a pipe
+// whose reader has gone with EPIPE, which the program's writes say, instead of the default
+// SIGXFSZ or SIGPIPE ending the program with its line cut. In a child process: the limit and a
+// signal that is not ignored stay there.
+TEST_F(SignalTest, AWriteThatCannotBeDoneFailsInsteadOfEndingTheProgram)
 {
     char path[] = "/tmp/qv_limited_XXXXXX";
     const int made = mkstemp(path);
     ASSERT_NE(-1, made);
     close(made);
-    for (const bool installed : {true, false}) {
-        SCOPED_TRACE(installed ? "installed" : "not installed");
+    const struct
+    {
+        const char* what;
+        int signal;
+        int error;
+    } rows[] = {{"beyond the file-size limit", SIGXFSZ, EFBIG}, {"to a pipe whose reader has gone", SIGPIPE, EPIPE}};
+    for (const auto& row : rows) {
+        for (const bool installed : {true, false}) {
+            SCOPED_TRACE(std::string(row.what) + (installed ? ", installed" : ", not installed"));
+            const pid_t child = fork();
+            ASSERT_NE(-1, child);
+            if (child == 0) {
+                signal(row.signal, SIG_DFL);
+                if (installed)
+                    PLT_SignalsInstall();
+                int file = -1;
+                if (row.signal == SIGXFSZ) {
+                    const rlimit limit = {10, RLIM_INFINITY};
+                    file = open(path, O_WRONLY | O_TRUNC);
+                    if (file < 0 || setrlimit(RLIMIT_FSIZE, &limit) != 0)
+                        _exit(2);
+                    if (write(file, "0123456789abcdef", 16) != 10)
+                        _exit(3);
+                } else {
+                    int ends[2];
+                    if (pipe(ends) != 0)
+                        _exit(2);
+                    close(ends[0]);
+                    file = ends[1];
+                }
+                _exit(write(file, "x", 1) == -1 && errno == row.error ? 0 : 4);
+            }
+            const int status = WaitForChild(child);
+            if (installed) {
+                EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+            } else {
+                EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == row.signal) << status;
+            }
+        }
+        PLT_SignalsInstall();
+        EXPECT_EQ(SIG_IGN, HandlerOf(row.signal));
+        PLT_SignalsRestore();
+        EXPECT_EQ(SIG_DFL, HandlerOf(row.signal));
+    }
+    unlink(path);
+}
+
+// The first SIGINT or SIGTERM is noted and the process goes on; the second, of either kind and
+// whether the first was taken or not, ends it at once as that signal's default action does (the
+// shell then reports 128 + its number). A signal that reaches a box's process as well (Ctrl+C
+// reaches the whole process group) is that process's own: this process's first signal stays its
+// first. In child processes.
+TEST_F(SignalTest, ASecondSignalEndsTheProcessAtOnce)
+{
+    const struct
+    {
+        const char* what;
+        int first;
+        int second;
+        bool taken;  // the loop took the first signal before the second came
+        bool box;    // a box's process had the signal first
+    } rows[] = {
+        {"SIGTERM twice", SIGTERM, SIGTERM, false, false},
+        {"SIGINT after a taken SIGTERM", SIGTERM, SIGINT, true, false},
+        {"SIGTERM after SIGINT", SIGINT, SIGTERM, false, false},
+        {"SIGINT to a box and to this process", SIGINT, SIGINT, false, true},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
         const pid_t child = fork();
         ASSERT_NE(-1, child);
         if (child == 0) {
-            signal(SIGXFSZ, SIG_DFL);
-            if (installed)
-                PLT_SignalsInstall();
-            const rlimit limit = {10, RLIM_INFINITY};
-            const int file = open(path, O_WRONLY | O_TRUNC);
-            if (file < 0 || setrlimit(RLIMIT_FSIZE, &limit) != 0)
+            signal(SIGINT, SIG_DFL);
+            signal(SIGTERM, SIG_DFL);
+            PLT_SignalsInstall();
+            if (row.box) {
+                int ready[2];
+                if (pipe(ready) != 0 || !PLT_SignalBoxBegin())
+                    _exit(2);
+                const pid_t box = fork();
+                if (box == 0) {
+                    prctl(PR_SET_PDEATHSIG, SIGKILL);  // a box left standing goes with this process
+                    raise(row.first);                  // the box's own handler
+                    const char raised = 1;
+                    if (write(ready[1], &raised, 1) != 1)
+                        _exit(2);
+                    for (;;)
+                        pause();
+                }
+                // Once it has raised its signal, or has been ended for it already: this
+                // process's fork handler ends a box whose signal it sees.
+                close(ready[1]);
+                char raised = 0;
+                if (box < 0 || read(ready[0], &raised, 1) < 0)
+                    _exit(3);
+                // This process's own first signal, which it survives, ends the box.
+                raise(row.first);
+                int status = 0;
+                if (waitpid(box, &status, 0) != box)
+                    _exit(3);
+                PLT_SignalBoxEnd();
+                _exit(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL ? 5 : 4);
+            }
+            raise(row.first);
+            if (!PLT_SignalCame())
                 _exit(2);
-            if (write(file, "0123456789abcdef", 16) != 10)
+            if (row.taken && !PLT_SignalTake())
                 _exit(3);
-            _exit(write(file, "x", 1) == -1 && errno == EFBIG ? 0 : 4);
+            raise(row.second);
+            _exit(4);
         }
         const int status = WaitForChild(child);
-        if (installed) {
-            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+        if (row.box) {
+            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 5) << status;
         } else {
-            EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGXFSZ) << status;
+            EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == row.second) << status;
         }
     }
-    unlink(path);
-    PLT_SignalsInstall();
-    EXPECT_EQ(SIG_IGN, HandlerOf(SIGXFSZ));
-    PLT_SignalsRestore();
-    EXPECT_EQ(SIG_DFL, HandlerOf(SIGXFSZ));
+}
+
+// The box's process may take a signal before this process knows its pidfd, after the box
+// looked at the flag itself (a signal to the whole process group reaches both): this process's
+// fork handler, which publishes the pidfd and then reads the flag, ends the box then. The fork
+// is held until the box has taken its signal. In a child process.
+TEST_F(SignalTest, ABoxThatTookASignalBeforeItsPidfdWasKnownIsEnded)
+{
+    const pid_t child = fork();
+    ASSERT_NE(-1, child);
+    if (child == 0) {
+        signal(SIGINT, SIG_DFL);
+        PLT_SignalsInstall();
+        if (!PLT_SignalBoxBegin())
+            _exit(2);
+        s_holdFork.store(true);
+        const pid_t box = fork();
+        if (box == 0) {
+            prctl(PR_SET_PDEATHSIG, SIGKILL);  // a box left standing goes with the test's process
+            raise(SIGINT);                     // the box's own handler
+            for (;;)
+                pause();
+        }
+        s_holdFork.store(false);
+        int status = 0;
+        if (box < 0 || waitpid(box, &status, 0) != box)
+            _exit(3);
+        PLT_SignalBoxEnd();
+        _exit(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL ? 5 : 4);
+    }
+    const int status = WaitForChild(child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 5) << "the box stayed: " << status;
+}
+
+// Writes _text to the file _path; false when it cannot.
+bool WriteText(const char* _path, const std::string& _text)
+{
+    const int file = open(_path, O_WRONLY);
+    if (file < 0)
+        return false;
+    const bool written = write(file, _text.data(), _text.size()) == (ssize_t)_text.size();
+    close(file);
+    return written;
+}
+
+// The box's process as SDL leaves it between its waitpid and the end of the box: reaped, its pid
+// free for another process. A signal then must not reach the process that got that pid. In a pid
+// namespace of its own (where the system allows one to a user), the next pid is chosen so that
+// a stranger gets the box's pid at once.
+TEST_F(SignalTest, ASignalAfterTheBoxWasReapedReachesNoOtherProcess)
+{
+    const pid_t child = fork();
+    ASSERT_NE(-1, child);
+    if (child == 0) {
+        const std::string uid = std::to_string(getuid()), gid = std::to_string(getgid());
+        if (unshare(CLONE_NEWUSER | CLONE_NEWPID) != 0 || !WriteText("/proc/self/setgroups", "deny") ||
+            !WriteText("/proc/self/uid_map", "0 " + uid + " 1") || !WriteText("/proc/self/gid_map", "0 " + gid + " 1"))
+            _exit(77);
+        // The first process of the namespace holds the test.
+        const pid_t first = fork();
+        if (first != 0) {
+            int status = 0;
+            _exit(first > 0 && waitpid(first, &status, 0) == first && WIFEXITED(status) ? WEXITSTATUS(status) : 2);
+        }
+        signal(SIGTERM, SIG_DFL);
+        PLT_SignalsInstall();
+        if (!PLT_SignalBoxBegin())
+            _exit(2);
+        const pid_t box = fork();
+        if (box == 0)
+            _exit(0);  // the box, answered
+        if (box < 0 || waitpid(box, nullptr, 0) != box)
+            _exit(3);
+        // A stranger (started without this process's fork handlers) gets the box's pid.
+        if (!WriteText("/proc/sys/kernel/ns_last_pid", std::to_string(box - 1)))
+            _exit(77);
+        const char* const argv[] = {"sleep", "1000", nullptr};
+        pid_t stranger = 0;
+        if (posix_spawnp(&stranger, "sleep", nullptr, nullptr, const_cast<char* const*>(argv), environ) != 0)
+            _exit(4);
+        if (stranger != box)
+            _exit(77);
+        raise(SIGTERM);
+        PLT_SignalBoxEnd();
+        // A SIGKILL sent before takes effect at once: the stranger then ends by it.
+        kill(stranger, SIGTERM);
+        int status = 0;
+        if (waitpid(stranger, &status, 0) != stranger)
+            _exit(5);
+        // 0 when it ended by that SIGTERM, else 100 + the signal that ended it.
+        _exit(WIFSIGNALED(status) && WTERMSIG(status) != SIGTERM ? 100 + WTERMSIG(status) : 0);
+    }
+    const int status = WaitForChild(child);
+    if (WIFEXITED(status) && WEXITSTATUS(status) == 77)
+        GTEST_SKIP() << "no pid namespace of its own for a user here";
+    ASSERT_TRUE(WIFEXITED(status)) << status;
+    EXPECT_NE(100 + SIGKILL, WEXITSTATUS(status)) << "the signal ended the process that got the box's pid";
+    EXPECT_EQ(0, WEXITSTATUS(status));
 }
 
 }  // namespace

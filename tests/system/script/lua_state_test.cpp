@@ -10,6 +10,8 @@
 #include "mem_activity.h"
 #include "mem_alloc.h"
 #include "os_fatal.h"
+#include "os_signalstop.h"
+#include "plt_system.h"
 #include "test_dir.h"
 #include "tst_runout.h"
 
@@ -70,6 +72,25 @@ s32 Nested(lua_State* _state)
     LUA_ProtectedRun(_state, &CallGlobalBody, (void*)"Boom");
     return 0;
 }
+
+// A C function that enters Lua again through an engine entry of its own, to the global Loop.
+s32 NestedLoop(lua_State* _state)
+{
+    LUA_ProtectedRun(_state, &CallGlobalBody, (void*)"Loop");
+    return 0;
+}
+
+// The real system but for the signal, which has come from the _at-th look on.
+class TST_SignalAtLook : public PLT_RelaySystem
+{
+public:
+    explicit TST_SignalAtLook(u32 _at) : PLT_RelaySystem(PLT_GetSystem()), m_at(_at) {}
+    u32 SignalCame() override { return ++looks >= m_at ? 1 : 0; }
+    u32 looks = 0;
+
+private:
+    u32 m_at;
+};
 
 struct ChunkCall
 {
@@ -165,6 +186,7 @@ protected:
         lua_register(m_state, "Count", &LUA_Guarded<Count>);
         lua_register(m_state, "Nested", &LUA_Guarded<Nested>);
         lua_register(m_state, "NestedBig", &LUA_Guarded<NestedBig>);
+        lua_register(m_state, "NestedLoop", &LUA_Guarded<NestedLoop>);
         lua_register(m_state, "Exhaust", &LUA_Guarded<Exhaust>);
         lua_register(m_state, "ExhaustReading", &LUA_Guarded<ExhaustReading>);
         lua_register(m_state, "ReadAndFail", &LUA_Guarded<ReadAndFail>);
@@ -551,6 +573,43 @@ TEST_F(LuaStateTest, AFatalErrorInACommandIsNamedOnceWithTheScriptLine)
         EXPECT_EQ(std::string(row.line) + "\n", testing::internal::GetCapturedStderr());
     }
     EXPECT_EQ(1u, MEM_GetActivityDepth());
+}
+
+// A signal stops a script that does not return at the first look after it came, however the
+// script runs: a loop, one that catches the stop itself (it gets no engine work done, and the
+// engine's call ends anyway), one inside a nested entry. The loops would run for seconds.
+TEST_F(LuaStateTest, ASignalStopsTheScriptAtTheNextLookAndEndsTheEnginesCall)
+{
+    const struct
+    {
+        const char* what;
+        const char* code;
+    } rows[] = {
+        {"a loop", "for i = 1, 3e7 do end after = 1"},
+        {"a loop whose stop the script catches", "pcall(function() for i = 1, 3e7 do end end) Count() after = 1"},
+        {"a loop in a nested entry", "function Loop() for i = 1, 3e7 do end end NestedLoop() after = 1"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        TST_SignalAtLook system(3);
+        PLT_SetSystem(&system);
+        testing::internal::CaptureStderr();
+        EXPECT_THROW(Run(row.code), OS_SignalStop);
+        EXPECT_EQ("", testing::internal::GetCapturedStderr()) << "no error is said";
+        PLT_SetSystem(nullptr);
+        EXPECT_EQ(3u, system.looks);
+        EXPECT_FALSE(LUA_IsStopPending());
+        EXPECT_EQ(0, s_afterFatalCalls);
+        EXPECT_EQ(0, Number("after"));
+    }
+    // Without a signal the same state runs to its end, and it looks meanwhile.
+    TST_SignalAtLook none(0xFFFFFFFFu);
+    PLT_SetSystem(&none);
+    EXPECT_EQ(0, Run("for i = 1, 5000 do end Count() after = 2"));
+    PLT_SetSystem(nullptr);
+    EXPECT_LE(5u, none.looks);
+    EXPECT_EQ(1, s_afterFatalCalls);
+    EXPECT_EQ(2, Number("after"));
 }
 
 TEST_F(LuaStateTest, CallsUseTheCurrentErrorMessageFunction)

@@ -8,6 +8,7 @@
 
 #include "os_fatal.h"
 #include "os_shell.h"
+#include "os_signalstop.h"
 #include "plt_system.h"
 #include "test_dir.h"
 #include "tst_filelimit.h"
@@ -120,6 +121,8 @@ public:
         script.push_back(quit);  // behind what is already queued, as a real queue does
     }
 
+    u32 SignalCame() override { return 0; }
+
     void MessageBox(const char* _caption, const char* _text, PLT_BoxIcon _icon) override
     {
         boxes.push_back({_caption, _text, _icon});
@@ -227,6 +230,42 @@ TEST_F(ShellTest, NormalRunStepsThePhasesAndExitsWithZero)
     EXPECT_EQ(-2, OS_GetStatus());
     EXPECT_EQ("Test Title", m_system.windowTitle);
     EXPECT_EQ(1u, m_system.shutdowns);
+}
+
+// A script that a signal stopped unwinds to the loop as OS_SignalStop, from a step, a paint or
+// phase 3 itself: the program ends as the signal ends it, with phase 3 once (the state the
+// application was in is not left, so a run writes no results), no emergency clean-up, no box,
+// and status 0.
+TEST_F(ShellTest, AScriptStoppedByASignalEndsTheProgramAsTheSignalDoes)
+{
+    for (s32 stopped : {1, 2, 3}) {
+        SCOPED_TRACE(stopped);
+        m_system = FakeSystem();
+        m_app = FakeApp();
+        m_app.answer = [stopped](s32 _phase) -> s32 {
+            if (_phase == stopped)
+                throw OS_SignalStop();
+            return 0;  // the application would run for ever
+        };
+        // Phase 3 only comes by a close request.
+        m_system.script = {Event(PLT_EVENT_ACTIVATE, 1),
+                           Idle(),
+                           Idle(),
+                           Event(PLT_EVENT_PAINT),
+                           Idle(),
+                           Event(PLT_EVENT_CLOSE),
+                           Idle(),
+                           Idle(),
+                           Idle()};
+        if (stopped != 3)
+            m_system.script.resize(5);
+        EXPECT_EQ(0, Run());
+        const std::vector<s32> phases = stopped == 3 ? std::vector<s32>{0, 1, 2, 1, 3} : std::vector<s32>{0, 1, 2, 3};
+        EXPECT_EQ(phases, m_app.phases);
+        EXPECT_EQ(0u, m_app.cleanups);
+        EXPECT_TRUE(m_system.boxes.empty());
+        EXPECT_EQ((std::vector<s32>{0}), m_system.posted);
+    }
 }
 
 TEST_F(ShellTest, NothingRunsBeforeTheFirstActivationWhateverItsArgument)
