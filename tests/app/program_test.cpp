@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "program_keys.h"
+#include "sample_run_figures.h"
 #include "test_dir.h"
 #include "tools_tga.h"
 #include "tst_runout.h"
@@ -116,11 +117,11 @@ std::string LastLine(std::string _text)
 
 // The sample data of a scene of _seconds as the generator writes it, and the key script _keys.
 // Answers false without the key script source, which only the test build has.
-bool WriteDataAndKeys(TST_TempDir& _dir, const std::string& _keys, int _seconds = 1)
+bool WriteDataAndKeys(TST_TempDir& _dir, const std::string& _keys, const std::string& _seconds = "1")
 {
 #ifdef QV_KEY_SCRIPT
-    const std::string generate = std::string("'") + QV_DATAGEN + "' '" + _dir.Path() + "' --scene-seconds " +
-                                 std::to_string(_seconds) + " > datagen.txt 2>&1";
+    const std::string generate =
+        std::string("'") + QV_DATAGEN + "' '" + _dir.Path() + "' --scene-seconds " + _seconds + " > datagen.txt 2>&1";
     if (std::system(generate.c_str()) != 0)
         return false;
     _dir.Write("keys.txt", _keys);
@@ -300,12 +301,12 @@ TEST(ProgramTest, AnEscapeTapShorterThanAFrameBreaksTheRun)
 
 // A close request during a run ends the program as from the menu, and the run writes no
 // results: the previous results file stays as it was. SIGTERM is taken as a close request; it
-// is sent once the run has logged its first camera line, hundreds of frames before its
-// 20-second scene ends.
+// is sent once the run has logged its first camera line, and the scene is one that no run ends,
+// so that the run cannot end before the signal comes however fast the machine.
 TEST(ProgramTest, ARunEndedByACloseRequestLeavesThePreviousResultsFile)
 {
     TST_TempDir dir;
-    if (!WriteDataAndKeys(dir, std::string(TST_KEYS_INTRO) + "0.2 return\n", 20))
+    if (!WriteDataAndKeys(dir, std::string(TST_KEYS_INTRO) + "0.2 return\n", TST_ENDLESS_SCENE_SECONDS))
         GTEST_SKIP() << "the program waits for keys in its menu: only the key-script build drives it";
     const std::string previous = "the previous run's results\n";
     dir.Write("quorvex.txt", previous);
