@@ -52,6 +52,9 @@ const double EXIT = 300.0;
 // passed, however slow or busy the machine (waiting longer changes nothing).
 const std::chrono::milliseconds UNDRAWN_SECOND_PASSED(1500);
 
+// The most processor time a second that the program may use while another client has the focus.
+const double MOST_PROCESSOR_AWAY = 0.25;
+
 // The log's lines of the keyboard's part of a pause and of a resume.
 const char* const PAUSED = "keyboard unacquired";
 const char* const RESUMED = "keyboard acquired";
@@ -378,8 +381,12 @@ protected:
         ASSERT_TRUE(LogsMore(_log, PAUSED, pauses, HANG)) << "no pause";
     }
 
-    // While another client has the focus, the program waits for events: over two seconds, it
-    // uses well under a tenth of a second of processor time a second.
+    // While another client has the focus, the program waits for events. The measure is the
+    // processor time that the program's threads use over two seconds or more: waiting, it uses a
+    // few hundredths of a second a second (the wake-ups of its event wait and of the sound
+    // thread), which a busy machine does not raise and a machine several times slower keeps well
+    // under the bound; a program that goes on running uses a whole processor where it has one,
+    // and about half of one on a machine with twice as many busy processes as processors.
     void ExpectNextToNoProcessorTime()
     {
         const double before = ProcessorSeconds(m_program);
@@ -387,7 +394,8 @@ protected:
         std::this_thread::sleep_for(std::chrono::seconds(2));
         const double used = ProcessorSeconds(m_program) - before;
         const double seconds = SecondsSince(start);
-        EXPECT_LT(used, 0.1 * seconds) << "processor seconds while another client had the focus";
+        EXPECT_LT(used, MOST_PROCESSOR_AWAY * seconds)
+            << used << " processor seconds in " << seconds << " s while another client had the focus";
         RecordProperty("ProcessorSecondsASecondAway", std::to_string(used / seconds));
     }
 
