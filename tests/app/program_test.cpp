@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "program_keys.h"
+#include "sample_run_figures.h"
 #include "test_dir.h"
 #include "tools_tga.h"
 #include "tst_runout.h"
@@ -119,11 +120,11 @@ std::string LastLine(std::string _text)
 
 // The sample data of a scene of _seconds as the generator writes it, and the key script _keys.
 // Answers false without the key script source, which only the test build has.
-bool WriteDataAndKeys(TST_TempDir& _dir, const std::string& _keys, int _seconds = 1)
+bool WriteDataAndKeys(TST_TempDir& _dir, const std::string& _keys, const std::string& _seconds = "1")
 {
 #ifdef QV_KEY_SCRIPT
-    const std::string generate = std::string("'") + QV_DATAGEN + "' '" + _dir.Path() + "' --scene-seconds " +
-                                 std::to_string(_seconds) + " > datagen.txt 2>&1";
+    const std::string generate =
+        std::string("'") + QV_DATAGEN + "' '" + _dir.Path() + "' --scene-seconds " + _seconds + " > datagen.txt 2>&1";
     if (std::system(generate.c_str()) != 0)
         return false;
     _dir.Write("keys.txt", _keys);
@@ -335,12 +336,12 @@ pid_t StartUntilItsRun(const TST_TempDir& _dir)
 
 // A close request during a run ends the program as from the menu, and the run writes no
 // results: the previous results file stays as it was. SIGTERM is taken as a close request; it
-// is sent once the run has logged its first camera line, hundreds of frames before its
-// 20-second scene ends.
+// is sent once the run has logged its first camera line, and the scene is one that no run ends,
+// so that the run cannot end before the signal comes however fast the machine.
 TEST(ProgramTest, ARunEndedByACloseRequestLeavesThePreviousResultsFile)
 {
     TST_TempDir dir;
-    if (!WriteDataAndKeys(dir, std::string(TST_KEYS_INTRO) + "0.2 return\n", 20))
+    if (!WriteDataAndKeys(dir, std::string(TST_KEYS_INTRO) + "0.2 return\n", TST_ENDLESS_SCENE_SECONDS))
         GTEST_SKIP() << "the program waits for keys in its menu: only the key-script build drives it";
     const std::string previous = "the previous run's results\n";
     dir.Write("quorvex.txt", previous);
@@ -352,64 +353,6 @@ TEST(ProgramTest, ARunEndedByACloseRequestLeavesThePreviousResultsFile)
     ASSERT_TRUE(WIFEXITED(status)) << status;
     EXPECT_EQ(0, WEXITSTATUS(status)) << dir.Read("stderr.txt");
     EXPECT_EQ(previous, dir.Read("quorvex.txt"));
-}
-
-// The process's state letter in /proc ('T' while stopped); '?' once it is gone.
-char ProcessState(pid_t _pid)
-{
-    FILE* file = fopen(("/proc/" + std::to_string(_pid) + "/stat").c_str(), "r");
-    if (file == nullptr)
-        return '?';
-    char text[512] = {};
-    const size_t read = fread(text, 1, sizeof(text) - 1, file);
-    fclose(file);
-    const char* name = strrchr(text, ')');
-    return read > 0 && name != nullptr && name[1] == ' ' ? name[2] : '?';
-}
-
-// A run during which the process is stopped (SIGSTOP, as Ctrl+Z) and continued goes on to its
-// end, and its results file marks it with a warning line of its own over every figure. The stop
-// comes once the run has logged its first camera line, a hundred and more frames before its
-// 6-second scene ends; the program then leaves its results page and ends with 0.
-TEST(ProgramTest, ARunDuringWhichTheProcessWasStoppedIsMarkedInItsResultsWithEveryFigure)
-{
-    TST_TempDir dir;
-    if (!WriteDataAndKeys(dir, std::string(TST_KEYS_INTRO) + TST_KEYS_RUN + TST_KEYS_CONTINUE + TST_KEYS_EXIT, 6))
-        GTEST_SKIP() << "the program waits for keys in its menu: only the key-script build drives it";
-    const pid_t program = StartUntilItsRun(dir);
-    ASSERT_NE(0, program);
-    ASSERT_EQ(0, kill(program, SIGSTOP));
-    for (int poll = 0; poll < 10000 && ProcessState(program) != 'T'; ++poll)
-        usleep(1000);
-    EXPECT_EQ('T', ProcessState(program));
-    EXPECT_FALSE(dir.Exists("quorvex.txt")) << "the run ended before the stop";
-    ASSERT_EQ(0, kill(program, SIGCONT));
-    bool ended = false;
-    int status = 0;
-    for (int poll = 0; poll < 1400 * 50 && !ended; ++poll) {
-        ended = waitpid(program, &status, WNOHANG) == program;
-        if (!ended)
-            usleep(20000);
-    }
-    if (!ended) {
-        kill(program, SIGKILL);
-        waitpid(program, &status, 0);
-    }
-    EXPECT_TRUE(ended) << "hangs";
-    EXPECT_EQ(0, ExitStatus(status)) << dir.Read("stderr.txt");
-
-    const std::string results = dir.Read("quorvex.txt");
-    EXPECT_NE(std::string::npos,
-              results.find("\n\n>>>> WARNING - RESULTS ARE INVALID DUE TO PROCESS STOP <<<<\n\nRESOLUTION"))
-        << results;
-    // The run played to its end: all its frames, every figure measured.
-    const std::string frames = LastLine(results.substr(0, results.find("\nNUM POLYS")));
-    EXPECT_EQ("NUM FRAMES : 182", frames) << results;
-    for (const char* figure : {"NUM POLYS  : ", "MIN POLY/F : ", "MAX POLY/S : ", "AVG FPS    : "}) {
-        const size_t at = results.find(figure);
-        ASSERT_NE(std::string::npos, at) << figure;
-        EXPECT_GT(atof(results.c_str() + at + strlen(figure)), 0.0) << figure << results;
-    }
 }
 
 // The scene's nodes never come when its script does not load, and the run stops on the first

@@ -21,6 +21,7 @@
 #include <thread>
 #include <vector>
 
+#include "sample_run_figures.h"
 #include "test_dir.h"
 #include "tools_tga.h"
 #include "tst_spawn.h"
@@ -42,10 +43,18 @@ namespace
 // busy machine.
 const double HANG = 900.0;
 // What the program does after a signal is its resume, then phase 3: this bound only tells that
-// from a program that waits for the focus (typically a tenth of a second).
-const double SIGNAL_SEEN = 10.0;
+// from a program that waits for the focus, which never comes back (the resume typically takes a
+// tenth of a second, seconds under the sanitizers on a busy machine).
+const double SIGNAL_SEEN = 300.0;
 // Its exit after that: shutting the devices and SDL down, and the sanitizers' leak check.
-const double EXIT = 120.0;
+const double EXIT = 300.0;
+// The display draws nothing for one second of real time after the resume's reset, which comes
+// before the resume logs its keyboard line: that long and a half after the line it has surely
+// passed, however slow or busy the machine (waiting longer changes nothing).
+const std::chrono::milliseconds UNDRAWN_SECOND_PASSED(1500);
+
+// The most processor time a second that the program may use while another client has the focus.
+const double MOST_PROCESSOR_AWAY = 0.25;
 
 // The log's lines of the keyboard's part of a pause and of a resume.
 const char* const PAUSED = "keyboard unacquired";
@@ -146,10 +155,10 @@ long long ResultsFigure(const std::string& _results, const std::string& _name)
 
 // The sample data of a scene of _seconds in _dir; its intro pictures are plain magenta, so that
 // the window tells when the menu comes after them.
-void WriteSample(const TST_TempDir& _dir, int _seconds)
+void WriteSample(const TST_TempDir& _dir, const std::string& _seconds)
 {
-    const std::string generate = std::string("'") + QV_DATAGEN + "' '" + _dir.Path() + "' --scene-seconds " +
-                                 std::to_string(_seconds) + " > datagen.txt 2>&1";
+    const std::string generate =
+        std::string("'") + QV_DATAGEN + "' '" + _dir.Path() + "' --scene-seconds " + _seconds + " > datagen.txt 2>&1";
     ASSERT_EQ(0, std::system(generate.c_str())) << _dir.Read("datagen.txt");
     ASSERT_EQ(0, mkdir((_dir.Path() + "/gfx/picture").c_str(), 0755));
     ASSERT_EQ(0, mkdir((_dir.Path() + "/gfx/picture/intro").c_str(), 0755));
@@ -354,7 +363,7 @@ protected:
 
     // The program with the sample scene of _seconds in _dir, past its menu in a run that has
     // begun: the run logs where its camera is from its first frame on. _window: its window.
-    void StartARun(const TST_TempDir& _dir, int _seconds, Window* _window)
+    void StartARun(const TST_TempDir& _dir, const std::string& _seconds, Window* _window)
     {
         ASSERT_NO_FATAL_FAILURE(WriteSample(_dir, _seconds));
         ASSERT_NO_FATAL_FAILURE(StartProgram(_dir, "-window"));
@@ -380,8 +389,12 @@ protected:
         ASSERT_TRUE(LogsMore(_log, PAUSED, pauses, HANG)) << "no pause";
     }
 
-    // While another client has the focus, the program waits for events: over two seconds, it
-    // uses well under a tenth of a second of processor time a second.
+    // While another client has the focus, the program waits for events. The measure is the
+    // processor time that the program's threads use over two seconds or more: waiting, it uses a
+    // few hundredths of a second a second (the wake-ups of its event wait and of the sound
+    // thread), which a busy machine does not raise and a machine several times slower keeps well
+    // under the bound; a program that goes on running uses a whole processor where it has one,
+    // and about half of one on a machine with twice as many busy processes as processors.
     void ExpectNextToNoProcessorTime()
     {
         const double before = ProcessorSeconds(m_program);
@@ -389,7 +402,8 @@ protected:
         std::this_thread::sleep_for(std::chrono::seconds(2));
         const double used = ProcessorSeconds(m_program) - before;
         const double seconds = SecondsSince(start);
-        EXPECT_LT(used, 0.1 * seconds) << "processor seconds while another client had the focus";
+        EXPECT_LT(used, MOST_PROCESSOR_AWAY * seconds)
+            << used << " processor seconds in " << seconds << " s while another client had the focus";
         RecordProperty("ProcessorSecondsASecondAway", std::to_string(used / seconds));
     }
 
@@ -455,16 +469,17 @@ protected:
     Window m_other = 0;
 };
 
-// The focus goes to another client in the menu for two seconds and comes back, and Return starts
-// a run at once: the run of the three-second scene draws it (a run started within a second after
-// the focus came back drew nothing; the test shows that only where the run's loading reaches its
-// first picture within that second, as it does without the sanitizers). Then, on the results
-// page, the focus goes away again: the program waits without using the processor, and SIGTERM
-// ends it with 0 and leaves the results file.
-TEST_F(ProgramX11Test, ARunJustAfterTheFocusCameBackDrawsThenSigtermEndsTheMenuInTheBackground)
+// The focus goes to another client in the menu, where the program waits without using the
+// processor, and comes back. Return starts a run of the three-second scene once the second after
+// the focus's return, in which frames are played undrawn, has surely passed: the run draws as a
+// run without a focus change does, its figures are the scene's. (Where that second falls is
+// for the display's and the renderer's tests to show, on a clock of their own.) Then, on the
+// results page, the focus goes away again, and SIGTERM ends the program with 0 and leaves the
+// results file.
+TEST_F(ProgramX11Test, ARunOnceTheFocusIsBackDrawsThenSigtermEndsTheMenuInTheBackground)
 {
     TST_TempDir dir;
-    ASSERT_NO_FATAL_FAILURE(WriteSample(dir, 3));
+    ASSERT_NO_FATAL_FAILURE(WriteSample(dir, TST_WINDOW_RUN.seconds));
     const std::string log = dir.Path() + "/log.txt";
     ASSERT_NO_FATAL_FAILURE(StartProgram(dir, "-window"));
     const Window window = ProgramWindow();
@@ -472,45 +487,55 @@ TEST_F(ProgramX11Test, ARunJustAfterTheFocusCameBackDrawsThenSigtermEndsTheMenuI
     ASSERT_TRUE(WaitForTheMenu(window)) << dir.Read("stderr.txt");
 
     ASSERT_NO_FATAL_FAILURE(Pause(log)) << dir.Read("stderr.txt");
-    std::this_thread::sleep_for(std::chrono::seconds(2));
-    // The key follows the focus: the program takes it right after its resume.
+    ExpectNextToNoProcessorTime();
+    const int resumes = LinesOf(log, RESUMED);
     GiveTheFocus(window);
+    ASSERT_TRUE(LogsMore(log, RESUMED, resumes, HANG)) << "no resume\n" << dir.Read("stderr.txt");
+    std::this_thread::sleep_for(UNDRAWN_SECOND_PASSED);
     PressReturn(window);
     ASSERT_TRUE(WaitFor([&] { return dir.Read("quorvex.txt").find("AVG FPS") != std::string::npos; }, HANG))
         << dir.Read("stderr.txt");
 
     ASSERT_NO_FATAL_FAILURE(Pause(log)) << dir.Read("stderr.txt");
     const std::string results = dir.Read("quorvex.txt");  // whole: the menu shows its page
-    EXPECT_GT(ResultsFigure(results, "NUM POLYS"), 0) << results;
+    // An undrawn frame would leave MIN POLY/F at 0 and NUM POLYS short.
+    for (const char* pinned :
+         {TST_WINDOW_RUN.frames, TST_WINDOW_RUN.polygons, TST_WINDOW_RUN.minPolygons, TST_WINDOW_RUN.maxPolygons}) {
+        const std::string name = std::string(pinned).substr(0, 10);
+        EXPECT_EQ(ResultsFigure(pinned, name), ResultsFigure(results, name)) << name << "\n" << results;
+    }
     EXPECT_EQ(std::string::npos, results.find("WARNING")) << results;
-    ExpectNextToNoProcessorTime();
     ASSERT_NO_FATAL_FAILURE(EndsWithZeroBy(SIGTERM, dir));
     EXPECT_EQ(results, dir.Read("quorvex.txt"));
 }
 
-// The focus goes to another client during a run and comes back: the run goes on, and Escape
-// then breaks it off. Its results file says both, each with a warning line of its own, over
-// the figures of the frames it played; SIGTERM then ends the menu with 0.
-TEST_F(ProgramX11Test, ARunThatLostTheFocusIsMarkedInItsResultsWithEveryFigure)
+// The focus goes to another client during a run and comes back, then the process is stopped (as
+// by Ctrl+Z) and continued: the run goes on, and Escape then breaks it off. Its results file says
+// all three, each with a warning line of its own, over the figures of the frames it played;
+// SIGTERM then ends the menu with 0. The scene is one that no run ends, so that the run cannot
+// end before either comes.
+TEST_F(ProgramX11Test, ARunThatLostTheFocusOrWasStoppedIsMarkedInItsResultsWithEveryFigure)
 {
     TST_TempDir dir;
     const std::string log = dir.Path() + "/log.txt";
     Window window = 0;
-    ASSERT_NO_FATAL_FAILURE(StartARun(dir, 20, &window));  // hundreds of frames before its end
+    ASSERT_NO_FATAL_FAILURE(StartARun(dir, TST_ENDLESS_SCENE_SECONDS, &window));
     ASSERT_NO_FATAL_FAILURE(Pause(log)) << dir.Read("stderr.txt");
-    EXPECT_FALSE(dir.Exists("quorvex.txt")) << "the run ended before the focus went";
     const int resumes = LinesOf(log, RESUMED);
     GiveTheFocus(window);
     ASSERT_TRUE(LogsMore(log, RESUMED, resumes, HANG)) << "no resume";
+    ASSERT_EQ(0, kill(m_program, SIGSTOP));
+    ASSERT_TRUE(WaitFor([&] { return TST_ProcessState(m_program) == 'T'; }, HANG)) << "not stopped";
+    ASSERT_EQ(0, kill(m_program, SIGCONT));
     PressKey(window, XK_Escape);
     ASSERT_TRUE(WaitFor([&] { return dir.Read("quorvex.txt").find("AVG FPS") != std::string::npos; }, HANG))
         << dir.Read("stderr.txt");
 
     const std::string results = dir.Read("quorvex.txt");
     EXPECT_NE(std::string::npos, results.find("\n\n>>>> WARNING - RESULTS ARE INVALID DUE TO USER BREAK <<<<\n"
-                                              ">>>> WARNING - RESULTS ARE INVALID DUE TO FOCUS CHANGE <<<<\n\n"))
+                                              ">>>> WARNING - RESULTS ARE INVALID DUE TO FOCUS CHANGE <<<<\n"
+                                              ">>>> WARNING - RESULTS ARE INVALID DUE TO PROCESS STOP <<<<\n\n"))
         << results;
-    EXPECT_EQ(std::string::npos, results.find("PROCESS STOP")) << results;
     EXPECT_GT(ResultsFigure(results, "NUM FRAMES"), 0) << results;
     EXPECT_GT(ResultsFigure(results, "NUM POLYS"), 0) << results;
     EXPECT_GT(ResultsFigure(results, "MAX POLY/F"), 0) << results;
@@ -521,7 +546,8 @@ TEST_F(ProgramX11Test, ARunThatLostTheFocusIsMarkedInItsResultsWithEveryFigure)
 }
 
 // A run whose window lost the focus stands still; SIGINT ends it, without results: the previous
-// results file stays, and the exit status is 0.
+// results file stays, and the exit status is 0. The scene is one that no run ends, so that the run
+// cannot end before the focus goes.
 TEST_F(ProgramX11Test, SigintEndsARunInTheBackgroundWithoutItsResults)
 {
     TST_TempDir dir;
@@ -529,7 +555,7 @@ TEST_F(ProgramX11Test, SigintEndsARunInTheBackgroundWithoutItsResults)
     dir.Write("quorvex.txt", previous);
     const std::string log = dir.Path() + "/log.txt";
     Window window = 0;
-    ASSERT_NO_FATAL_FAILURE(StartARun(dir, 20, &window));
+    ASSERT_NO_FATAL_FAILURE(StartARun(dir, TST_ENDLESS_SCENE_SECONDS, &window));
     ASSERT_NO_FATAL_FAILURE(Pause(log)) << dir.Read("stderr.txt");
     ExpectNextToNoProcessorTime();
     ASSERT_NO_FATAL_FAILURE(EndsWithZeroBy(SIGINT, dir));

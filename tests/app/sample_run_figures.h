@@ -147,6 +147,17 @@ inline const TST_RunFigures TST_SHORT_RUN = {
     },
 };
 
+// The scene's first three seconds run with the menu's own setup (pixel shaders on, 24 MB of
+// textures), as the tests under an X server run it: the results file's counts when every frame
+// draws. Those tests check the counts alone; the probes and shots are the end-to-end test's.
+inline const TST_RunFigures TST_WINDOW_RUN = {
+    "3", "NUM FRAMES : 93", "NUM POLYS  : 1648674", "MIN POLY/F : 2252", "MAX POLY/F : 19990", {}, {},
+};
+
+// The length of a scene whose run no test sees end, however fast the machine: the generator's
+// longest. A test that stops a run from outside plays it, so that the run cannot end first.
+inline const char* const TST_ENDLESS_SCENE_SECONDS = "100000";
+
 // An armed body of the sample scene and the scene second its node is gone (the first frame
 // without it), or TST_LIVES when it stays to the end.
 struct TST_Death

@@ -5,6 +5,9 @@
 #include <signal.h>
 #include <spawn.h>
 
+#include <cstdio>
+#include <cstring>
+
 #include <string>
 
 // Starts _argv[0] in the directory _dir with the environment _env, standard output to
@@ -39,4 +42,17 @@ inline int TST_SpawnAsFromATerminal(pid_t* _pid, const std::string& _dir, const 
     posix_spawnattr_destroy(&attributes);
     posix_spawn_file_actions_destroy(&actions);
     return spawned;
+}
+
+// The process's state letter in /proc ('T' while stopped); '?' once it is gone.
+inline char TST_ProcessState(pid_t _pid)
+{
+    FILE* file = fopen(("/proc/" + std::to_string(_pid) + "/stat").c_str(), "r");
+    if (file == nullptr)
+        return '?';
+    char text[512] = {};
+    const size_t read = fread(text, 1, sizeof(text) - 1, file);
+    fclose(file);
+    const char* name = strrchr(text, ')');
+    return read > 0 && name != nullptr && name[1] == ' ' ? name[2] : '?';
 }

@@ -118,8 +118,9 @@ TEST_F(SdlSystemTest, ASignalComesOnceAsAnEventOfItsOwn)
 }
 
 // A signal may reach any thread: one that another thread takes still ends a wait for events
-// that would otherwise go on for ever. Should the wait not see it, an event pushed after ten
-// seconds ends the wait and the test fails.
+// that would otherwise go on for ever. Should the wait not see it, an event pushed after a
+// minute ends the wait and the test fails (the wait sees the signal within a tenth of a second,
+// many times that on a busy machine).
 TEST_F(SdlSystemTest, AWaitForEventsSeesASignalThatAnotherThreadTakes)
 {
     std::atomic<bool> done{false};
@@ -127,7 +128,7 @@ TEST_F(SdlSystemTest, AWaitForEventsSeesASignalThatAnotherThreadTakes)
         const timespec moment = {0, 200000000};
         nanosleep(&moment, nullptr);  // most likely into the wait; before it counts as well
         pthread_kill(pthread_self(), SIGTERM);
-        for (int i = 0; i < 100 && !done.load(); ++i) {
+        for (int i = 0; i < 600 && !done.load(); ++i) {
             const timespec tenth = {0, 100000000};
             nanosleep(&tenth, nullptr);
         }

@@ -54,10 +54,11 @@ protected:
 };
 
 // The status of _child once it has ended; SIGKILL ends it and 0 is answered when it has not
-// ended by itself within ten seconds (a bound that only a box left standing reaches).
+// ended by itself within two minutes (a bound that only a box left standing reaches, however
+// slow or busy the machine: the child ends at once).
 int WaitForChild(pid_t _child)
 {
-    for (int i = 0; i < 1000; ++i) {
+    for (int i = 0; i < 12000; ++i) {
         int status = 0;
         if (waitpid(_child, &status, WNOHANG) == _child)
             return status;

@@ -13,8 +13,9 @@
 #include "thr_exception.h"
 #include "thr_process.h"
 
-// Runs _body on a new thread. Join waits at most ten seconds: a thread that does not end
-// means the layer lost a wake-up, and the test program stops instead of hanging.
+// Runs _body on a new thread. Join waits at most two minutes, many times what any test thread
+// takes on a busy machine: a thread that does not end means the layer lost a wake-up, and the
+// test program stops instead of hanging.
 class TST_Thread
 {
 public:
@@ -34,7 +35,7 @@ public:
         m_joined = true;
         timespec deadline{};
         clock_gettime(CLOCK_REALTIME, &deadline);
-        deadline.tv_sec += 10;
+        deadline.tv_sec += 120;
         if (pthread_timedjoin_np(m_thread, nullptr, &deadline) != 0) {
             std::fprintf(stderr, "a test thread did not end\n");
             std::abort();
