@@ -53,8 +53,7 @@ const struct
 {
     int number;
     void (*handler)(int);
-} SIGNALS[] = {{SIGINT, OnSignal},  {SIGTERM, OnSignal},    {SIGPIPE, SIG_IGN},
-               {SIGXFSZ, SIG_IGN}, {SIGCONT, OnContinue}};
+} SIGNALS[] = {{SIGINT, OnSignal}, {SIGTERM, OnSignal}, {SIGPIPE, SIG_IGN}, {SIGXFSZ, SIG_IGN}, {SIGCONT, OnContinue}};
 const u32 SIGNAL_COUNT = sizeof(SIGNALS) / sizeof(SIGNALS[0]);
 
 Shared s_local;  // where the shared page cannot be had: no box can be ended then
