@@ -79,6 +79,9 @@ Brisel_State_Benchmark::Brisel_State_Benchmark(const char* _script)
     }
     m_tornDown = 0;
     m_lastHudUpdate = 0.0f;
+    // A state left without having been entered has seen no focus change or stop of its own.
+    m_focusLossesAtEnter = OS_GetFocusLosses();
+    m_continuesAtEnter = OS_GetContinues();
 }
 
 Brisel_State_Benchmark::~Brisel_State_Benchmark()

@@ -51,8 +51,9 @@ int RunWithClosed(u32 _closed)
                 after.st_dev != before[descriptor].st_dev)
                 _exit(30 + descriptor);
         }
+        // Whatever else the process holds open, no later file takes a standard descriptor.
         const int next = open("/dev/null", O_RDONLY);
-        _exit(next == 3 ? 0 : 40);
+        _exit(next > 2 ? 0 : 40);
     }
     int status = 0;
     if (child < 0 || waitpid(child, &status, 0) != child || !WIFEXITED(status))
