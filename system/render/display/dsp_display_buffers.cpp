@@ -107,13 +107,16 @@ s32 DSP_Display::VertexBuffer_Destroy(s32 _id)
     if (_id < 1 || _id > DSP_NUM_VERTEXBUFFERS)
         OS_Fatal(caption, "ID is out of range");
     VertexBufferSlot& slot = m_vertexBuffers[_id - 1];
-    if (slot.buffer == 0)
+    // A dynamic buffer released while the window is inactive keeps its id until it is made again:
+    // destroying it then (the resolution closed in the background) has only the slot to free.
+    if (slot.buffer == 0 && slot.type != BUFFER_DYNAMIC)
         OS_Fatal(caption, "ID specified no valid vertexbuffer");
     if (m_boundVertexBuffer == _id) {
         m_device->SetStreamSource(0, 0, 0);
         m_boundVertexBuffer = 0;
     }
-    m_device->ReleaseVertexBuffer(slot.buffer);
+    if (slot.buffer != 0)
+        m_device->ReleaseVertexBuffer(slot.buffer);
     slot = VertexBufferSlot();
     slot.type = BUFFER_EMPTY_MARKED;
     return 0;
@@ -177,14 +180,16 @@ s32 DSP_Display::IndexBuffer_Destroy(s32 _id)
     if (_id < 1 || _id > DSP_NUM_INDEXBUFFERS)
         OS_Fatal(caption, "ID is out of range");
     IndexBufferSlot& slot = m_indexBuffers[_id - 1];
-    if (slot.buffer == 0)
+    // As for vertex buffers: a released dynamic one still holds its id.
+    if (slot.buffer == 0 && slot.type != BUFFER_DYNAMIC)
         OS_Fatal(caption, "ID specified no valid IndexBuffer");
     if (m_boundIndexBuffer == _id) {
         m_device->SetIndices(0, 0);
         m_boundIndexBuffer = 0;
         m_boundBaseVertexIndex = 0;
     }
-    m_device->ReleaseIndexBuffer(slot.buffer);
+    if (slot.buffer != 0)
+        m_device->ReleaseIndexBuffer(slot.buffer);
     slot = IndexBufferSlot();
     slot.type = BUFFER_EMPTY_MARKED;
     return 0;

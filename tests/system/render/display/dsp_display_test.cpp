@@ -964,6 +964,48 @@ TEST_F(DisplayTest, CloseReleasesEverythingButKeepsTheTextureTable)
     EXPECT_EQ(1, id);
 }
 
+// The window inactive, its dynamic buffers released: the resolution closed then (the display
+// deleted by the program's end) releases every buffer that still exists once, and nothing twice;
+// a released dynamic buffer's id is still its own until then, and destroying it frees its slot.
+TEST_F(DisplayTest, CloseWhileTheResourcesAreReleasedReleasesWhatIsLeftOnce)
+{
+    Open();
+    s32 dynamicVb = 0, staticVb = 0, dynamicIb = 0, staticIb = 0, destroyedVb = 0, destroyedIb = 0;
+    m_display->VertexBuffer_Create(&dynamicVb, 1, 30);
+    m_display->VertexBuffer_Create(&staticVb, 0, 30);
+    m_display->VertexBuffer_Create(&destroyedVb, 1, 30);
+    m_display->IndexBuffer_Create(&dynamicIb, 1, 0, 30);
+    m_display->IndexBuffer_Create(&staticIb, 0, 0, 30);
+    m_display->IndexBuffer_Create(&destroyedIb, 1, 0, 30);
+    m_display->DrawVertexArray(0, destroyedIb, 0, 3, destroyedVb, 0, 0, 3);  // bound when destroyed
+    m_display->OS_ReleaseResources();
+
+    m_fake.Forget();
+    EXPECT_EQ(0, m_display->VertexBuffer_Destroy(destroyedVb));
+    EXPECT_EQ(0, m_display->IndexBuffer_Destroy(destroyedIb));
+    EXPECT_EQ(0u, m_fake.Count("Release"));
+    s32 againVb = 0, againIb = 0;
+    m_display->VertexBuffer_Create(&againVb, 0, 3);
+    EXPECT_EQ(destroyedVb, againVb);
+    m_display->IndexBuffer_Create(&againIb, 0, 0, 3);
+    EXPECT_EQ(destroyedIb, againIb);
+    // A slot that never held a buffer is no buffer's, as before.
+    EXPECT_FATAL(m_display->VertexBuffer_Destroy(againVb + 1), "DSP_Display::VertexBuffer_Destroy()",
+                 "ID specified no valid vertexbuffer");
+    EXPECT_FATAL(m_display->IndexBuffer_Destroy(againIb + 1), "DSP_Display::IndexBuffer_Destroy()",
+                 "ID specified no valid IndexBuffer");
+
+    m_fake.Forget();
+    EXPECT_EQ(0, m_display->CloseResolution());
+    EXPECT_EQ(0, m_display->HasDevice());
+    EXPECT_EQ(0u, m_fake.Count("ERROR"));
+    // The static ones and the two made since; the released dynamic ones, the shared pair among
+    // them, have nothing left to release.
+    EXPECT_EQ(2u, m_fake.Count("ReleaseVertexBuffer"));
+    EXPECT_EQ(2u, m_fake.Count("ReleaseIndexBuffer"));
+    EXPECT_EQ("Release device", m_fake.calls.back());
+}
+
 // ---- pictures ----
 
 TEST_F(DisplayTest, ScreenshotNamesAndLayout)
