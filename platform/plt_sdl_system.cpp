@@ -7,6 +7,7 @@
 #include "plt_input_local.h"
 #include "plt_sdl_system.h"
 #include "plt_signal_local.h"
+#include "plt_x11_local.h"
 
 namespace
 {
@@ -35,6 +36,10 @@ public:
             SDL_Quit();
             return PLT_INIT_NO_DISPLAY;
         }
+        // From here on a lost X connection ends the program with its own line, not Xlib's.
+        const char* driver = SDL_GetCurrentVideoDriver();
+        if (driver != nullptr && SDL_strcasecmp(driver, "x11") == 0)
+            PLT_X11WatchConnection();
         // SDL hands out user event numbers for the life of the process: take one once.
         if (m_quitEvent == 0) {
             const Uint32 type = SDL_RegisterEvents(1);

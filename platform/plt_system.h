@@ -134,3 +134,9 @@ private:
 PLT_System* PLT_GetSystem();
 // Installs a replacement (tests); null restores the SDL implementation.
 void PLT_SetSystem(PLT_System* _system);
+
+// Where the line goes that says the X display's connection was lost under the running program
+// (the X server ended or closed it): `_say` gets it, standard error without one. The process then
+// ends at once with exit status 1, whatever it was doing: nothing more can be shown, and no
+// clean-up can reach a display that is gone. Set by the layer that keeps the log, before Init.
+void PLT_SetDisplayLostSay(void (*_say)(const char* _line));

@@ -314,6 +314,9 @@ s32 OS_WinMain(const OS_Application& _application, const char* _commandLine)
     OS_SetCommandLine(_commandLine);
 
     PLT_System* system = PLT_GetSystem();
+    // A lost X connection ends the process inside the platform; its line goes where the
+    // no-display line goes.
+    PLT_SetDisplayLostSay(OS_LogError);
     const s32 started = system->Init();
     if (started == PLT_INIT_NO_DISPLAY) {
         // Nowhere to show a box: the line goes to standard error and the log.

@@ -227,14 +227,22 @@ protected:
         XSetErrorHandler(IgnoreErrors);  // a window may go while the test asks about it
     }
 
-    // The fixture's server replaced by one without the X extension _disabled.
-    void RestartServerWithout(const char* _disabled)
+    // The fixture's server ended, the test's own connection closed first (Xlib would end the test
+    // on a lost one).
+    void EndServer()
     {
         XCloseDisplay(m_display);
         m_display = nullptr;
-        kill(m_server, SIGTERM);
+        m_other = 0;
+        ASSERT_EQ(0, kill(m_server, SIGTERM));
         waitpid(m_server, nullptr, 0);
         m_server = 0;
+    }
+
+    // The fixture's server replaced by one without the X extension _disabled.
+    void RestartServerWithout(const char* _disabled)
+    {
+        ASSERT_NO_FATAL_FAILURE(EndServer());
         StartServer(_disabled);
     }
 
@@ -587,6 +595,40 @@ TEST_F(ProgramX11Test, SigtermEndsTheFatalErrorsBoxWithStatusOne)
         kill(boxes[0], SIGKILL);
     EXPECT_FALSE(boxLeft) << "the box's process is still there";
     EXPECT_EQ(0u, dir.Read("stderr.txt").find(caption + ": ini\\display.des\n")) << dir.Read("stderr.txt");
+}
+
+// The X server goes away under the program, in the menu with the window active and with another
+// client's window active: the program says so in one line of its own naming the display, on
+// standard error and as the log's last line, and ends with 1; no clean-up speaks after it (a
+// display released while inactive once gave a fatal error there).
+TEST_F(ProgramX11Test, TheXServerGoingAwayEndsTheProgramWithOneLineNamingTheDisplay)
+{
+    for (const bool inactive : {false, true}) {
+        SCOPED_TRACE(inactive ? "another client's window active" : "the program's window active");
+        if (m_server == 0)
+            ASSERT_NO_FATAL_FAILURE(StartServer());
+        TST_TempDir dir;
+        ASSERT_NO_FATAL_FAILURE(WriteSample(dir, "3"));
+        const std::string log = dir.Path() + "/log.txt";
+        ASSERT_NO_FATAL_FAILURE(StartProgram(dir, "-window"));
+        const Window window = ProgramWindow();
+        ASSERT_NE(0u, window) << dir.Read("stderr.txt");
+        ASSERT_TRUE(WaitForTheMenu(window)) << dir.Read("stderr.txt");
+        if (inactive)
+            ASSERT_NO_FATAL_FAILURE(Pause(log)) << dir.Read("stderr.txt");
+
+        const std::string display = m_name;
+        ASSERT_NO_FATAL_FAILURE(EndServer());
+        EXPECT_EQ(1, ProgramStatus(EXIT)) << dir.Read("stderr.txt");
+        const std::string line =
+            "Error: the connection to the X display \"" + display + "\" was lost (the X server ended or closed it)\n";
+        EXPECT_EQ(line, dir.Read("stderr.txt"));
+        const std::string written = dir.Read("log.txt");
+        EXPECT_TRUE(written.size() >= line.size() &&
+                    written.compare(written.size() - line.size(), line.size(), line) == 0)
+            << written;
+        EXPECT_EQ(std::string::npos, written.find("[TERMINATION]")) << written;
+    }
 }
 
 // A display without GLX offers no OpenGL: the program says SDL's reason ahead of its refusal, whose
