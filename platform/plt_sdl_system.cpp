@@ -268,11 +268,13 @@ private:
         else
             SDL_VideoQuit();
         const char* display = SDL_getenv("DISPLAY");
-        if (display != nullptr && display[0] != 0)
+        if (display == nullptr)
+            SDL_snprintf(m_error, sizeof(m_error), "no display could be opened: DISPLAY is not set: %s", reason);
+        else if (display[0] == 0)
+            SDL_snprintf(m_error, sizeof(m_error), "no display could be opened: DISPLAY is empty: %s", reason);
+        else
             SDL_snprintf(m_error, sizeof(m_error), "no display could be opened on the X display \"%s\" (DISPLAY): %s",
                          display, reason);
-        else
-            SDL_snprintf(m_error, sizeof(m_error), "no display could be opened: DISPLAY is not set: %s", reason);
     }
 
     void KeepError()

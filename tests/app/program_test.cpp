@@ -829,16 +829,19 @@ TEST(ProgramTest, AnErrorInAScriptTimerIsNamedWithItsLineAndTheRunGoesOn)
     EXPECT_EQ(std::string::npos, results.find("INVALID")) << results;
 }
 
-// Starts the program with "-window" in _dir, headless, with the key script "keys.txt" there, as
-// from a terminal (TST_SpawnAsFromATerminal). Answers its pid, 0 when it could not be started.
-pid_t StartProgram(const TST_TempDir& _dir, int _standardError = -1)
+// Starts the program with "-window" in _dir as from a terminal (TST_SpawnAsFromATerminal), in the
+// test's environment with the variables _set (NAME=value) set and those named _cleared left out.
+// Answers its pid, 0 when it could not be started.
+pid_t StartProgramWith(const TST_TempDir& _dir, const std::vector<std::string>& _set,
+                       const std::vector<std::string>& _cleared, int _standardError = -1)
 {
-    const std::string keys = "QV_KEY_SCRIPT=" + _dir.Path() + "/keys.txt";
-    std::vector<std::string> variables = {keys, "SDL_VIDEODRIVER=offscreen", "SDL_AUDIODRIVER=dummy"};
+    std::vector<std::string> variables = _set;
+    std::vector<std::string> left = _cleared;
+    for (const std::string& each : _set)
+        left.push_back(each.substr(0, each.find('=')));
     for (char** variable = environ; *variable != nullptr; ++variable) {
         const std::string each = *variable;
-        const std::string name = each.substr(0, each.find('='));
-        if (name != "QV_KEY_SCRIPT" && name != "SDL_VIDEODRIVER" && name != "SDL_AUDIODRIVER")
+        if (std::find(left.begin(), left.end(), each.substr(0, each.find('='))) == left.end())
             variables.push_back(each);
     }
     std::vector<char*> env;
@@ -849,6 +852,13 @@ pid_t StartProgram(const TST_TempDir& _dir, int _standardError = -1)
     pid_t program = 0;
     const int spawned = TST_SpawnAsFromATerminal(&program, _dir.Path(), argv, env.data(), _standardError);
     return spawned == 0 ? program : 0;
+}
+
+// The same headless, with the key script "keys.txt" there.
+pid_t StartProgram(const TST_TempDir& _dir, int _standardError = -1)
+{
+    const std::string keys = "QV_KEY_SCRIPT=" + _dir.Path() + "/keys.txt";
+    return StartProgramWith(_dir, {keys, "SDL_VIDEODRIVER=offscreen", "SDL_AUDIODRIVER=dummy"}, {}, _standardError);
 }
 
 // Polls _done every tenth of a second; false when it still fails after the guard's time, which
@@ -1047,17 +1057,62 @@ TEST(ProgramTest, AClosedStandardDescriptorTakesNoFileOfTheProgram)
     }
 }
 
+// Without a display the program stops before it reads anything, saying in one line which display it
+// tried and SDL's reason; DISPLAY naming a display that is not there, empty, and unset. Nothing
+// else SDL could show on is left in the environment: a Wayland compositor (WAYLAND_DISPLAY, or its
+// default socket in XDG_RUNTIME_DIR), the console's graphics (only with the DRM master, which a
+// running desktop holds), the drivers that show nothing (SDL_VIDEODRIVER).
 TEST(ProgramTest, NoDisplayStopsAtOnceNamingTheDisplayAndSdlsReason)
 {
-    TST_TempDir dir;
-    // Not the offscreen driver of the tests: the one SDL falls back to without a display.
-    const int status = RunProgram("-window", std::string(GUARD) + "env -u SDL_VIDEODRIVER DISPLAY=:99999 ");
-    EXPECT_EQ(1, status);
-    const std::string line =
-        "Error: no display could be opened on the X display \":99999\" (DISPLAY): x11 not available\n";
-    EXPECT_NE(std::string::npos, dir.Read("stderr.txt").find(line)) << dir.Read("stderr.txt");
-    // Before anything else: no intro, no configuration read.
-    EXPECT_EQ(line, dir.Read("log.txt"));
+    const struct
+    {
+        const char* name;
+        const char* display;  // the variable as it is set, null for unset
+        const char* line;
+    } rows[] = {
+        {"a display that is not there", "DISPLAY=:99999",
+         "Error: no display could be opened on the X display \":99999\" (DISPLAY): x11 not available"},
+        {"empty", "DISPLAY=", "Error: no display could be opened: DISPLAY is empty: x11 not available"},
+        {"unset", nullptr, "Error: no display could be opened: DISPLAY is not set: x11 not available"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        TST_TempDir dir;
+        std::vector<std::string> set = {"SDL_AUDIODRIVER=dummy", "SDL_KMSDRM_REQUIRE_DRM_MASTER=1"};
+        if (row.display != nullptr)
+            set.push_back(row.display);
+        const pid_t program = StartProgramWith(
+            dir, set, {"DISPLAY", "WAYLAND_DISPLAY", "WAYLAND_SOCKET", "XDG_RUNTIME_DIR", "SDL_VIDEODRIVER"});
+        ASSERT_NE(0, program);
+
+        // A program that finds a display after all goes on to read its configuration, which is
+        // not there, or fails to open its window: either is said at once, and then its box waits.
+        auto foundADisplay = [&] {
+            std::istringstream said(dir.Read("stderr.txt") + dir.Read("log.txt"));
+            for (std::string each; std::getline(said, each);)
+                if (each.compare(0, 13, "[TERMINATION]") == 0 ||
+                    (each.compare(0, 7, "Error: ") == 0 &&
+                     each.compare(0, 33, "Error: no display could be opened") != 0))
+                    return true;
+            return false;
+        };
+        int status = 0;
+        bool found = false;
+        const bool ended =
+            PollUntil([&] { return waitpid(program, &status, WNOHANG) == program || (found = foundADisplay()); });
+        if (found || !ended) {
+            kill(program, SIGKILL);
+            waitpid(program, &status, 0);
+            ADD_FAILURE() << (found ? "the program found a display to show on\n" : "the program did not end\n")
+                          << dir.Read("stderr.txt") << dir.Read("log.txt");
+            continue;
+        }
+        const std::string line = std::string(row.line) + "\n";
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
+        EXPECT_NE(std::string::npos, dir.Read("stderr.txt").find(line)) << dir.Read("stderr.txt");
+        // Before anything else: no intro, no configuration read.
+        EXPECT_EQ(line, dir.Read("log.txt"));
+    }
 }
 
 }  // namespace
