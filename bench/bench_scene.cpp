@@ -10,7 +10,8 @@
 // part of the frames' time: 2 step_ms / (2 step_ms + 3 frame_ms).
 // BM_PlantUpdate/<back plane>: one update of the plant cells for the driver's camera with that
 // back plane, every other one from 256 units further along the camera's view, so that cells
-// retire and come back; counters spans and cells (the view area's, per update) and active.
+// retire and come back; counters spans and cells (the view area's) and active (the cells
+// active after it), per update.
 #include <time.h>
 
 #include <cstdlib>
@@ -240,16 +241,19 @@ void BM_PlantUpdate(benchmark::State& _state)
     s64 updates = 0;
     s64 spans = 0;
     s64 cells = 0;
+    s64 active = 0;
     for (auto _ : _state) {
         scene.NextStepCount();
         plants->UpdateCells((updates & 1) != 0 ? ahead : here);
         ++updates;
         spans += plants->GetViewSpanCount();
         cells += plants->GetViewCellCount();
+        active += plants->GetActiveCount();
     }
-    _state.counters["spans"] = updates > 0 ? (f64)spans / (f64)updates : 0.0;
-    _state.counters["cells"] = updates > 0 ? (f64)cells / (f64)updates : 0.0;
-    _state.counters["active"] = plants->GetActiveCount();
+    const f64 per = updates > 0 ? 1.0 / (f64)updates : 0.0;
+    _state.counters["spans"] = (f64)spans * per;
+    _state.counters["cells"] = (f64)cells * per;
+    _state.counters["active"] = (f64)active * per;
 }
 BENCHMARK(BM_PlantUpdate)->Arg(600)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
 
