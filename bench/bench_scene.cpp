@@ -8,6 +8,10 @@
 // BM_SceneFrames: three frames and the two simulation steps that fall between them; counters
 // step_ms and frame_ms (main-thread CPU per step and per frame) and driver_share, the steps'
 // part of the frames' time: 2 step_ms / (2 step_ms + 3 frame_ms).
+// BM_PlantUpdate/<back plane>: one update of the plant cells for the driver's camera with that
+// back plane, every other one from 256 units further along the camera's view, so that cells
+// retire and come back; counters spans and cells (the view area's) and active (the cells
+// active after it), per update.
 #include <time.h>
 
 #include <cstdlib>
@@ -30,6 +34,7 @@
 #include "sim_scene_fixture.h"
 #include "snd_sounddevice.h"
 #include "tools_scenario.h"
+#include "vec_camera.h"
 
 namespace
 {
@@ -130,9 +135,23 @@ public:
     }
     void CatchUpFrames() { m_frame = (s64)m_scene->simulation->stepCounter * 3 / 2 - 1; }
 
+    NOD_FX_Plant* PlantNode() const
+    {
+        return NOD_FX_Plant::DynamicCast(NOD_Node::GetRoot()->Find(SIM_Path("/plants")));
+    }
+    // The driver's camera of the last step, 90 degrees wide, seeing from 1 to _far units ahead.
+    VEC_Camera Camera(f32 _far) const
+    {
+        VEC_Camera camera;
+        camera.SetProjection(-1.0f, 1.0f, -0.75f, 0.75f, 1.0f, _far, 1.0f);
+        camera.SetTransform(m_scene->simulation->camera->GetWorldTransform());
+        return camera;
+    }
+    void NextStepCount() { ++m_scene->simulation->stepCounter; }
+
     s32 Plants() const
     {
-        NOD_FX_Plant* plants = NOD_FX_Plant::DynamicCast(NOD_Node::GetRoot()->Find(SIM_Path("/plants")));
+        NOD_FX_Plant* plants = PlantNode();
         s32 count = 0;
         if (plants != nullptr)
             for (s32 i = 0; i < plants->GetActiveCount(); ++i)
@@ -204,5 +223,38 @@ void BM_SceneFrames(benchmark::State& _state)
     _state.counters["plants"] = scene.Plants();
 }
 BENCHMARK(BM_SceneFrames)->Unit(benchmark::kMillisecond);
+
+void BM_PlantUpdate(benchmark::State& _state)
+{
+    setenv("SDL_AUDIODRIVER", "dummy", 0);
+    BenchScene scene;
+    NOD_FX_Plant* plants = scene.Ready() ? scene.PlantNode() : nullptr;
+    if (plants == nullptr) {
+        _state.SkipWithError("no window, no OpenGL 3.3 display or no scene");
+        return;
+    }
+    const VEC_Camera here = scene.Camera((f32)_state.range(0));
+    VEC_Camera ahead = here;
+    MAT_Matrix34 moved = here.GetWorldTransform();
+    moved.t = moved.t + moved.r.GetY() * 256.0f;
+    ahead.SetTransform(moved);
+    s64 updates = 0;
+    s64 spans = 0;
+    s64 cells = 0;
+    s64 active = 0;
+    for (auto _ : _state) {
+        scene.NextStepCount();
+        plants->UpdateCells((updates & 1) != 0 ? ahead : here);
+        ++updates;
+        spans += plants->GetViewSpanCount();
+        cells += plants->GetViewCellCount();
+        active += plants->GetActiveCount();
+    }
+    const f64 per = updates > 0 ? 1.0 / (f64)updates : 0.0;
+    _state.counters["spans"] = (f64)spans * per;
+    _state.counters["cells"] = (f64)cells * per;
+    _state.counters["active"] = (f64)active * per;
+}
+BENCHMARK(BM_PlantUpdate)->Arg(600)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

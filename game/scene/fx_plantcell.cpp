@@ -19,7 +19,6 @@ namespace
 {
 constexpr f32 TWO_PI = 6.2831855f;
 constexpr f32 FADE_NEAR = 48.0f;
-constexpr f32 FADE_FAR = 32.0f;
 constexpr f32 FADE_WIDTH = 32.0f;
 
 // The ground height at (x, y); FLT_MAX where there is no ground or no terrain.

@@ -36,6 +36,8 @@ public:
         MAX_PLANTS = 256,
         CELL_SIZE = 64,
     };
+    // The plants fade out over view depth and are gone at _maxDistance + FADE_FAR.
+    static constexpr f32 FADE_FAR = 32.0f;
 
     FX_PlantCell() = default;
     FX_PlantCell(const FX_PlantCell&) = delete;

@@ -36,6 +36,9 @@ namespace
 constexpr s32 PLANT_BUCKET = 2;
 constexpr f32 HULL_MARGIN = 0.0001f;
 constexpr s32 CHAIN_RECORDS = 16;  // a hull of at most 8 points needs 9 per chain
+// The height of view area the span table takes whatever the rounding: the rasterizer's rows of
+// an outline are at most one more than its height in cells, and the merge adds one below.
+constexpr f32 ROW_ROOM = (f32)((NOD_FX_Plant::MAX_SPANS - 3) * NOD_FX_Plant::CELL_SIZE);
 
 // Shared by every plant node: created by the first, freed with the last.
 s32 s_instances = 0;
@@ -96,15 +99,41 @@ s32 Wrap(s64 _cell)
     return (s32)(remainder < 0 ? remainder + NOD_FX_Plant::MAP_SIZE : remainder);
 }
 
-// The cells the camera's view area covers, as spans of grid cells; 0 when the area cannot be
-// scan-converted.
-s32 ViewSpans(const VEC_Camera& _camera, MAT_Span* _spans)
+// The view area cut at the share _kept of the view's depth: the near face's corners and the
+// far face's drawn in along the frustum's edges (corner k + 4 lies behind corner k); the
+// whole area, corner for corner, at 1.
+void ViewOutline(const VEC_Camera& _camera, f32 _kept, MAT_Point2D* _points)
+{
+    constexpr s32 FACE = VEC_Camera::CORNER_COUNT / 2;
+    for (s32 k = 0; k < FACE; ++k) {
+        const MAT_Vector3& front = _camera.GetWorldCorner(k);
+        const MAT_Vector3& back = _camera.GetWorldCorner(k + FACE);
+        _points[k] = {front.x, front.y};
+        if (_kept < 1.0f)
+            _points[k + FACE] = {front.x + (back.x - front.x) * _kept, front.y + (back.y - front.y) * _kept};
+        else
+            _points[k + FACE] = {back.x, back.y};
+    }
+}
+
+// How far the first _count points reach in y.
+f32 OutlineHeight(const MAT_Point2D* _points, s32 _count)
+{
+    f32 low = _points[0].y;
+    f32 high = _points[0].y;
+    for (s32 k = 1; k < _count; ++k) {
+        low = std::min(low, _points[k].y);
+        high = std::max(high, _points[k].y);
+    }
+    return high - low;
+}
+
+// The cells an outline of the eight view corners covers, as spans of grid cells; 0 when it
+// cannot be scan-converted (among others when it spans more rows than the span table holds).
+s32 OutlineSpans(const MAT_Point2D* _outline, MAT_Span* _spans)
 {
     MAT_Point2D points[VEC_Camera::CORNER_COUNT];
-    for (s32 k = 0; k < VEC_Camera::CORNER_COUNT; ++k) {
-        points[k].x = _camera.GetWorldCorner(k).x;
-        points[k].y = _camera.GetWorldCorner(k).y;
-    }
+    std::copy(_outline, _outline + VEC_Camera::CORNER_COUNT, points);
     const s32 count = MAT_Polygon2D::Build(points, VEC_Camera::CORNER_COUNT, HULL_MARGIN);
     MAT_SpanRasterizer rasterizer;
     rasterizer.SetGrid(0, (f32)NOD_FX_Plant::CELL_SIZE, (f32)NOD_FX_Plant::CELL_SIZE, 0.0f, 0.0f);
@@ -119,6 +148,38 @@ s32 ViewSpans(const VEC_Camera& _camera, MAT_Span* _spans)
     if (converted == 0)
         return 0;
     return MAT_SpanRasterizer::MergeEdgesMirrored(left, right, _spans, NOD_FX_Plant::MAX_SPANS);
+}
+
+// The cells of the camera's view area in which plants can show, as spans of grid cells. Plants
+// fade out by view depth, so the view is cut at _depth when it reaches deeper; an area that
+// still spans more rows than the span table holds (a very wide view, a very far MaxDistance) is
+// cut nearer, keeping the plants closest to the eye. 0 when no plant can show in the view or
+// its area cannot be scan-converted.
+s32 ViewSpans(const VEC_Camera& _camera, f32 _depth, MAT_Span* _spans)
+{
+    const f32 frontDepth = _camera.GetViewCorner(0).y;
+    const f32 backDepth = _camera.GetViewCorner(VEC_Camera::CORNER_COUNT - 1).y;
+    f32 kept = 1.0f;
+    if (backDepth > _depth) {
+        if (!(_depth > frontDepth))
+            return 0;
+        kept = (_depth - frontDepth) / (backDepth - frontDepth);
+    }
+    MAT_Point2D outline[VEC_Camera::CORNER_COUNT];
+    ViewOutline(_camera, kept, outline);
+    const s32 count = OutlineSpans(outline, _spans);
+    const f32 height = OutlineHeight(outline, VEC_Camera::CORNER_COUNT);
+    if (count > 0 || !(height > ROW_ROOM))
+        return count;
+
+    // The area's height is convex in the kept share (the largest of lines less the smallest) and
+    // is the front face's at 0, so this share brings it within the room.
+    const f32 frontHeight = OutlineHeight(outline, VEC_Camera::CORNER_COUNT / 2);
+    if (!(frontHeight < ROW_ROOM))
+        return 0;
+    kept *= (ROW_ROOM - frontHeight) / (height - frontHeight);
+    ViewOutline(_camera, kept, outline);
+    return OutlineSpans(outline, _spans);
 }
 
 // The columns of a span worth visiting: every map column once at most.
@@ -251,10 +312,13 @@ void NOD_FX_Plant::UpdateCells(const VEC_Camera& _camera)
         return;
     const u32 step = CurrentStep();
     MAT_Span spans[MAX_SPANS];
-    const s32 spanCount = ViewSpans(_camera, spans);
+    const s32 spanCount = ViewSpans(_camera, m_maxDistance + FX_PlantCell::FADE_FAR, spans);
+    m_viewSpanCount = spanCount;
+    m_viewCellCount = 0;
 
     for (s32 s = 0; s < spanCount; ++s) {
         const s32 row = Wrap(spans[s].m_row);
+        m_viewCellCount += SpanColumns(spans[s]);
         for (s32 i = 0; i < SpanColumns(spans[s]); ++i) {
             const u8 slot = (*m_slotMap)[row][Wrap((s64)spans[s].m_x + i)];
             if (slot != NO_SLOT)

@@ -60,7 +60,10 @@ public:
     void Render() override;
 
     // Marks the cells in the camera's view area as seen, retires the others and activates the
-    // new ones within reach while fewer than 196 are active.
+    // new ones within reach while fewer than 196 are active. The view area is that of the view
+    // cut at the depth where its plants have faded out (MaxDistance + FX_PlantCell::FADE_FAR)
+    // however far the back plane lies, and cut nearer still where that area would not fit
+    // MAX_SPANS rows of cells: an update visits at most MAX_SPANS x MAP_SIZE cells.
     void UpdateCells(const VEC_Camera& _camera);
     // Retires every cell not seen in the driver's current step.
     void RemoveStaleCells();
@@ -78,6 +81,9 @@ public:
     u32 GetPlantPixel(s32 _column, s32 _row) const { return m_plantMap ? (*m_plantMap)[_row][_column] : 0u; }
     u8 GetSlot(s32 _column, s32 _row) const { return m_slotMap ? (*m_slotMap)[_row][_column] : (u8)NO_SLOT; }
     u32 IsRegistered() const { return m_permanent.IsRegistered(); }
+    // The last update's work: the spans of its view area and the cells it visited in them.
+    s32 GetViewSpanCount() const { return m_viewSpanCount; }
+    s32 GetViewCellCount() const { return m_viewCellCount; }
 
     // The shared table (null while no plant node lives), the living plant nodes and the free
     // tiles in queue order.
@@ -107,5 +113,7 @@ private:
     MOS_Map<u32>* m_plantMap = nullptr;
     MOS_Map<u8>* m_slotMap = nullptr;
     f32 m_maxDistance = 0.0f;
+    s32 m_viewSpanCount = 0;
+    s32 m_viewCellCount = 0;
     NOD_PermanentEntry m_permanent;
 };

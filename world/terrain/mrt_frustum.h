@@ -22,6 +22,9 @@ struct MRT_PlaneExtent
     f32 vertical = 0.0f;
 };
 
+// true when the plane and its extent are finite: only such a plane bounds a box.
+bool MRT_IsFinite(const MRT_Plane& _plane, const MRT_PlaneExtent& _extent);
+
 class MRT_Frustum
 {
 public:

@@ -302,8 +302,7 @@ void MRT_Terrain::SetView(const MRT_Frustum& _view)
         extent.vertical = fabsf(plane.c) * Scale.z;
         // A plane that is not finite bounds no box: it is taken as one every box lies outside
         // of, so that the tile tests and the reach agree that such a view shows nothing.
-        if (!std::isfinite(plane.a) || !std::isfinite(plane.b) || !std::isfinite(plane.c) || !std::isfinite(plane.d) ||
-            !std::isfinite(extent.horizontal) || !std::isfinite(extent.vertical)) {
+        if (!MRT_IsFinite(plane, extent)) {
             plane = {0.0f, 0.0f, 0.0f, 1.0f};
             extent = {};
         }

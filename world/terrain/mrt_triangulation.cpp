@@ -571,8 +571,7 @@ s32 MRT_Terrain::FindReach()
         // A plane that is not finite bounds nothing the cut could use (SetView never hands one
         // over): the view is refused and reaches no cell, where leaving the plane out would let
         // the reach grow to the grid's edge.
-        if (!std::isfinite(plane.a) || !std::isfinite(plane.b) || !std::isfinite(plane.c) || !std::isfinite(plane.d) ||
-            !std::isfinite(extent.horizontal) || !std::isfinite(extent.vertical)) {
+        if (!MRT_IsFinite(plane, extent)) {
             reachRowFirst = 0;
             reachRowLast = -1;
             return 0;

@@ -125,7 +125,7 @@ void VEC_Camera::SetProjection(f32 _left, f32 _right, f32 _bottom, f32 _top, f32
     // it has no answer when the planes meet or cross: there the frustum's own corners and
     // planes are taken instead.
     const f32* m = m_inverseProjection.m;
-    m_exact = 0;
+    m_inverseStrays = false;
     for (s32 k = 0; k < CORNER_COUNT; ++k) {
         const f32 x = (k & 1) ? 1.0f : -1.0f;
         const f32 up = (k & 2) ? 1.0f : -1.0f;
@@ -136,14 +136,14 @@ void VEC_Camera::SetProjection(f32 _left, f32 _right, f32 _bottom, f32 _top, f32
         const f32 inverseW = 1.0f / h[3];
         m_inverseCorners[k].Set(h[0] * inverseW, h[1] * inverseW, h[2] * inverseW);
         if (!CloseTo(m_exactCorners[k], m_inverseCorners[k]))
-            m_exact = 1;
+            m_inverseStrays = true;
     }
     ComputeFrustum();
 }
 
 void VEC_Camera::ComputeFrustum()
 {
-    if (m_exact == 0) {
+    if (!m_inverseStrays) {
         for (s32 k = 0; k < CORNER_COUNT; ++k) {
             m_viewCorners[k] = m_inverseCorners[k];
             m_worldCorners[k] = m_world.TransformPoint(m_viewCorners[k]);

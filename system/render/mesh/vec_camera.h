@@ -95,10 +95,11 @@ private:
     s32 m_worldPlaneCodes[PLANE_COUNT] = {};
     MAT_Vector3 m_worldCorners[CORNER_COUNT];
     // The view corners as the inverse projection gives them and as the frustum's planes give
-    // them; m_exact is 1 when the first stray from the second (see SetProjection).
+    // them; m_inverseStrays is set when the first stray from the second, and the frustum is then
+    // built from the second (see SetProjection).
     MAT_Vector3 m_inverseCorners[CORNER_COUNT];
     MAT_Vector3 m_exactCorners[CORNER_COUNT];
-    s32 m_exact = 0;
+    bool m_inverseStrays = false;
 };
 
 class VEC_TransformState : public MEM_Object

@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
 #include <memory>
+#include <set>
 #include <string>
 
 #include "fx_plantcell.h"
@@ -48,6 +50,16 @@ protected:
         return node;
     }
 
+    // A description whose plants are baked into tiles of the mesh file "plant.msh".
+    static TOOL_PlantDescription Tiled(f32 _maxDistance)
+    {
+        TOOL_PlantDescription description;
+        description.nameMesh = "plant.msh";
+        description.renderFast = 1;
+        description.maxDistance = _maxDistance;
+        return description;
+    }
+
     void Update(NOD_FX_Plant* _node, const VEC_Camera& _camera)
     {
         Look(_camera);
@@ -58,6 +70,49 @@ protected:
     {
         const u8 slot = _node->GetSlot(_column, _row);
         return slot == NOD_FX_Plant::NO_SLOT ? nullptr : _node->GetCell(slot);
+    }
+
+    // A camera at _position looking along +x, _pitch radians below the horizon, seeing from
+    // _near to _far units ahead; _slope is the tangent of half its width, its height 3/4 of
+    // that (1: 90 degrees wide).
+    static VEC_Camera AheadCamera(const MAT_Vector3& _position, f32 _pitch, f32 _far, f32 _near = 1.0f,
+                                  f32 _slope = 1.0f)
+    {
+        VEC_Camera camera;
+        const f32 side = _slope * _near;
+        camera.SetProjection(-side, side, -0.75f * side, 0.75f * side, _near, _far, 1.0f);
+        const f32 c = std::cos(_pitch);
+        const f32 s = std::sin(_pitch);
+        MAT_Matrix34 frame;
+        frame.SetFromVectors(_position, {0.0f, -1.0f, 0.0f}, {c, 0.0f, -s}, {s, 0.0f, c});
+        camera.SetTransform(frame);
+        return camera;
+    }
+
+    // The active cells after an update for _camera in a new step, as column * 64 + row.
+    std::set<s32> ActiveAfter(NOD_FX_Plant* _node, const VEC_Camera& _camera)
+    {
+        ++m_simulation->stepCounter;
+        Update(_node, _camera);
+        std::set<s32> cells;
+        for (s32 i = 0; i < _node->GetActiveCount(); ++i)
+            cells.insert(_node->GetCell(i)->GetColumn() * 64 + _node->GetCell(i)->GetRow());
+        return cells;
+    }
+
+    // The draws _node adds to a frame of the renderer's camera.
+    size_t DrawsOf(NOD_FX_Plant* _node)
+    {
+        m_fake.Forget();
+        m_renderer->Render();
+        const size_t base = Draws();
+        m_fake.Forget();
+        m_renderer->AddPermanentBody(_node);
+        m_renderer->Render();
+        m_renderer->RemovePermanentBody(_node);
+        const size_t with = Draws();
+        m_fake.Forget();
+        return with - base;
     }
 
     static bool SameTransform(const MAT_Matrix34& _a, const MAT_Matrix34& _b)
@@ -250,11 +305,8 @@ TEST_F(PlantTest, ViewsOverNegativeCoordinatesReadTheMapWithinItsBounds)
 TEST_F(PlantTest, PlantsWithoutGroundStayOutOfTheBoundsTheTileAndTheDrawing)
 {
     Build();
-    TOOL_PlantDescription fast;
-    fast.nameMesh = "plant.msh";
-    fast.renderFast = 1;
     TOOL_PlantDescription slow;
-    NOD_FX_Plant* tiled = Plants("fast.des", TOOL_PlantMap(GREEN40), fast);
+    NOD_FX_Plant* tiled = Plants("fast.des", TOOL_PlantMap(GREEN40), Tiled(*slow.maxDistance));
     NOD_FX_Plant* single = Plants("slow.des", TOOL_PlantMap(GREEN40), slow);
     const VEC_Camera camera = DownCamera({32.0f, 64.0f, 50.0f}, 45.0f);
 
@@ -337,10 +389,7 @@ TEST_F(PlantTest, ATileStopsFillingBeforeItOverflows)
 TEST_F(PlantTest, TilesAreSharedAndCellsWaitWhenNoneIsFree)
 {
     Build();
-    TOOL_PlantDescription fast;
-    fast.nameMesh = "plant.msh";
-    fast.renderFast = 1;
-    fast.maxDistance = 1000.0f;
+    const TOOL_PlantDescription fast = Tiled(1000.0f);
     NOD_FX_Plant* first = Plants("plants.des", TOOL_PlantMap(GREEN40), fast);
     const VEC_Camera wide = DownCamera({1024.0f, 1024.0f, 50.0f}, 600.0f);
     Update(first, wide);
@@ -469,6 +518,89 @@ TEST_F(PlantTest, CellsWithinReachButBeyondMaxDistanceAreActiveButNotDrawn)
             EXPECT_EQ(base, Draws());
         else
             EXPECT_GT(Draws(), base);
+    }
+}
+TEST_F(PlantTest, AViewOfAnyDepthFindsAndDrawsTheCellsOfTheViewAsDeepAsItsPlantsShow)
+{
+    Build();
+    TOOL_PlantDescription description;
+    description.maxDistance = 300.0f;
+    NOD_FX_Plant* node = Plants("plants.des", TOOL_PlantMap(GREEN40), description);
+    const f32 plantsDepth = 300.0f + 32.0f;  // the plants have faded out 32 units beyond MaxDistance
+    const MAT_Vector3 eye = {2080.0f, 2090.0f, 40.0f};
+
+    const std::set<s32> ordinary = ActiveAfter(node, AheadCamera(eye, 0.25f, 300.0f));
+    const std::set<s32> reference = ActiveAfter(node, AheadCamera(eye, 0.25f, plantsDepth));
+    const s32 spans = node->GetViewSpanCount();
+    const s32 cells = node->GetViewCellCount();
+    const size_t draws = DrawsOf(node);
+    ASSERT_FALSE(ordinary.empty());
+    ASSERT_LT(reference.size(), 196u);  // no cell is left out for want of a slot
+    EXPECT_TRUE(std::includes(reference.begin(), reference.end(), ordinary.begin(), ordinary.end()));
+    EXPECT_TRUE(reference.count(33 * 64 + 32));  // the cell ahead of the eye
+    EXPECT_GT(draws, 0u);
+
+    for (const f32 far : {1000.0f, 10000.0f, 100000.0f, 1.0e7f}) {
+        SCOPED_TRACE(testing::Message() << "back plane " << far);
+        EXPECT_EQ(reference, ActiveAfter(node, AheadCamera(eye, 0.25f, far)));
+        EXPECT_EQ(spans, node->GetViewSpanCount());
+        EXPECT_EQ(cells, node->GetViewCellCount());
+        EXPECT_EQ(draws, DrawsOf(node));
+    }
+}
+
+TEST_F(PlantTest, ACellFadingOutAtTheViewsDepthIsDrawnHoweverFarTheBackPlaneLies)
+{
+    Build();
+    NOD_FX_Plant* node = Plants("plants.des", TOOL_PlantMap(GREEN40), Tiled(300.0f));
+    // Looking along +x at the middle of row 32: the near edge of cell (40, 32) lies 305 units
+    // ahead, where the plants fade (to nothing at 332), and its middle within reach.
+    const MAT_Vector3 eye = {40 * 64.0f - 305.0f, 2080.0f, 40.0f};
+    for (const f32 far : {600.0f, 100000.0f}) {
+        SCOPED_TRACE(testing::Message() << "back plane " << far);
+        ActiveAfter(node, AheadCamera(eye, 0.0f, far));
+        EXPECT_NE(nullptr, CellAt(node, 40, 32));
+        EXPECT_EQ(nullptr, CellAt(node, 41, 32));                  // beyond reach
+        EXPECT_EQ((size_t)node->GetActiveCount(), DrawsOf(node));  // a tile each
+    }
+}
+
+TEST_F(PlantTest, AnAreaTooTallForTheSpanTableIsCutNearerKeepingTheCellsByTheEye)
+{
+    Build();
+    const MAT_Vector3 eye = {2080.0f, 2090.0f, 40.0f};
+    struct Case
+    {
+        const char* what;
+        f32 maxDistance;
+        VEC_Camera camera;
+        s32 active;  // -1: some, among them the cell ahead of the eye
+    };
+    const Case cases[] = {
+        {"a view 176 degrees wide", 300.0f, AheadCamera(eye, 0.25f, 100000.0f, 1.0f, 30.0f), -1},
+        {"plants that show 100000 units out", 100000.0f, AheadCamera(eye, 0.25f, 100000.0f), 196},
+        {"a front plane beyond where plants show", 300.0f, AheadCamera(eye, 0.25f, 100000.0f, 1000.0f), 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TOOL_PlantDescription description;
+        description.maxDistance = c.maxDistance;
+        NOD_FX_Plant* node = Plants("plants.des", TOOL_PlantMap(GREEN40), description);
+        ActiveAfter(node, c.camera);
+        EXPECT_LE(node->GetViewSpanCount(), NOD_FX_Plant::MAX_SPANS);
+        EXPECT_LE(node->GetViewCellCount(), NOD_FX_Plant::MAX_SPANS * NOD_FX_Plant::MAP_SIZE);
+        if (c.active < 0) {
+            EXPECT_GT(node->GetViewSpanCount(), 0);
+            EXPECT_NE(nullptr, CellAt(node, 33, 32));
+        } else {
+            EXPECT_EQ(c.active > 0, node->GetViewSpanCount() > 0);
+            EXPECT_EQ(c.active, node->GetActiveCount());
+        }
+        for (NOD_FX_Plant*& slot : m_nodes)
+            if (slot == node) {
+                delete slot;
+                slot = nullptr;
+            }
     }
 }
 }  // namespace
