@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <cstddef>
@@ -166,9 +167,11 @@ TEST(OsReplaceWholeTest, TwoProcessesReplacingOneFileEachReplaceItWhole)
 }
 
 // A short write: the pipe takes what its buffer holds, and a signal then ends the write that waits
-// for room (its handler without SA_RESTART), so the write answers the bytes taken so far. The rest
-// must follow from where it stopped, whichever part that is in.
-void NoteSignal(int) {}
+// for room (its handler without SA_RESTART), so the write answers the bytes taken so far, the pipe's
+// capacity, as nothing is read until the handler has run. The rest must follow from where it
+// stopped, whichever part that is in.
+std::atomic<bool> s_signalNoted{false};
+void NoteSignal(int) { s_signalNoted = true; }
 
 TEST(OsWriteTest, AShortWriteIsFollowedByTheRestFromWhereItStopped)
 {
@@ -200,6 +203,7 @@ TEST(OsWriteTest, AShortWriteIsFollowedByTheRestFromWhereItStopped)
         ASSERT_EQ(0, pipe2(ends, O_CLOEXEC));
         ASSERT_EQ(capacity, fcntl(ends[1], F_SETPIPE_SZ, capacity));
         const pthread_t writer = pthread_self();
+        s_signalNoted = false;
         std::string got;
         std::thread reader([&] {
             // Once the pipe is full, the write waits for room: the signal ends it there.
@@ -207,6 +211,8 @@ TEST(OsWriteTest, AShortWriteIsFollowedByTheRestFromWhereItStopped)
             while (ioctl(ends[0], FIONREAD, &held) == 0 && held < capacity)
                 sched_yield();
             pthread_kill(writer, SIGUSR1);
+            while (!s_signalNoted)
+                sched_yield();
             char buffer[8192];
             for (;;) {
                 const ssize_t n = read(ends[0], buffer, sizeof(buffer));
