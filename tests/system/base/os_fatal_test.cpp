@@ -1,6 +1,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/time.h>
 #include <unistd.h>
 
 #include <csignal>
@@ -69,8 +70,9 @@ TEST(OsLogTest, AnErrorLineGoesToTheLogAndToStandardError)
     EXPECT_NE(std::string::npos, dir.Read("log.txt").find("before\nresults file \"quorvex.txt\" cannot be opened\n"));
 }
 
-// Ends a wait that would never end (an open that waits for a pipe's reader) with EINTR after two
-// minutes, so that a hang fails the test with a reason instead of stopping the test program.
+// Ends every wait that would never end (an open that waits for a pipe's reader) with EINTR, from
+// two minutes on, once a second, so that a hang fails the test with a reason instead of stopping the
+// test program.
 class TST_HangGuard
 {
 public:
@@ -80,11 +82,13 @@ public:
         interrupt.sa_handler = [](int) {};
         sigemptyset(&interrupt.sa_mask);
         sigaction(SIGALRM, &interrupt, &m_previous);
-        alarm(120);
+        const itimerval every = {{1, 0}, {120, 0}};
+        setitimer(ITIMER_REAL, &every, nullptr);
     }
     ~TST_HangGuard()
     {
-        alarm(0);
+        const itimerval off = {};
+        setitimer(ITIMER_REAL, &off, nullptr);
         sigaction(SIGALRM, &m_previous, nullptr);
     }
     TST_HangGuard(const TST_HangGuard&) = delete;
