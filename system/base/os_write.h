@@ -18,8 +18,8 @@ int OS_WriteFully(int _descriptor, const void* _first, size_t _firstSize, const 
                   size_t _secondSize = 0);
 
 // The answer of a writer, in place of a system error number, when its name stands for no regular
-// file (a pipe, a device): such a file is refused, never opened, as a pipe could block the program
-// until a reader comes and a device is no place for a file.
+// file (a pipe, a device): such a file is refused without a wait or a byte written, as a pipe
+// could hold the program until a reader comes and a device is no place for a file.
 constexpr int OS_NOT_REGULAR = -1;
 
 // The text of a writer's answer: the system's (strerror), or "not a regular file".
