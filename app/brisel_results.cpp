@@ -91,23 +91,22 @@ u32 Brisel_WriteResultsFile(const char* _name, const Brisel_Statistics& _statist
     text += "\n";
 
     // Whole or not at all: a file cut by a full disk or a file-size limit would pass for figures.
-    const std::string temporary = std::string(_name) + ".new";
-    const OS_Replacement replaced = OS_ReplaceWhole(_name, temporary.c_str(), text.c_str());
+    const OS_Replacement replaced = OS_ReplaceWhole(_name, text.c_str());
+    const char* const temporary = replaced.temporary;
     if (replaced.failed == OS_Replacement::DONE)
         return 1;
     // The user must learn that the figures were not kept, with the reason: standard error too.
     std::string line = "Brisel_State_Benchmark::Leave(): results file ";
     if (replaced.failed == OS_Replacement::CREATE)
-        line += OS_Format("\"%s\" cannot be created: %s", temporary.c_str(), strerror(replaced.error));
+        line += OS_Format("\"%s\" cannot be created: %s", temporary, strerror(replaced.error));
     else if (replaced.failed == OS_Replacement::WRITE)
-        line += OS_Format("\"%s\" not fully written: %s", temporary.c_str(), strerror(replaced.error));
+        line += OS_Format("\"%s\" not fully written: %s", temporary, strerror(replaced.error));
     else
-        line +=
-            OS_Format("\"%s\" cannot take the place of \"%s\": %s", temporary.c_str(), _name, strerror(replaced.error));
+        line += OS_Format("\"%s\" cannot take the place of \"%s\": %s", temporary, _name, strerror(replaced.error));
     if (replaced.failed != OS_Replacement::CREATE) {
         line += replaced.removeError == 0
-                    ? OS_Format("; \"%s\" is removed", temporary.c_str())
-                    : OS_Format("; \"%s\" cannot be removed: %s", temporary.c_str(), strerror(replaced.removeError));
+                    ? OS_Format("; \"%s\" is removed", temporary)
+                    : OS_Format("; \"%s\" cannot be removed: %s", temporary, strerror(replaced.removeError));
     }
     line += OS_Format("; \"%s\" stays as it was", _name);
     OS_LogError(line.c_str());

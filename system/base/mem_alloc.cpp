@@ -2,6 +2,8 @@
 // pools reserved once; large blocks come from the C heap. Single-threaded, no locks.
 #include "mem_alloc.h"
 
+#include <unistd.h>
+
 #include <bit>
 #include <cstdio>
 #include <cstdlib>
@@ -181,7 +183,7 @@ void* MEM_Alloc(u32 _size)
     if (!s_commandLineTested && OS_HasCommandLine()) {
         s_commandLineTested = 1;
         if (OS_HasSwitch("-logmem")) {
-            remove("logmem.txt");
+            unlink("logmem.txt");  // not remove: a folder of that name is no previous log
             s_logOn = 1;
         }
     }

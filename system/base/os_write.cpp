@@ -48,21 +48,40 @@ namespace
 OS_FailureSpell s_standardError;
 }  // namespace
 
+const char* OS_ErrorText(int _error) { return _error == OS_NOT_REGULAR ? "not a regular file" : strerror(_error); }
+
+int OS_IrregularFile(u32 _mode)
+{
+    if (S_ISREG(_mode))
+        return 0;
+    return S_ISDIR(_mode) ? EISDIR : OS_NOT_REGULAR;
+}
+
 int OS_AppendWhole(const char* _name, const char* _text, const char* _suffix, int* _cutError)
 {
     if (_cutError != nullptr)
         *_cutError = 0;
-    const int descriptor = open(_name, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
+    // Looked at before the open, so that no device is opened, and again after it, as the name may
+    // have changed in between; the open itself never waits for a pipe's reader (one without
+    // reader refuses it with ENXIO).
+    struct stat there = {};
+    if (stat(_name, &there) == 0 && OS_IrregularFile(there.st_mode) != 0)
+        return OS_IrregularFile(there.st_mode);
+    const int descriptor = open(_name, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0666);
     if (descriptor < 0)
-        return errno;
+        return errno == ENXIO ? OS_NOT_REGULAR : errno;
     struct stat before = {};
-    const bool regular = fstat(descriptor, &before) == 0 && S_ISREG(before.st_mode);
+    int error = fstat(descriptor, &before) != 0 ? errno : OS_IrregularFile(before.st_mode);
+    if (error != 0) {
+        close(descriptor);
+        return error;
+    }
     const char* text = _text != nullptr ? _text : "";
     const char* suffix = _suffix != nullptr ? _suffix : "";
-    int error = OS_WriteFully(descriptor, text, strlen(text), suffix, strlen(suffix));
+    error = OS_WriteFully(descriptor, text, strlen(text), suffix, strlen(suffix));
     // A cut text would run into the next one: the file keeps what it held before. Where it cannot
     // be cut (an append-only file), the caller says that the part stays.
-    if (error != 0 && regular) {
+    if (error != 0) {
         struct stat after = {};
         const bool grew = fstat(descriptor, &after) != 0 || after.st_size != before.st_size;
         if (grew && ftruncate(descriptor, before.st_size) != 0 && _cutError != nullptr)
@@ -78,18 +97,43 @@ const char* OS_AppendFailure(char* _out, u32 _outSize, int _error, int _cutError
     if (_outSize == 0)
         return _out;
     if (_cutError == 0)
-        snprintf(_out, _outSize, "%s", strerror(_error));
+        snprintf(_out, _outSize, "%s", OS_ErrorText(_error));
     else
-        snprintf(_out, _outSize, "%s; the part written stays, as it cannot be taken out: %s", strerror(_error),
+        snprintf(_out, _outSize, "%s; the part written stays, as it cannot be taken out: %s", OS_ErrorText(_error),
                  strerror(_cutError));
     return _out;
 }
 
-OS_Replacement OS_ReplaceWhole(const char* _name, const char* _temporary, const char* _text)
+namespace
+{
+// Names tried for the new file after its own is taken.
+constexpr u32 OTHER_TEMPORARY_NAMES = 99;
+
+// Creates the new file of OS_ReplaceWhole exclusively under the first free name of this process;
+// its name goes to _result, and the system's error number where none could be made.
+int CreateTemporary(const char* _name, OS_Replacement* _result)
+{
+    const long pid = (long)getpid();
+    for (u32 other = 0; other <= OTHER_TEMPORARY_NAMES; ++other) {
+        const int length =
+            other == 0 ? snprintf(_result->temporary, sizeof(_result->temporary), "%s.%ld.new", _name, pid)
+                       : snprintf(_result->temporary, sizeof(_result->temporary), "%s.%ld.%u.new", _name, pid, other);
+        if (length < 0 || (size_t)length >= sizeof(_result->temporary)) {
+            errno = ENAMETOOLONG;
+            return -1;
+        }
+        const int descriptor = open(_result->temporary, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666);
+        if (descriptor >= 0 || errno != EEXIST)
+            return descriptor;
+    }
+    return -1;
+}
+}  // namespace
+
+OS_Replacement OS_ReplaceWhole(const char* _name, const char* _text)
 {
     OS_Replacement result;
-    (void)unlink(_temporary);  // what a run that ended half-way left there
-    const int descriptor = open(_temporary, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    const int descriptor = CreateTemporary(_name, &result);
     if (descriptor < 0) {
         result.failed = OS_Replacement::CREATE;
         result.error = errno;
@@ -104,12 +148,12 @@ OS_Replacement OS_ReplaceWhole(const char* _name, const char* _temporary, const 
         error = errno;
     if (error != 0) {
         result.failed = OS_Replacement::WRITE;
-    } else if (rename(_temporary, _name) != 0) {
+    } else if (rename(result.temporary, _name) != 0) {
         result.failed = OS_Replacement::RENAME;
         error = errno;
     }
     result.error = error;
-    if (result.failed != OS_Replacement::DONE && unlink(_temporary) != 0)
+    if (result.failed != OS_Replacement::DONE && unlink(result.temporary) != 0)
         result.removeError = errno;
     return result;
 }

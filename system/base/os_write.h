@@ -17,22 +17,40 @@
 int OS_WriteFully(int _descriptor, const void* _first, size_t _firstSize, const void* _second = nullptr,
                   size_t _secondSize = 0);
 
-// Appends _text and then _suffix to the file _name (created when missing), opening and closing
-// it for this one call. What cannot be written whole is cut off again, so the file keeps only
-// whole texts. 0 when written and closed, else the system's error number. When the part written
-// could not be cut off again (an append-only file), *_cutError (if given) gets the system's
-// error number of that failure, else 0.
+// The answer of a writer, in place of a system error number, when its name stands for no regular
+// file (a pipe, a device): such a file is refused without a wait or a byte written, as a pipe
+// could hold the program until a reader comes and a device is no place for a file.
+constexpr int OS_NOT_REGULAR = -1;
+
+// The text of a writer's answer: the system's (strerror), or "not a regular file".
+const char* OS_ErrorText(int _error);
+
+// Whether a file of the type in _mode (stat's st_mode) can be opened as a file: 0 for a regular
+// file, EISDIR for a folder, OS_NOT_REGULAR for anything else.
+int OS_IrregularFile(u32 _mode);
+
+// Appends _text and then _suffix to the regular file _name (created when missing), opening and
+// closing it for this one call; never blocks on what stands there. What cannot be written whole
+// is cut off again, so the file keeps only whole texts. 0 when written and closed, else the
+// system's error number (EISDIR for a folder, OS_NOT_REGULAR for a pipe or a device). When the
+// part written could not be cut off again (an append-only file), *_cutError (if given) gets the
+// system's error number of that failure, else 0.
 int OS_AppendWhole(const char* _name, const char* _text, const char* _suffix, int* _cutError = nullptr);
 
-// The reason of a failed append as the writers say it: the system's text of _error, followed,
+// The reason of a failed append as the writers say it: the text of _error (OS_ErrorText), followed,
 // when the part written stays (_cutError not 0), by "; the part written stays, as it cannot be
 // taken out: <reason>". Always terminated when _outSize > 0; returns _out.
 const char* OS_AppendFailure(char* _out, u32 _outSize, int _error, int _cutError);
 
 // How OS_ReplaceWhole ended: the step that failed (none after a success), the system's error
-// number of that step, and after a failure whether the new file could be removed.
+// number of that step, after a failure whether the new file could be removed, and the new file's
+// name.
 struct OS_Replacement
 {
+    enum : u32
+    {
+        NAME_BYTES = 512
+    };
     enum Step : u32
     {
         DONE = 0,
@@ -42,13 +60,17 @@ struct OS_Replacement
     };
     Step failed = DONE;
     int error = 0;
-    int removeError = 0;  // 0 when the new file is gone after a failure, else why it is not
+    int removeError = 0;              // 0 when the new file is gone after a failure, else why it is not
+    char temporary[NAME_BYTES] = {};  // the new file: "<name>.<pid>.new", or the last name tried
 };
 
-// Writes _text whole to the new file _temporary (one left there before is removed first) and
-// then puts it in the place of _name in one step, so that _name holds either what it held before
-// or the whole text, never a part. After a failure _name is untouched and _temporary is removed.
-OS_Replacement OS_ReplaceWhole(const char* _name, const char* _temporary, const char* _text);
+// Writes _text whole to a new file of this process's own beside _name and then puts it in the
+// place of _name in one step, so that _name holds either what it held before or the whole text,
+// never a part. The new file is "<_name>.<pid>.new", created exclusively, so that programs that
+// replace the same name at once never share it; where that name is taken (what an earlier process
+// of the same number left), "<_name>.<pid>.<n>.new" with n from 1 up, and nothing of another
+// process is removed. After a failure _name is untouched and the new file is removed.
+OS_Replacement OS_ReplaceWhole(const char* _name, const char* _text);
 
 // One writer's spell of failures.
 class OS_FailureSpell

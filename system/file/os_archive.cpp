@@ -175,9 +175,13 @@ void OS_Archive::Open()
 {
     if (s_open)
         return;
+    // A file of the pair that is missing makes no archive without a word; one that is there but
+    // cannot be read is named, as the files it holds will be missed.
     FILE* index = OS_OpenDataFile("dorim.hdr", "rb");
-    if (index == nullptr)
+    if (index == nullptr) {
+        OS_SayUnreadable("OS_Archive::Open()", "dorim.hdr");
         return;
+    }
     const MEM_Reading reading("dorim.hdr");
     u32 count = 0;
     OS_ArchiveRecord* records = ReadIndex(index, &count);
@@ -186,6 +190,7 @@ void OS_Archive::Open()
     // Without its data file the index is useless: no archive at all.
     FILE* data = OS_OpenDataFile("dorim.dat", "rb");
     if (data == nullptr) {
+        OS_SayUnreadable("OS_Archive::Open()", "dorim.dat");
         MEM_Free(records);
         return;
     }

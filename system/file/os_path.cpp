@@ -8,6 +8,7 @@
 #include "os_path.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
@@ -21,6 +22,7 @@
 #include "mem_alloc.h"
 #include "os_fatal.h"
 #include "os_string.h"
+#include "os_write.h"
 
 namespace
 {
@@ -361,11 +363,26 @@ namespace
 // Why the last open or read of a data file failed.
 const char* s_failure = "";
 
-// Keeps the system's reason of a failure that errno holds; answers null, for the caller's return.
+// Keeps the system's reason of a failure that errno holds (or OS_NOT_REGULAR); answers null, for
+// the caller's return.
 std::nullptr_t Failed(int _error)
 {
-    s_failure = strerror(_error);
+    s_failure = OS_ErrorText(_error);
     return nullptr;
+}
+
+// The open(2) flags of an fopen mode ("r", "rb", "r+", "w", "a", ...).
+int OpenFlags(const char* _mode)
+{
+    const bool both = strchr(_mode, '+') != nullptr;
+    switch (_mode[0]) {
+    case 'w':
+        return (both ? O_RDWR : O_WRONLY) | O_TRUNC;
+    case 'a':
+        return (both ? O_RDWR : O_WRONLY) | O_APPEND;
+    default:
+        return both ? O_RDWR : O_RDONLY;
+    }
 }
 }  // namespace
 
@@ -375,8 +392,17 @@ void OS_SayUnreadable(const char* _caller, const char* _name)
 {
     if (!OS_GetFileTime(_name, nullptr))
         return;
+    // The reason of this name's own open: a reader may have tried other names after it (a text
+    // and its image). One that opens now failed later, in its reading: that failure's reason.
+    char reason[256];
+    OS_StrCopyBounded(reason, s_failure, sizeof(reason));
+    FILE* file = OS_OpenDataFile(_name, "rb");
+    if (file != nullptr)
+        fclose(file);
+    else
+        OS_StrCopyBounded(reason, s_failure, sizeof(reason));
     char line[1200];
-    snprintf(line, sizeof(line), "%s \"%s\": cannot read file: %s", _caller, _name, s_failure);
+    snprintf(line, sizeof(line), "%s \"%s\": cannot read file: %s", _caller, _name, reason);
     OS_LogError(line);
 }
 
@@ -387,32 +413,41 @@ FILE* OS_OpenDataFile(const char* _name, const char* _mode)
         return Failed(EINVAL);
     if (!OS_ResolvePath(_name, path, PATH_BYTES))
         return Failed(ENOENT);
-    // Only regular files: a directory does not open as a file on the original platform, and
-    // a pipe could block.
+    // Only regular files: a directory does not open as a file on the original platform, a pipe
+    // would block the program until a writer comes, and a device is no data. Looked at before the
+    // open, so that no device is opened, and after it, as the name may have changed in between; the
+    // open itself never waits.
     struct stat info = {};
     if (stat(path, &info) != 0)
         return Failed(errno);
-    if (S_ISDIR(info.st_mode))
-        return Failed(EISDIR);
-    if (!S_ISREG(info.st_mode)) {
-        s_failure = "not a regular file";
-        return nullptr;
-    }
-    char mode[8];
-    u32 length = 0;
-    u32 binary = 0;
-    for (const char* c = _mode; *c != 0 && length < 6; ++c) {
-        if (*c == 't')
-            continue;
-        if (*c == 'b')
-            binary = 1;
-        mode[length++] = *c;
-    }
-    if (!binary)
+    if (OS_IrregularFile(info.st_mode) != 0)
+        return Failed(OS_IrregularFile(info.st_mode));
+    const int descriptor = open(path, OpenFlags(_mode) | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    if (descriptor < 0)
+        return Failed(errno == ENXIO ? OS_NOT_REGULAR : errno);
+    int error = fstat(descriptor, &info) != 0 ? errno : OS_IrregularFile(info.st_mode);
+    if (error == 0 && fcntl(descriptor, F_SETFL, fcntl(descriptor, F_GETFL) & ~O_NONBLOCK) != 0)
+        error = errno;
+    // Binary whatever the mode: text is read through OS_ReadDataFile, which converts it.
+    FILE* file = nullptr;
+    if (error == 0) {
+        char mode[8];
+        u32 length = 0;
+        for (const char* c = _mode; *c != 0 && length < 6; ++c) {
+            if (*c != 't' && *c != 'b')
+                mode[length++] = *c;
+        }
         mode[length++] = 'b';
-    mode[length] = 0;
-    FILE* file = fopen(path, mode);
-    return file != nullptr ? file : Failed(errno);
+        mode[length] = 0;
+        file = fdopen(descriptor, mode);
+        if (file == nullptr)
+            error = errno;
+    }
+    if (file == nullptr) {
+        close(descriptor);
+        return Failed(error);
+    }
+    return file;
 }
 
 u32 OS_GetFileTime(const char* _name, s64* _time)

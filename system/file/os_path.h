@@ -45,7 +45,8 @@ u32 OS_ResolvePath(const char* _name, char* _out, u32 _outSize);
 // Frees the cached directory listings (at shutdown; the cache refills on demand).
 void OS_ResetPathCache();
 
-// fopen of a resolved data name; null when it does not exist or is not a regular file.
+// fopen of a resolved data name; null when it does not exist or is not a regular file. Never waits:
+// a pipe or a device is refused without being read.
 // Text modes ("r", "rt") are opened as binary: read text through OS_ReadDataFile with
 // _textMode set, which does the Windows conversion.
 FILE* OS_OpenDataFile(const char* _name, const char* _mode);
@@ -56,8 +57,9 @@ FILE* OS_OpenDataFile(const char* _name, const char* _mode);
 const char* OS_DataFileFailure();
 
 // For a reader that got no file from _name: when the name is there on disk all the same (a folder,
-// a pipe, a file the process has no descriptor left for), says why on standard error and in the
-// log, `<_caller> "<_name>": cannot read file: <reason>`, ahead of the reader's own fatal error.
+// a pipe, a file the process has no descriptor left for or may not read), says why on standard
+// error and in the log, `<_caller> "<_name>": cannot read file: <reason>`, ahead of the reader's
+// own fatal error. The reason is that of _name's own open, whatever the reader tried after it.
 void OS_SayUnreadable(const char* _caller, const char* _name);
 
 // Last-write time of a data file (nanoseconds since the epoch); 0 when missing.

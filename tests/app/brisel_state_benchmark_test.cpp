@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <csignal>
 
@@ -796,14 +797,16 @@ TEST_F(BenchmarkRunTest, AResultsFileThatCannotBeWrittenIsReportedAndTheRunEndsA
     EXPECT_EQ(0u, Brisel_GetProgramData().result.userBreak);
     EXPECT_EQ(1u, Brisel_GetProgramData().result.frames);
     // The user reads which file and why, and the program will not report success.
-    const std::string line = "Brisel_State_Benchmark::Leave(): results file \"quorvex.txt.new\" cannot take the place "
-                             "of \"quorvex.txt\": Is a directory; \"quorvex.txt.new\" is removed; \"quorvex.txt\" "
-                             "stays as it was";
+    // The new file is this process's own.
+    const std::string fresh = "quorvex.txt." + std::to_string(getpid()) + ".new";
+    const std::string line = "Brisel_State_Benchmark::Leave(): results file \"" + fresh +
+                             "\" cannot take the place of \"quorvex.txt\": Is a directory; \"" + fresh +
+                             "\" is removed; \"quorvex.txt\" stays as it was";
     EXPECT_EQ(line + "\n", errors);
     const std::vector<std::string> lines = LogLines();
     EXPECT_EQ(1, std::count(lines.begin(), lines.end(), line));
     EXPECT_EQ(1u, Brisel_ResultsUnsaved);
-    EXPECT_FALSE(m_dir.Exists("quorvex.txt.new"));
+    EXPECT_FALSE(m_dir.Exists(fresh));
     rmdir("quorvex.txt");
 
     // A later run whose file is written leaves the failure standing.
@@ -830,10 +833,11 @@ TEST_F(BenchmarkRunTest, AResultsFileCutByAFileSizeLimitLeavesThePreviousOneWhol
         errors = testing::internal::GetCapturedStderr();
     }
     EXPECT_EQ(previous, m_dir.Read("quorvex.txt"));
-    EXPECT_FALSE(m_dir.Exists("quorvex.txt.new"));
-    EXPECT_NE(std::string::npos, errors.find("Brisel_State_Benchmark::Leave(): results file \"quorvex.txt.new\" not "
-                                             "fully written: File too large; \"quorvex.txt.new\" is removed; "
-                                             "\"quorvex.txt\" stays as it was\n"))
+    const std::string fresh = "quorvex.txt." + std::to_string(getpid()) + ".new";
+    EXPECT_FALSE(m_dir.Exists(fresh));
+    EXPECT_NE(std::string::npos, errors.find("Brisel_State_Benchmark::Leave(): results file \"" + fresh +
+                                             "\" not fully written: File too large; \"" + fresh +
+                                             "\" is removed; \"quorvex.txt\" stays as it was\n"))
         << errors;
 }
 

@@ -4,6 +4,7 @@
 #include <signal.h>
 #include <spawn.h>
 #include <sys/stat.h>
+#include <sys/types.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -14,6 +15,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -829,11 +831,11 @@ TEST(ProgramTest, AnErrorInAScriptTimerIsNamedWithItsLineAndTheRunGoesOn)
     EXPECT_EQ(std::string::npos, results.find("INVALID")) << results;
 }
 
-// Starts the program with "-window" in _dir as from a terminal (TST_SpawnAsFromATerminal), in the
-// test's environment with the variables _set (NAME=value) set and those named _cleared left out.
-// Answers its pid, 0 when it could not be started.
+// Starts the program with "-window" (and _switch, if given) in _dir as from a terminal
+// (TST_SpawnAsFromATerminal), in the test's environment with the variables _set (NAME=value) set
+// and those named _cleared left out. Answers its pid, 0 when it could not be started.
 pid_t StartProgramWith(const TST_TempDir& _dir, const std::vector<std::string>& _set,
-                       const std::vector<std::string>& _cleared, int _standardError = -1)
+                       const std::vector<std::string>& _cleared, int _standardError = -1, const char* _switch = nullptr)
 {
     std::vector<std::string> variables = _set;
     std::vector<std::string> left = _cleared;
@@ -848,17 +850,18 @@ pid_t StartProgramWith(const TST_TempDir& _dir, const std::vector<std::string>& 
     for (std::string& each : variables)
         env.push_back(each.data());
     env.push_back(nullptr);
-    const char* const argv[] = {QV_PROGRAM, "-window", nullptr};
+    const char* const argv[] = {QV_PROGRAM, "-window", _switch, nullptr};
     pid_t program = 0;
     const int spawned = TST_SpawnAsFromATerminal(&program, _dir.Path(), argv, env.data(), _standardError);
     return spawned == 0 ? program : 0;
 }
 
 // The same headless, with the key script "keys.txt" there.
-pid_t StartProgram(const TST_TempDir& _dir, int _standardError = -1)
+pid_t StartProgram(const TST_TempDir& _dir, int _standardError = -1, const char* _switch = nullptr)
 {
     const std::string keys = "QV_KEY_SCRIPT=" + _dir.Path() + "/keys.txt";
-    return StartProgramWith(_dir, {keys, "SDL_VIDEODRIVER=offscreen", "SDL_AUDIODRIVER=dummy"}, {}, _standardError);
+    return StartProgramWith(_dir, {keys, "SDL_VIDEODRIVER=offscreen", "SDL_AUDIODRIVER=dummy"}, {}, _standardError,
+                            _switch);
 }
 
 // Polls _done every tenth of a second; false when it still fails after the guard's time, which
@@ -994,6 +997,125 @@ TEST(ProgramTest, ASignalStopsAScriptThatDoesNotReturnAndASecondOneEndsTheProgra
     }
 }
 
+// A pipe put in place of the log while the program runs, as one follows a log with `mkfifo log.txt;
+// cat log.txt`: the program never opens it, so it never waits for a reader and writes nothing into
+// it; the log's failure line says so once, and the run goes on to its results. The pipes come once
+// the program has written its first lines, long before its run's (the intro's pictures take twelve
+// seconds), and their reader is held open all along: the program's lines would reach it.
+TEST(ProgramTest, APipeInPlaceOfTheLogIsRefusedWithoutWaitingAndTheRunWritesItsResults)
+{
+    const struct
+    {
+        const char* what;
+        const char* logSwitch;
+        std::vector<std::string> pipes;  // the logs a pipe takes the place of
+    } rows[] = {
+        {"log.txt", nullptr, {"log.txt"}},
+        {"log.txt and logmem.txt (-logmem)", "-logmem", {"log.txt", "logmem.txt"}},
+    };
+    TST_TempDir scene;
+    if (!WriteSceneForRows(scene))
+        GTEST_SKIP() << "the program waits for keys in its menu: only the key-script build drives it";
+    TST_RowRuns runs;
+    std::vector<pid_t> programs;
+    for (const auto& row : rows) {
+        TST_TempDir& dir = runs.AddCopyOf(scene, "");
+        programs.push_back(StartProgram(dir, -1, row.logSwitch));
+    }
+    std::vector<int> readers;
+    for (size_t i = 0; i < runs.Size(); ++i) {
+        SCOPED_TRACE(rows[i].what);
+        const TST_TempDir& dir = runs[i];
+        ASSERT_NE(0, programs[i]);
+        for (const std::string& log : rows[i].pipes) {
+            ASSERT_TRUE(PollUntil([&] { return !dir.Read(log).empty(); })) << log;
+            // Made beside it, then put in its place in one step.
+            const std::string pipe = dir.Path() + "/" + log + ".pipe";
+            ASSERT_EQ(0, mkfifo(pipe.c_str(), 0644));
+            readers.push_back(open(pipe.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+            ASSERT_EQ(0, rename(pipe.c_str(), (dir.Path() + "/" + log).c_str()));
+        }
+    }
+    size_t reader = 0;
+    for (size_t i = 0; i < runs.Size(); ++i) {
+        SCOPED_TRACE(rows[i].what);
+        const TST_TempDir& dir = runs[i];
+        const int status = WaitForProgram(programs[i]);
+        ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+        EXPECT_EQ(0, WEXITSTATUS(status)) << dir.Read("stderr.txt");
+        EXPECT_NE(std::string::npos, dir.Read("quorvex.txt").find("NUM FRAMES")) << dir.Read("stderr.txt");
+        const std::string errors = dir.Read("stderr.txt");
+        const std::string log = "OS_Log(): \"log.txt\" cannot be written: not a regular file; the log loses its lines "
+                                "until one can be written again\n";
+        if (rows[i].pipes.size() == 1) {
+            EXPECT_EQ(log, errors);
+        } else {
+            EXPECT_EQ(0u, errors.find(log)) << errors;
+            EXPECT_EQ(std::string::npos, errors.find(log, 1)) << errors;
+            const std::string memory = "\"logmem.txt\" cannot be written: not a regular file; the allocation log loses "
+                                       "its lines until one can be written again\n";
+            EXPECT_NE(std::string::npos, errors.find(memory)) << errors;
+            EXPECT_EQ(errors.find(memory), errors.rfind(memory)) << errors;
+        }
+        for (const std::string& each : rows[i].pipes) {
+            struct stat there = {};
+            EXPECT_TRUE(stat((dir.Path() + "/" + each).c_str(), &there) == 0 && S_ISFIFO(there.st_mode)) << each;
+            char taken[64];
+            EXPECT_GE(0, read(readers[reader], taken, sizeof(taken))) << each << " took lines";
+            close(readers[reader++]);
+        }
+    }
+}
+
+// An archive file or a mesh that is there but cannot be read stops the program as a missing file
+// does, named first with the system's reason: the archive when it is opened, at the start (its
+// intro pictures are then missing), a mesh when a run loads it. A pipe never makes it wait.
+TEST(ProgramTest, AnArchiveOrAMeshThatCannotBeReadIsNamedWithTheReasonBeforeTheFatalError)
+{
+    TST_TempDir scene;
+    if (!WriteSceneForRows(scene))
+        GTEST_SKIP() << "the program waits for keys in its menu: only the key-script build drives it";
+    const std::string cockpit = FindDataFile(scene, "cockpit.msh");
+    ASSERT_FALSE(cockpit.empty());
+    std::string cockpitName = cockpit;
+    std::replace(cockpitName.begin(), cockpitName.end(), '/', '\\');
+    const std::string intro = "gfx\\picture\\intro\\intro_01.tga: ERROR: FILE NOT FOUND\n";
+    const struct
+    {
+        const char* what;
+        std::string file;  // what is put in place
+        bool pipe;         // a pipe, else a folder
+        std::string errors;
+    } rows[] = {
+        {"the archive's index a folder", "dorim.hdr", false,
+         "OS_Archive::Open() \"dorim.hdr\": cannot read file: Is a directory\n" + intro},
+        {"the archive's data a pipe", "dorim.dat", true,
+         "OS_Archive::Open() \"dorim.dat\": cannot read file: not a regular file\n" + intro},
+        {"a mesh a folder", cockpit, false,
+         "CON_Cache::Allocate() \"" + cockpitName + "\": cannot read file: Is a directory\n"},
+    };
+    TST_RowRuns runs;
+    for (const auto& row : rows) {
+        TST_TempDir& dir = runs.AddCopyOf(scene, GUARD);
+        const std::string path = dir.Path() + "/" + row.file;
+        ASSERT_EQ(0, unlink(path.c_str()));
+        if (row.pipe) {
+            ASSERT_EQ(0, mkfifo(path.c_str(), 0644));
+        } else {
+            dir.Write(row.file + "/inside", "x");
+        }
+    }
+    const std::vector<int> statuses = runs.RunTogether("-window");
+    for (size_t i = 0; i < runs.Size(); ++i) {
+        SCOPED_TRACE(rows[i].what);
+        const TST_TempDir& dir = runs[i];
+        EXPECT_EQ(1, statuses[i]) << dir.Read("stderr.txt");
+        const std::string errors = dir.Read("stderr.txt");
+        EXPECT_EQ(0u, errors.find(rows[i].errors)) << errors;
+        EXPECT_NE(std::string::npos, dir.Read("log.txt").find(rows[i].errors.substr(0, rows[i].errors.find('\n') + 1)));
+    }
+}
+
 // The run ends and the results page shows its figures, but a run whose figures were lost must
 // not report success.
 TEST(ProgramTest, AResultsFileThatCannotBeWrittenIsNamedAndTheExitStatusIsAFailure)
@@ -1005,13 +1127,18 @@ TEST(ProgramTest, AResultsFileThatCannotBeWrittenIsNamedAndTheExitStatusIsAFailu
     const int status = RunProgram("-window", GUARD);
     unsetenv("QV_KEY_SCRIPT");
     EXPECT_EQ(1, status) << dir.Read("stderr.txt");
-    const std::string line = "Brisel_State_Benchmark::Leave(): results file \"quorvex.txt.new\" cannot take the "
-                             "place of \"quorvex.txt\": Is a directory; \"quorvex.txt.new\" is removed; "
-                             "\"quorvex.txt\" stays as it was\n";
-    EXPECT_EQ(line, dir.Read("stderr.txt"));
-    EXPECT_NE(std::string::npos, dir.Read("log.txt").find(line));
+    // The new file is the program's own: its process number in its name.
+    const std::string errors = dir.Read("stderr.txt");
+    std::smatch found;
+    ASSERT_TRUE(std::regex_match(
+        errors, found,
+        std::regex("Brisel_State_Benchmark::Leave\\(\\): results file \"(quorvex\\.txt\\.[0-9]+\\.new)\" "
+                   "cannot take the place of \"quorvex\\.txt\": Is a directory; \"\\1\" is "
+                   "removed; \"quorvex\\.txt\" stays as it was\n")))
+        << errors;
+    EXPECT_NE(std::string::npos, dir.Read("log.txt").find(errors));
     EXPECT_EQ(std::string::npos, dir.Read("log.txt").find("[TERMINATION]"));
-    EXPECT_FALSE(dir.Exists("quorvex.txt.new"));
+    EXPECT_FALSE(dir.Exists(found[1].str()));
 }
 
 // The start-up surroundings: closed standard descriptors, and no display to show on.

@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <dirent.h>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <sstream>
@@ -550,7 +551,8 @@ TEST_F(ProgramX11Test, ARunThatLostTheFocusOrWasStoppedIsMarkedInItsResultsWithE
     ASSERT_EQ(0, kill(m_program, SIGTERM));
     EXPECT_EQ(0, ProgramStatus(EXIT)) << dir.Read("stderr.txt");
     EXPECT_EQ(results, dir.Read("quorvex.txt"));
-    EXPECT_FALSE(dir.Exists("quorvex.txt.new"));
+    for (const auto& entry : std::filesystem::directory_iterator(dir.Path()))
+        EXPECT_NE(".new", entry.path().extension()) << entry.path() << " is left";
 }
 
 // A run whose window lost the focus stands still; SIGINT ends it, without results: the previous

@@ -7,6 +7,7 @@
 // TST_WRITE_FAULTS are the two ways a disk refuses a write, for a table of cases.
 // TST_FullFile makes a name in the working directory a link to /dev/full, where every write
 // fails with ENOSPC; TST_FullStandardError points standard error there while it lives.
+// TST_LeaveNoDescriptor makes every later open of the process fail with EMFILE.
 #pragma once
 
 #include <fcntl.h>
@@ -57,6 +58,17 @@ inline void TST_FullFile(const std::string& _name)
 {
     unlink(_name.c_str());
     EXPECT_EQ(0, symlink("/dev/full", _name.c_str())) << _name;
+}
+
+// Sets the process's descriptor limit at its lowest free descriptor number, so that no later open
+// succeeds ("Too many open files"). For a child process: it holds for the whole process.
+inline void TST_LeaveNoDescriptor()
+{
+    const int lowest = open("/dev/null", O_RDONLY | O_CLOEXEC);
+    if (lowest >= 0)
+        close(lowest);
+    const rlimit none = {(rlim_t)lowest, (rlim_t)lowest};
+    EXPECT_EQ(0, setrlimit(RLIMIT_NOFILE, &none));
 }
 
 class TST_FullStandardError

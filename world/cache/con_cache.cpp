@@ -28,12 +28,20 @@ bool RegularFileThere(const char* _path)
     return true;
 }
 
+// A mesh that is there all the same (a folder, a pipe, a file the process has no descriptor left
+// for) is named with the reason, ahead of the table's own words.
 bool MeshFileThere(const char* _path)
 {
     if (RegularFileThere(_path))
         return true;
     char image[1024];
-    return DES_ImageName(_path, image, sizeof(image)) != 0 && RegularFileThere(image);
+    const bool imageNamed = DES_ImageName(_path, image, sizeof(image)) != 0;
+    if (imageNamed && RegularFileThere(image))
+        return true;
+    OS_SayUnreadable("CON_Cache::Allocate()", _path);
+    if (imageNamed)
+        OS_SayUnreadable("CON_Cache::Allocate()", image);
+    return false;
 }
 
 }  // namespace

@@ -1,4 +1,6 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdint>
@@ -204,9 +206,15 @@ void RunAllocationLogThatCannotBeWritten()
         MEM_Free(MEM_Alloc(8));  // written: the spell ends
         const std::string end = dir.Read("logmem.txt");
 
-        TST_FullFile("logmem.txt");
+        // A pipe in its place, as one follows the log with: refused without a byte into it.
+        unlink("logmem.txt");
+        mkfifo("logmem.txt", 0644);
+        const int reader = open("logmem.txt", O_RDONLY | O_NONBLOCK | O_CLOEXEC);
         MEM_LogText("INFO: lost\n");
         MEM_Free(MEM_Alloc(8));
+        char taken[16];
+        const bool nothingTaken = reader >= 0 && read(reader, taken, sizeof(taken)) <= 0;
+        close(reader);
         unlink("logmem.txt");
         void* after = MEM_Alloc(8);
         const std::string log = dir.Read("log.txt");
@@ -214,7 +222,8 @@ void RunAllocationLogThatCannotBeWritten()
             Occurrences(log, "\"logmem.txt\" cannot be written") == 2 &&
             Occurrences(log, "MEM_Alloc(): \"logmem.txt\" cannot be written: File too large; the allocation log "
                              "loses its lines until one can be written again\n") == 1 &&
-            Occurrences(log, "MEM_LogText(): \"logmem.txt\" cannot be written: No space left on device;") == 1;
+            Occurrences(log, "MEM_LogText(): \"logmem.txt\" cannot be written: not a regular file;") == 1 &&
+            nothingTaken;
         // The cut line is gone and the log goes on after it.
         const bool wholeLines = end.size() > whole.size() && end.compare(0, whole.size(), whole) == 0 &&
                                 Occurrences(end, "lost") == 0 && Occurrences(end.substr(whole.size()), "\n") == 1 &&
@@ -235,7 +244,7 @@ TEST(MemAllocTest, AnAllocationLogLineThatCannotBeWrittenIsSaidOnceAndTheProgram
 {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(RunAllocationLogThatCannotBeWritten(), testing::ExitedWithCode(0),
-                "MEM_LogText\\(\\): \"logmem.txt\" cannot be written: No space left on device");
+                "MEM_LogText\\(\\): \"logmem.txt\" cannot be written: not a regular file");
 }
 
 TEST(MemAllocTest, SizesWithoutAClassAreRefused)

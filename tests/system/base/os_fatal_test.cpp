@@ -1,5 +1,10 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/time.h>
 #include <unistd.h>
+
+#include <csignal>
 
 #include <optional>
 #include <string>
@@ -65,44 +70,113 @@ TEST(OsLogTest, AnErrorLineGoesToTheLogAndToStandardError)
     EXPECT_NE(std::string::npos, dir.Read("log.txt").find("before\nresults file \"quorvex.txt\" cannot be opened\n"));
 }
 
+// Ends every wait that would never end (an open that waits for a pipe's reader) with EINTR, from
+// two minutes on, once a second, so that a hang fails the test with a reason instead of stopping the
+// test program.
+class TST_HangGuard
+{
+public:
+    TST_HangGuard()
+    {
+        struct sigaction interrupt = {};
+        interrupt.sa_handler = [](int) {};
+        sigemptyset(&interrupt.sa_mask);
+        sigaction(SIGALRM, &interrupt, &m_previous);
+        const itimerval every = {{1, 0}, {120, 0}};
+        setitimer(ITIMER_REAL, &every, nullptr);
+    }
+    ~TST_HangGuard()
+    {
+        const itimerval off = {};
+        setitimer(ITIMER_REAL, &off, nullptr);
+        sigaction(SIGALRM, &m_previous, nullptr);
+    }
+    TST_HangGuard(const TST_HangGuard&) = delete;
+    TST_HangGuard& operator=(const TST_HangGuard&) = delete;
+
+private:
+    struct sigaction m_previous = {};
+};
+
+// A line that cannot be written is said once a spell and left out, and the log goes on: whether
+// the disk refuses it or something that is no regular file stands in the log's place, which is
+// refused without waiting for a reader (a pipe) and without a byte written into it.
 TEST(OsLogTest, ALineThatCannotBeWrittenIsSaidOnceLeftOutAndTheLogGoesOn)
 {
+    enum Kind
+    {
+        LIMIT,      // a file-size limit a few bytes above the log
+        DEVICE,     // a link to a device
+        PIPE_READ,  // a pipe that a reader holds open
+        PIPE        // a pipe without a reader
+    };
+    const struct
+    {
+        const char* name;
+        Kind kind;
+        const char* reason;
+    } faults[] = {
+        {TST_WRITE_FAULTS[0].name, LIMIT, TST_WRITE_FAULTS[0].reason},
+        {"a device in its place", DEVICE, "not a regular file"},
+        {"a pipe in its place that a reader holds", PIPE_READ, "not a regular file"},
+        {"a pipe in its place without a reader", PIPE, "not a regular file"},
+    };
     const std::string filler(1000, 'x');
-    for (const TST_WriteFault& c : TST_WRITE_FAULTS) {
+    for (const auto& c : faults) {
         SCOPED_TRACE(c.name);
         TST_TempDir dir;
         OS_Log("start");         // the first line of the process deletes the log: the fault comes after it
         OS_Log(filler.c_str());  // the limit comes above it, and above what standard error captures
         std::optional<TST_FileSizeLimit> limit;
+        int reader = -1;
+        ssize_t taken = 0;  // bytes the pipe's reader found
         const auto fault = [&] {
-            if (c.limit)
+            if (c.kind == LIMIT) {
                 limit.emplace(dir.Read("log.txt").size() + 4);  // a few bytes of the next line fit
-            else
-                TST_FullFile("log.txt");
+                return;
+            }
+            unlink("log.txt");
+            if (c.kind == DEVICE) {
+                EXPECT_EQ(0, symlink("/dev/full", "log.txt"));
+                return;
+            }
+            EXPECT_EQ(0, mkfifo("log.txt", 0644));
+            if (c.kind == PIPE_READ)
+                reader = open("log.txt", O_RDONLY | O_NONBLOCK | O_CLOEXEC);
         };
         const auto mend = [&] {
-            if (c.limit)
-                limit.reset();
-            else
+            limit.reset();
+            if (reader >= 0) {
+                char buffer[64];
+                const ssize_t got = read(reader, buffer, sizeof(buffer));
+                taken += got > 0 ? got : 0;
+                close(reader);
+                reader = -1;
+            }
+            if (c.kind != LIMIT)
                 unlink("log.txt");
         };
         testing::internal::CaptureStderr();
-        fault();
-        OS_Log("first line that fails");
-        OS_Log("second line that fails");
-        mend();
-        OS_Log("back");
-        fault();
-        OS_Log("third line that fails");
-        mend();
+        {
+            const TST_HangGuard guard;
+            fault();
+            OS_Log("first line that fails");
+            OS_Log("second line that fails");
+            mend();
+            OS_Log("back");
+            fault();
+            OS_Log("third line that fails");
+            mend();
+        }
         const std::string errors = testing::internal::GetCapturedStderr();
         OS_Log("end");
         // Once per spell: the line written between the two faults ends the first.
         const std::string said = std::string("OS_Log(): \"log.txt\" cannot be written: ") + c.reason +
                                  "; the log loses its lines until one can be written again\n";
         EXPECT_EQ(said + said, errors);
+        EXPECT_EQ(0, taken);
         // No part of a line that failed stays: the lines around it are whole.
-        EXPECT_EQ(c.limit ? "start\n" + filler + "\nback\nend\n" : std::string("end\n"), dir.Read("log.txt"));
+        EXPECT_EQ(c.kind == LIMIT ? "start\n" + filler + "\nback\nend\n" : std::string("end\n"), dir.Read("log.txt"));
     }
 }
 

@@ -1,6 +1,5 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -16,6 +15,7 @@
 #include "os_fatal.h"
 #include "test_dir.h"
 #include "tools_des_image.h"
+#include "tst_filelimit.h"
 #include "tst_runout.h"
 
 namespace
@@ -532,15 +532,6 @@ TEST_F(DesFileTest, OpenFailuresAreFatal)
     EXPECT_STREQ("display", Section("display").GetName());
 }
 
-// The lowest descriptor number that is free: a descriptor limit at it leaves no open possible.
-int LowestFreeDescriptor()
-{
-    const int probe = open("/dev/null", O_RDONLY | O_CLOEXEC);
-    if (probe >= 0)
-        close(probe);
-    return probe;
-}
-
 TEST_F(DesFileTest, AFileThatCannotBeReadIsNamedWithTheSystemsReason)
 {
     // A text, then a newer image alone: each opener says why it got no file.
@@ -583,8 +574,7 @@ TEST_F(DesFileTest, AFileThatCannotBeReadIsNamedWithTheSystemsReason)
         testing::internal::CaptureStderr();
         const pid_t child = fork();
         if (child == 0) {
-            const rlimit none = {(rlim_t)LowestFreeDescriptor(), (rlim_t)LowestFreeDescriptor()};
-            setrlimit(RLIMIT_NOFILE, &none);
+            TST_LeaveNoDescriptor();
             DES_File file;
             DES_Section root;
             try {

@@ -1,4 +1,7 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -239,6 +242,88 @@ TEST(OsArchiveFilesTest, WithoutIndexOrDataEverythingComesFromDisk)
         EXPECT_EQ("<none>", Contents("a.tga")) << present;
         EXPECT_EQ("disk", Contents("B.TGA")) << present;
         OS_Archive::Close();
+    }
+}
+
+// A file of the pair that is there but cannot be read is named with the system's reason, ahead of
+// what then fails: the archive is not open, and the files it holds are not found. A missing one
+// is said by nothing. The open never waits, whatever stands there.
+TEST(OsArchiveFilesTest, AnArchiveFileThatCannotBeReadIsNamedWithTheSystemsReason)
+{
+    enum How
+    {
+        MISSING,
+        FOLDER,
+        PIPE,
+        NO_PERMISSION,  // no read permission for the user (as root: the user "nobody")
+        NO_DESCRIPTOR   // no descriptor left
+    };
+    const struct
+    {
+        const char* what;
+        const char* file;
+        How how;
+        const char* reason;
+    } cases[] = {
+        {"the data missing", "dorim.dat", MISSING, nullptr},
+        {"the index a folder", "dorim.hdr", FOLDER, "Is a directory"},
+        {"the data a folder", "dorim.dat", FOLDER, "Is a directory"},
+        {"the index a pipe", "dorim.hdr", PIPE, "not a regular file"},
+        {"the data a pipe", "dorim.dat", PIPE, "not a regular file"},
+        {"the index unreadable to the user", "dorim.hdr", NO_PERMISSION, "Permission denied"},
+        {"the data unreadable to the user", "dorim.dat", NO_PERMISSION, "Permission denied"},
+        {"no descriptor left for the index", "dorim.hdr", NO_DESCRIPTOR, "Too many open files"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TST_TempDir dir;
+        ASSERT_EQ(1u, TOOL_WriteArchive(".", {{"a.tga", "A"}}));
+        const std::string line = c.reason == nullptr ? ""
+                                                     : std::string("OS_Archive::Open() \"") + c.file +
+                                                           "\": cannot read file: " + c.reason + "\n";
+        if (c.how == MISSING || c.how == FOLDER || c.how == PIPE) {
+            unlink(c.file);
+            if (c.how == FOLDER)
+                dir.Write(std::string(c.file) + "/inside", "x");
+            if (c.how == PIPE) {
+                ASSERT_EQ(0, mkfifo(c.file, 0644));
+            }
+            testing::internal::CaptureStderr();
+            OS_Archive::Open();
+            EXPECT_EQ(line, testing::internal::GetCapturedStderr());
+            EXPECT_EQ(0u, OS_Archive::IsOpen());
+            EXPECT_FATAL(OS_RequireFile("a.tga"), "a.tga", "ERROR: FILE NOT FOUND");
+            EXPECT_EQ(line, dir.Read("log.txt").substr(0, line.size()));
+            OS_Archive::Close();
+            continue;
+        }
+        // A user or a descriptor limit of its own: a child process takes it. As root the user is
+        // "nobody", who reads the folder but not the file. The log may not be writable for it: the
+        // child's standard error shows the line.
+        chmod(dir.Path().c_str(), 0755);
+        testing::internal::CaptureStderr();
+        const pid_t child = fork();
+        if (child == 0) {
+            if (c.how == NO_PERMISSION) {
+                chmod(c.file, 0);
+                if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0))
+                    _exit(2);
+            } else {
+                TST_LeaveNoDescriptor();
+            }
+            OS_Archive::Open();
+            _exit(OS_Archive::IsOpen() ? 1 : 0);
+        }
+        int status = -1;
+        ASSERT_EQ(child, waitpid(child, &status, 0));
+        const std::string errors = testing::internal::GetCapturedStderr();
+        ASSERT_TRUE(WIFEXITED(status)) << status;
+        if (WEXITSTATUS(status) == 2) {
+            ADD_FAILURE() << "root could not take the user nobody (65534) to read as";
+            continue;
+        }
+        EXPECT_EQ(0, WEXITSTATUS(status)) << "the archive opened";
+        EXPECT_NE(std::string::npos, errors.find(line)) << errors;
     }
 }
 

@@ -1,6 +1,7 @@
 // The run's resource caches with real resources written by the tools: their tables and
 // folders, the hooks they install and take back, and their destruction with everything held.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <string>
 
@@ -119,6 +120,42 @@ TEST_F(BriselCacheTest, The129thMeshNameStopsTheProgram)
         EXPECT_NE(nullptr, m_cache->GetMesh(slot)) << slot;
     EXPECT_FATAL(meshes->Allocate("m128.msh", 1), "CON_Cache<T>::Allocate() - cache overflow", "m128.msh");
     EXPECT_EQ(128, meshes->GetCount());
+}
+
+// A mesh that is there but cannot be read (a folder, a pipe, a pre-parsed image alone that is a
+// folder) stops the program as a missing one does, in both of the tables that read meshes, after a
+// line with the system's reason; the open never waits for a pipe's writer.
+TEST_F(BriselCacheTest, AMeshThatCannotBeReadIsNamedWithTheSystemsReason)
+{
+    Create();
+    m_dir.Write("vfx/msh/Folder.msh/inside", "x");
+    m_dir.Write("vfx/msh/alone~.msh/inside", "x");
+    ASSERT_EQ(0, mkfifo((m_dir.Path() + "/vfx/msh/pipe.msh").c_str(), 0644));
+    const struct
+    {
+        const char* name;
+        const char* said;  // the file the line names
+        const char* reason;
+    } cases[] = {
+        {"folder.msh", "vfx\\msh\\folder.msh", "Is a directory"},
+        {"pipe.msh", "vfx\\msh\\pipe.msh", "not a regular file"},
+        {"alone.msh", "vfx\\msh\\alone~.msh", "Is a directory"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = std::string("vfx\\msh\\") + c.name;
+        const std::string line =
+            std::string("CON_Cache::Allocate() \"") + c.said + "\": cannot read file: " + c.reason + "\n";
+        testing::internal::CaptureStderr();
+        EXPECT_FATAL(m_cache->GetMeshCache()->Allocate(c.name, 1), "CON_Cache::Allocate() file not found",
+                     path.c_str());
+        EXPECT_EQ(line, testing::internal::GetCapturedStderr());
+        testing::internal::CaptureStderr();
+        EXPECT_FATAL(m_cache->GetRenderMeshCache()->Allocate(c.name, 1), "CON_Cache::Allocate() file not found",
+                     path.c_str());
+        EXPECT_EQ(line, testing::internal::GetCapturedStderr());
+        EXPECT_NE(std::string::npos, m_dir.Read("log.txt").find(line));
+    }
 }
 
 TEST_F(BriselCacheTest, HooksAreInstalledForItsLifetimeAndTakenBack)
