@@ -900,7 +900,7 @@ TEST(ProgramTest, AStandardErrorWhoseReaderHasGoneIsSaidInTheLogAndTheRunGoesOn)
     EXPECT_NE(std::string::npos, dir.Read("quorvex.txt").find("AVG FPS"));
 }
 
-// A scenario start-up that never returns: one SIGTERM or SIGINT stops the script and ends the
+// A scenario start-up that never returns: SIGTERM or SIGINT stops the script and ends the
 // program as a signal does (status 0, the previous results file left as it was, no script
 // error said), whatever the script does: a loop, one that catches its stop with its own pcall
 // and loops on, a loop in a coroutine whose resumer catches the stop and loops. A start-up that
