@@ -164,8 +164,6 @@ public:
         SDL_PushEvent(&event);
     }
 
-    u32 SignalCame() override { return PLT_SignalCame(); }
-
     void MessageBox(const char* _caption, const char* _text, PLT_BoxIcon _icon) override
     {
         // Headless runs have no one to click the box away; the caller has already written the

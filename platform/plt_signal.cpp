@@ -1,5 +1,5 @@
-// SIGINT and SIGTERM: the first one only notes the signal for the loop (and for a script, which
-// polls it), and ends the message box's process; a second one before the program has ended ends
+// SIGINT and SIGTERM: the first one notes the signal for the loop, calls what a layer above set
+// for it (a script stops) and ends the box's process; a second one before the program's end ends
 // it at once, as the signal's default action does (the shell sees 128 + its number). The handlers
 // write nothing, so no line of the log or of standard error is cut by them.
 // SIGPIPE and SIGXFSZ are ignored: a write to a pipe whose reader has gone then fails with EPIPE,
@@ -67,6 +67,8 @@ struct sigaction s_previous[SIGNAL_COUNT];
 u32 s_installed[SIGNAL_COUNT] = {};
 std::atomic<u32> s_continues{0};
 static_assert(std::atomic<u32>::is_always_lock_free, "the handler counts without a lock");
+std::atomic<PLT_SignalReaction> s_reaction{nullptr};
+static_assert(std::atomic<PLT_SignalReaction>::is_always_lock_free, "the handler reads it without a lock");
 
 // Ends the box's process through its pidfd: a pidfd closed meanwhile fails harmlessly.
 void EndBox(s32 _pidfd)
@@ -84,6 +86,8 @@ void OnSignal(int _signal)
         // action ends it as soon as this handler returns and unblocks the signal.
         signal(_signal, SIG_DFL);
         raise(_signal);
+    } else if (const PLT_SignalReaction reaction = s_reaction.load()) {
+        reaction();
     }
     EndBox(s_boxPidfd.load());
     errno = saved;
@@ -163,6 +167,8 @@ void PLT_SignalsRestore()
 u32 PLT_SignalTake() { return s_shared != nullptr && s_shared->came.load() && !s_taken.exchange(1) ? 1 : 0; }
 
 u32 PLT_ContinueCount() { return s_continues.load(); }
+
+void PLT_SetSignalReaction(PLT_SignalReaction _reaction) { s_reaction.store(_reaction); }
 
 u32 PLT_SignalBoxBegin()
 {

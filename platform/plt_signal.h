@@ -1,4 +1,5 @@
-// What the process's signals tell the layers above the platform.
+// What the process's signals tell the layers above the platform, the one route by which they
+// learn of them; the main loop has SIGINT and SIGTERM as the system's event PLT_EVENT_SIGNAL too.
 #pragma once
 
 #include "os_types.h"
@@ -6,3 +7,10 @@
 // How often the process was continued after a stop (SIGCONT) while the SDL system was up: its
 // Init installs the count where SIGCONT has its default action. It only grows.
 u32 PLT_ContinueCount();
+
+// A function that the first SIGINT or SIGTERM's handler calls, in the handler, after noting the
+// signal for the loop: a layer above stops there the work that does not come back to the loop by
+// itself (a script). It must be async-signal-safe. A second signal does not call it. One at a
+// time: setting another replaces it, null removes it.
+typedef void (*PLT_SignalReaction)();
+void PLT_SetSignalReaction(PLT_SignalReaction _reaction);

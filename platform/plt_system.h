@@ -80,9 +80,6 @@ public:
     virtual u32 WaitEvent(PLT_Event* _event) = 0;
     // Posts the loop's quit message.
     virtual void PostQuit(s32 _code) = 0;
-    // 1 once SIGINT or SIGTERM has come (whether or not the loop has taken it as an event): work
-    // that does not come back to the loop by itself, a script, polls it and stops.
-    virtual u32 SignalCame() = 0;
 
     // Waits for the box's OK; a signal that comes meanwhile ends the box as the OK would, and
     // after a signal no box is shown.
@@ -118,7 +115,6 @@ public:
     u32 PollEvent(PLT_Event* _event) override { return m_inner->PollEvent(_event); }
     u32 WaitEvent(PLT_Event* _event) override { return m_inner->WaitEvent(_event); }
     void PostQuit(s32 _code) override { m_inner->PostQuit(_code); }
-    u32 SignalCame() override { return m_inner->SignalCame(); }
     void MessageBox(const char* _caption, const char* _text, PLT_BoxIcon _icon) override
     {
         m_inner->MessageBox(_caption, _text, _icon);

@@ -335,7 +335,7 @@ void NOD_Player::PM_AddWeapon(const SIM_Name& _weapon)
     }
     try {
         gun->ParseIniFile_File(weapon->file);
-    } catch (const OS_FatalError&) {
+    } catch (...) {
         delete gun;  // not yet a son: nobody else frees it
         throw;
     }

@@ -107,7 +107,7 @@ Brisel_Spawn::Brisel_Spawn() : m_debrisCounter(0)
         ReadRow(m_torpedoes, TORPEDO_FILES);
         ReadRow(m_trails, TRAIL_FILES);
         ReadPrototype(m_buzzer, BUZZER_FILE);
-    } catch (const OS_FatalError&) {
+    } catch (...) {
         DeletePrototypes();
         throw;
     }

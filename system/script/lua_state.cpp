@@ -2,6 +2,10 @@
 // calls and chunk loading through the path resolver.
 #include "lua_state.h"
 
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -12,7 +16,7 @@
 #include "os_fatal.h"
 #include "os_path.h"
 #include "os_signalstop.h"
-#include "plt_system.h"
+#include "plt_signal.h"
 
 namespace
 {
@@ -28,6 +32,23 @@ constexpr size_t MAX_BLOCK = 0x7FFFFFFFu;
 
 u32 s_fatalPending = 0;
 u32 s_signalPending = 0;  // a signal stopped a script: the stop is on its way out
+
+// What the first signal's handler reads and writes (LUA_StopForSignal): that a signal came, and
+// the Lua threads running at that moment, outermost first: the thread of every engine's entry
+// (LUA_ProtectedRun) and every coroutine being resumed. A thread is on the list only while it
+// runs: each entry and resume puts its thread on top and restores the count when Lua has come
+// back to it (a longjmp that leaves a thread on the list ends at one of those, which restores
+// the count), so the handler never meets a thread that has ended or been collected. The handler
+// interrupts this thread between two of its instructions; the fences keep the compiler from
+// moving the writes past each other.
+constexpr u32 RUNNING_MAX = 256;  // Lua refuses more than 200 nested C calls in one state
+std::atomic<lua_State*> s_running[RUNNING_MAX] = {};
+std::atomic<u32> s_runningCount{0};
+std::atomic<u32> s_signalCame{0};
+std::atomic<pid_t> s_scriptThread{0};  // the thread that makes the states and runs them
+static_assert(std::atomic<lua_State*>::is_always_lock_free && std::atomic<u32>::is_always_lock_free &&
+                  std::atomic<pid_t>::is_always_lock_free,
+              "the signal's handler uses them without locks");
 lua_State* s_callState = nullptr;
 u32 s_callIsCommand = 0;               // the innermost guarded C function is one the script called
 lua_State* s_runState = nullptr;       // the state of the innermost protected run
@@ -210,11 +231,17 @@ int Panic(lua_State* _state)
 
 const char* const STOPPED_BY_A_SIGNAL = "stopped by a signal";
 
+// Raises what is pending; when nothing is, a signal came: its stop becomes pending.
 int RaisePending(lua_State* _state)
 {
+    if (!s_fatalPending)
+        s_signalPending = 1;
     lua_pushstring(_state, s_fatalPending ? OS_GetFatalMessage() : STOPPED_BY_A_SIGNAL);
     return lua_error(_state);
 }
+
+// 1 when Lua must not go on: a fatal error or a signal's stop is on its way out, or a signal came.
+u32 MustStop() { return s_fatalPending | s_signalPending | s_signalCame.load(std::memory_order_relaxed); }
 
 // At an engine's entry into Lua, once Lua has unwound: what is pending goes on as an exception.
 void ThrowPending()
@@ -229,20 +256,40 @@ void ThrowPending()
     }
 }
 
-// Instructions between two looks at the signal flag: a script that never returns stops within
-// them, and a script that does return hardly feels the look.
-const int SIGNAL_LOOK_INSTRUCTIONS = 1000;
-
-// The count hook of every state: once SIGINT or SIGTERM has come the script stops, as Lua's own
-// interpreter stops one on Ctrl+C. A script that catches the error with its own pcall is stopped
-// again at the next look, and the engine's entry ends its work anyway (ThrowPending).
-void LookForSignal(lua_State* _state, lua_Debug*)
+// The hook that the signal sets on every running thread, called at each of its instructions: the
+// script stops, as Lua's own interpreter stops one on Ctrl+C. A script that catches the error
+// with its own pcall is stopped again at its next instruction, and the engine's entry ends its
+// work anyway (ThrowPending). A signal that a test has forgotten since takes its hook away.
+void StopForSignal(lua_State* _state, lua_Debug*)
 {
-    if (!s_signalPending && !PLT_GetSystem()->SignalCame())
+    if (!s_signalCame.load(std::memory_order_relaxed)) {
+        lua_sethook(_state, nullptr, 0, 0);
         return;
+    }
     s_signalPending = 1;
     lua_pushstring(_state, STOPPED_BY_A_SIGNAL);
     lua_error(_state);
+}
+
+// Puts _thread on the list of running threads, raising on _state when the list is full, and
+// answers the count to restore when Lua has come back; afterwards a signal either finds the
+// thread on the list or has come already (MustStop).
+u32 TrackRunning(lua_State* _state, lua_State* _thread)
+{
+    const u32 count = s_runningCount.load(std::memory_order_relaxed);
+    if (count >= RUNNING_MAX)
+        luaL_error(_state, "C stack overflow");
+    s_running[count].store(_thread, std::memory_order_relaxed);
+    std::atomic_signal_fence(std::memory_order_seq_cst);
+    s_runningCount.store(count + 1, std::memory_order_relaxed);
+    std::atomic_signal_fence(std::memory_order_seq_cst);
+    return count;
+}
+
+void RestoreRunning(u32 _count)
+{
+    std::atomic_signal_fence(std::memory_order_seq_cst);
+    s_runningCount.store(_count, std::memory_order_relaxed);
 }
 
 struct LUA_Run
@@ -254,7 +301,7 @@ struct LUA_Run
 // The guard of LUA_RunGuarded; _command: the body is a C function that the script called.
 s32 RunGuarded(lua_State* _state, LUA_Body _body, void* _context, u32 _command)
 {
-    if (s_fatalPending || s_signalPending)
+    if (MustStop())
         return RaisePending(_state);
     lua_State* previousCall = s_callState;
     const u32 previousIsCommand = s_callIsCommand;
@@ -270,13 +317,124 @@ s32 RunGuarded(lua_State* _state, LUA_Body _body, void* _context, u32 _command)
     return results;
 }
 
-// The engine's own body under the protected run: no script command.
+// The engine's own body under the protected run: no script command. The run's thread is running
+// from here on (LUA_ProtectedRun restores the list).
 int Trampoline(lua_State* _state)
 {
     LUA_Run* run = (LUA_Run*)lua_touserdata(_state, 1);
     lua_pop(_state, 1);
+    TrackRunning(_state, _state);
     RunGuarded(_state, run->body, run->context, 0);
     return 0;
+}
+
+// --- coroutine.resume and coroutine.wrap: Lua's own, but for the list of running threads ---
+
+enum : s32
+{
+    CO_RUNNING,
+    CO_SUSPENDED,
+    CO_NORMAL,
+    CO_DEAD
+};
+
+// The status of _coroutine as the coroutine library names it, seen from _state.
+s32 CoroutineStatus(lua_State* _state, lua_State* _coroutine)
+{
+    if (_state == _coroutine)
+        return CO_RUNNING;
+    switch (lua_status(_coroutine)) {
+    case LUA_YIELD:
+        return CO_SUSPENDED;
+    case 0: {
+        // Running a frame: it resumed another; none and an empty stack: it ended; else it has
+        // not begun.
+        lua_Debug frame;
+        if (lua_getstack(_coroutine, 0, &frame) > 0)
+            return CO_NORMAL;
+        return lua_gettop(_coroutine) == 0 ? CO_DEAD : CO_SUSPENDED;
+    }
+    default:
+        return CO_DEAD;  // ended by an error
+    }
+}
+
+// Resumes _coroutine with the _argCount values on top of _state, as Lua's library does: the
+// number of values it yielded or returned, moved onto _state, or -1 with its error on top. The
+// coroutine is on the list of running threads while it runs; after a signal it does not begin:
+// the stop is raised on _state.
+s32 Resume(lua_State* _state, lua_State* _coroutine, s32 _argCount)
+{
+    static const char* const NAMES[] = {"running", "suspended", "normal", "dead"};
+    const s32 status = CoroutineStatus(_state, _coroutine);
+    if (!lua_checkstack(_coroutine, _argCount))
+        luaL_error(_state, "too many arguments to resume");
+    if (status != CO_SUSPENDED) {
+        lua_pushfstring(_state, "cannot resume %s coroutine", NAMES[status]);
+        return -1;
+    }
+    const u32 count = TrackRunning(_state, _coroutine);
+    if (s_signalPending | s_signalCame.load(std::memory_order_relaxed)) {
+        RestoreRunning(count);
+        RaisePending(_state);
+    }
+    lua_xmove(_state, _coroutine, _argCount);
+    lua_setlevel(_state, _coroutine);
+    const s32 result = lua_resume(_coroutine, _argCount);
+    RestoreRunning(count);
+    if (s_signalPending)
+        RaisePending(_state);  // the signal stopped it: the resumer stops as well
+    if (result != 0 && result != LUA_YIELD) {
+        lua_xmove(_coroutine, _state, 1);
+        return -1;
+    }
+    const s32 results = lua_gettop(_coroutine);
+    if (!lua_checkstack(_state, results + 1))
+        luaL_error(_state, "too many results to resume");
+    lua_xmove(_coroutine, _state, results);
+    return results;
+}
+
+int CoroutineResume(lua_State* _state)
+{
+    lua_State* coroutine = lua_tothread(_state, 1);
+    luaL_argcheck(_state, coroutine != nullptr, 1, "coroutine expected");
+    const s32 results = Resume(_state, coroutine, lua_gettop(_state) - 1);
+    if (results < 0) {
+        lua_pushboolean(_state, 0);
+        lua_insert(_state, -2);
+        return 2;
+    }
+    lua_pushboolean(_state, 1);
+    lua_insert(_state, -(results + 1));
+    return results + 1;
+}
+
+// The function coroutine.wrap gives: its coroutine is its upvalue; an error goes on in the caller,
+// prefixed with the caller's position.
+int CoroutineWrapped(lua_State* _state)
+{
+    lua_State* coroutine = lua_tothread(_state, lua_upvalueindex(1));
+    const s32 results = Resume(_state, coroutine, lua_gettop(_state));
+    if (results < 0) {
+        if (lua_isstring(_state, -1)) {
+            luaL_where(_state, 1);
+            lua_insert(_state, -2);
+            lua_concat(_state, 2);
+        }
+        return lua_error(_state);
+    }
+    return results;
+}
+
+int CoroutineWrap(lua_State* _state)
+{
+    luaL_argcheck(_state, lua_isfunction(_state, 1) && !lua_iscfunction(_state, 1), 1, "Lua function expected");
+    lua_State* coroutine = lua_newthread(_state);
+    lua_pushvalue(_state, 1);
+    lua_xmove(_state, coroutine, 1);
+    lua_pushcclosure(_state, &CoroutineWrapped, 1);
+    return 1;
 }
 
 // Integer arguments of the rebound library functions: defined for every number.
@@ -410,6 +568,12 @@ s32 OpenLibrariesBody(lua_State* _state, void*)
         lua_pushstring(_state, names[i]);
         lua_call(_state, 1, 0);
     }
+    lua_getglobal(_state, LUA_COLIBNAME);
+    lua_pushcfunction(_state, &CoroutineResume);
+    lua_setfield(_state, -2, "resume");
+    lua_pushcfunction(_state, &CoroutineWrap);
+    lua_setfield(_state, -2, "wrap");
+    lua_pop(_state, 1);
     lua_getglobal(_state, LUA_MATHLIBNAME);
     lua_pushcfunction(_state, &LUA_Guarded<MathRandom>);
     lua_setfield(_state, -2, "random");
@@ -442,7 +606,8 @@ lua_State* LUA_NewState(u32 _byteLimit)
         MEM_FatalRefused(s_refusedBytes, "LUA_NewState()", "out of memory");
     }
     lua_atpanic(state, &Panic);
-    lua_sethook(state, &LookForSignal, LUA_MASKCOUNT, SIGNAL_LOOK_INSTRUCTIONS);
+    s_scriptThread.store((pid_t)syscall(SYS_gettid));
+    PLT_SetSignalReaction(&LUA_StopForSignal);
     return state;
 }
 
@@ -486,8 +651,10 @@ s32 LUA_ProtectedRun(lua_State* _state, LUA_Body _body, void* _context)
     MEM_Activity activity;
     activity.Begin(&DescribeRun, _state);
     const u32 depth = MEM_GetActivityDepth();
+    const u32 running = s_runningCount.load(std::memory_order_relaxed);
     s_runState = _state;
     const s32 status = lua_cpcall(_state, &Trampoline, &run);
+    RestoreRunning(running);
     // A Lua error skips the ends of the activities begun inside.
     MEM_RestoreActivityDepth(depth);
     activity.End();
@@ -502,6 +669,8 @@ s32 LUA_ProtectedRun(lua_State* _state, LUA_Body _body, void* _context)
 
 s32 LUA_Call(lua_State* _state, s32 _argCount, s32 _resultCount, const char* _name)
 {
+    if (s_signalCame.load(std::memory_order_relaxed))
+        throw OS_SignalStop();  // the guard makes it pending
     s32 function = lua_gettop(_state) - _argCount;
     const LUA_Called previousCalled = s_called;
     s_called.function = lua_topointer(_state, function);
@@ -534,6 +703,25 @@ s32 LUA_RunGuarded(lua_State* _state, LUA_Body _body, void* _context) { return R
 u32 LUA_IsFatalPending() { return s_fatalPending; }
 
 u32 LUA_IsStopPending() { return s_signalPending; }
+
+void LUA_StopForSignal()
+{
+    s_signalCame.store(1, std::memory_order_relaxed);
+    std::atomic_signal_fence(std::memory_order_seq_cst);
+    // Another thread that took the signal would race with this one's list (rarely: Linux gives
+    // a process's signal to its first thread, and SDL's and the GL driver's threads block it).
+    if ((pid_t)syscall(SYS_gettid) != s_scriptThread.load())
+        return;
+    const u32 count = s_runningCount.load(std::memory_order_relaxed);
+    for (u32 i = 0; i < count && i < RUNNING_MAX; ++i)
+        lua_sethook(s_running[i].load(std::memory_order_relaxed), &StopForSignal, LUA_MASKCOUNT, 1);
+}
+
+void LUA_ForgetSignal()
+{
+    s_signalCame.store(0);
+    s_signalPending = 0;
+}
 
 lua_State* LUA_GetCallState() { return s_callState; }
 

@@ -10,10 +10,15 @@
 // Consequently no body may keep an object with a destructor alive across a Lua API call that
 // can raise (pushes that allocate, calls, luaL_check*): the longjmp would skip it.
 //
-// A signal stops a script the same way: every state looks for SIGINT or SIGTERM every thousand
-// instructions (a count hook) and then raises a Lua error, which makes the stop pending; every
-// guarded function raises at once while it is, and the engine's entry throws OS_SignalStop,
-// which the main loop takes as the signal's end. No error line is said for it.
+// A signal stops a script the same way, and costs nothing until it comes: the first SIGINT or
+// SIGTERM's handler (LUA_StopForSignal) sets a count hook on every Lua thread running at that
+// moment, the state of every engine's entry and every coroutine being resumed, which raises a
+// Lua error at the thread's next instruction, and at every one after, however the script
+// catches it; the error makes the stop pending. From then on every entry into Lua (an engine's
+// entry, LUA_Call, a coroutine's resume, a guarded function) raises it at once, and the
+// engine's entry throws OS_SignalStop, which the main loop takes as the signal's end. No error
+// line is said for it. A script inside one long C call (a pattern match) stops when the call
+// returns.
 //
 // All Lua API use of the engine happens inside LUA_ProtectedRun (or inside a guarded C
 // function), so not even a memory error can reach Lua's panic handler. Single-threaded.
@@ -48,14 +53,17 @@ u64 LUA_GetStateBytes(lua_State* _state);
 // Opens the base, string and math libraries, in that order, inside a protected body.
 // math.random and math.randomseed use CRT_Rand/CRT_SRand; dofile and loadfile read through
 // the path resolver; newproxy is removed, so no script value can run script code from the
-// collector.
+// collector; coroutine.resume and coroutine.wrap are Lua's own but for the signal's list of
+// running threads (a coroutine resumed after a signal stops at once).
 void LUA_OpenLibraries(lua_State* _state);
 
 // Runs _body in protected mode (lua_cpcall) under the guard and restores the stack to its
 // level before the call. Answers the Lua status of the run (0 when the body returned). The run
 // is an activity (mem_activity.h) that names its innermost command or the Lua state's allocation.
 // A fatal error raised anywhere inside is thrown again here as OS_FatalError, a signal's stop as
-// OS_SignalStop (also when the script caught it and returned).
+// OS_SignalStop (also when the script caught it and returned). Entries and coroutine resumes
+// nested more than 256 deep are refused with the Lua error "C stack overflow", as Lua refuses
+// calls nested beyond its own limit.
 s32 LUA_ProtectedRun(lua_State* _state, LUA_Body _body, void* _context);
 
 // Calls the function below the _argCount arguments on top of the stack with the current
@@ -84,6 +92,12 @@ int LUA_Guarded(lua_State* _state)
 u32 LUA_IsFatalPending();
 // 1 while a signal's stop is on its way out through Lua.
 u32 LUA_IsStopPending();
+// What the first SIGINT or SIGTERM's handler calls (LUA_NewState sets it with the platform): the
+// running threads stop at their next instruction and every later entry at once (see above).
+// Async-signal-safe. Tests call it to fake the signal where the script runs, and forget it with
+// LUA_ForgetSignal, after which the states run again (the program ends after a signal).
+void LUA_StopForSignal();
+void LUA_ForgetSignal();
 // The state of the innermost guarded C function running now (the Lua side that called the
 // engine), or null outside Lua.
 lua_State* LUA_GetCallState();

@@ -915,7 +915,9 @@ TEST(ProgramTest, AStandardErrorWhoseReaderHasGoneIsSaidInTheLogAndTheRunGoesOn)
 
 // A scenario start-up that never returns: SIGTERM or SIGINT stops the script and ends the
 // program as a signal does (status 0, the previous results file left as it was, no script
-// error said). A start-up that catches the stop with its own pcall and loops on is ended by a
+// error said), whatever the script does: a loop, one that catches its stop with its own pcall
+// and loops on, a loop in a coroutine whose resumer catches the stop and loops. A start-up that
+// sits in one C call that does not return (a pattern match that would take years) is ended by a
 // second signal at once, as that signal's default action ends a program. The signals are sent
 // once the script has logged that it loops; the second until the program has ended (two that
 // come together count once).
@@ -931,7 +933,13 @@ TEST(ProgramTest, ASignalStopsAScriptThatDoesNotReturnAndASecondOneEndsTheProgra
     const Row rows[] = {
         {"SIGTERM", SIGTERM, "    while true do end\n", false},
         {"SIGINT", SIGINT, "    while true do end\n", false},
-        {"a second SIGTERM", SIGTERM, "    while true do pcall(function() while true do end end) end\n", true},
+        {"SIGTERM to a loop that catches its stop", SIGTERM,
+         "    while true do pcall(function() while true do end end) end\n", false},
+        {"SIGTERM to a loop in a coroutine whose resumer catches the stop", SIGTERM,
+         "    local loop = coroutine.wrap(function() while true do end end)\n    while true do pcall(loop) end\n",
+         false},
+        {"a second SIGTERM to a C call that does not return", SIGTERM,
+         "    string.find(string.rep('a', 100), string.rep('.-', 12) .. 'b')\n", true},
     };
     const char* const LOOPING = "the start-up loops now";
     TST_TempDir scene;

@@ -235,6 +235,62 @@ TEST_F(SignalTest, AWriteThatCannotBeDoneFailsInsteadOfEndingTheProgram)
     unlink(path);
 }
 
+u32 s_reactions = 0;
+int s_reactionPipe = -1;
+void React()
+{
+    ++s_reactions;
+    if (s_reactionPipe >= 0 && write(s_reactionPipe, "r", 1) != 1)
+        _exit(6);
+}
+
+// The reaction set by a layer above runs in the first SIGINT or SIGTERM's handler, once: not for
+// a second signal (which ends the process, in a child process here), not once removed, and not
+// for a signal taken before it was set.
+TEST_F(SignalTest, TheFirstSignalCallsTheReactionInItsHandlerAndNoOtherDoes)
+{
+    s_reactions = 0;
+    PLT_SignalsInstall();
+    PLT_SetSignalReaction(&React);
+    raise(SIGTERM);
+    EXPECT_EQ(1u, s_reactions) << "called by the time raise returns";
+    PLT_SignalsRestore();
+
+    PLT_SignalsInstall();
+    PLT_SetSignalReaction(nullptr);
+    raise(SIGINT);
+    PLT_SetSignalReaction(&React);
+    EXPECT_EQ(1u, PLT_SignalCame());
+    EXPECT_EQ(1u, s_reactions);
+    PLT_SignalsRestore();
+
+    int reacted[2];
+    ASSERT_EQ(0, pipe(reacted));
+    const pid_t child = fork();
+    ASSERT_NE(-1, child);
+    if (child == 0) {
+        close(reacted[0]);
+        s_reactionPipe = reacted[1];
+        signal(SIGINT, SIG_DFL);
+        signal(SIGTERM, SIG_DFL);
+        PLT_SignalsInstall();
+        PLT_SetSignalReaction(&React);
+        raise(SIGINT);
+        raise(SIGTERM);
+        _exit(4);
+    }
+    close(reacted[1]);
+    const int status = WaitForChild(child);
+    std::string written;
+    char byte = 0;
+    while (read(reacted[0], &byte, 1) == 1)
+        written += byte;
+    close(reacted[0]);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << status;
+    EXPECT_EQ("r", written);
+    PLT_SetSignalReaction(nullptr);
+}
+
 // The first SIGINT or SIGTERM is noted and the process goes on; the second, of either kind and
 // whether the first was taken or not, ends it at once as that signal's default action does (the
 // shell then reports 128 + its number). A signal that reaches a box's process as well (Ctrl+C

@@ -205,7 +205,7 @@ void Brisel_Mesh::CreateShrapnels(const char* _topologyPath, const char* _meshNa
         pieces.patch.Load(_topologyPath);
         if (const VEC_Mesh* mesh = geometry->Get(source))
             pieces.patch.CreateMeshes(*mesh, SHRAPNEL_TRIANGLES);
-    } catch (const OS_FatalError&) {
+    } catch (...) {
         geometry->Release(source);
         throw;
     }

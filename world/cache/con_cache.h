@@ -193,7 +193,7 @@ s32 CON_Cache<T>::Allocate(const char* _name, s32 _mustExist)
     u32 loaded = 0;
     try {
         loaded = CON_CacheKind<T>::Load(free->object, path);
-    } catch (const OS_FatalError&) {
+    } catch (...) {
         // The emergency clean-up destroys this table after the stack has unwound.
         Destroy(free);
         throw;

@@ -259,7 +259,7 @@ void MRT_Terrain::LoadTerrain(const char* _path, u64 _budget)
         }
 
         file.Close();
-    } catch (const OS_FatalError&) {
+    } catch (...) {
         // A refused file leaves an empty terrain rather than half of one: nothing may point
         // into tile types or maps that are gone. What the load had let itself make stays said.
         const u64 counted = loadBytes;

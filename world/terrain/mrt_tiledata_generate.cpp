@@ -33,7 +33,7 @@ MOS_Map<T>* NewSizedMap(s32 _width, s32 _height, const char* _caption, const cha
     MOS_Map<T>* map = NewMap<T>(_caption, _message);
     try {
         map->Reconstruct(_width, _height);
-    } catch (const OS_FatalError&) {
+    } catch (...) {
         delete map;
         throw;
     }

@@ -36,7 +36,7 @@ DSP_Display::DSP_Display(u32* _ok, void* _window, void* _instance, u32 _fullscre
     m_enumeration = new D3DUtil_Application(_window);
     try {
         m_enumeration->BuildAdpaterInfoArray(ConfirmDevice, m_windowed);
-    } catch (const OS_FatalError&) {
+    } catch (...) {
         // The constructor does not complete, so the destructor will not free this.
         delete m_enumeration;
         m_enumeration = nullptr;

@@ -13,12 +13,16 @@
 #include "brisel_mesh.h"
 #include "cod_sensor.h"
 #include "con_cache.h"
+#include "lua_state.h"
 #include "mat_fixture.h"
+#include "mem_alloc.h"
 #include "nod_buzzer.h"
 #include "nod_gun.h"
 #include "nod_launcher.h"
 #include "nod_message.h"
+#include "nod_script.h"
 #include "nod_torpedo.h"
+#include "os_signalstop.h"
 #include "sim_clock.h"
 #include "sim_name.h"
 #include "spawn_fixture.h"
@@ -441,6 +445,33 @@ TEST_F(NodPlayerTest, AWeaponWhoseDescriptionFailsStopsAndLeavesNoNode)
     EXPECT_TRUE(stopped);
     EXPECT_EQ(nullptr, player->GetGun(0));
     EXPECT_EQ(nullptr, player->Find(SIM_Path("flak")));
+}
+
+// A weapon whose making a signal stops (a script among its parts, which no longer enters Lua)
+// leaves no node either: the stop goes on, and a second such stop leaves the pools' bytes as they
+// were (the first fills what the description's reading keeps).
+TEST_F(NodPlayerTest, AWeaponStoppedByASignalWhileItIsMadeLeavesNoNode)
+{
+    NOD_RegisterScriptClasses();
+    NOD_Player* player = Make();
+    TOOL_Gun scripted = TOOL_WeaponGun("flak");
+    TOOL_ChildSection brain;
+    brain.nameCLA = "nod_script";
+    brain.nameSON = "brain";
+    scripted.children.push_back(brain);
+    m_dir.Write("vfx/osd/weapon/gun_flak.osd", TOOL_GunText(scripted));
+    LUA_StopForSignal();
+    u32 before = 0, after = 0;
+    for (s32 stop = 0; stop < 2; ++stop) {
+        before = MEM_GetBytesInUse();
+        EXPECT_THROW(Add(player, "flak"), OS_SignalStop);
+        after = MEM_GetBytesInUse();
+    }
+    LUA_ForgetSignal();
+    EXPECT_EQ(before, after);
+    EXPECT_EQ(nullptr, player->GetGun(0));
+    EXPECT_EQ(nullptr, player->Find(SIM_Path("flak")));
+    NOD_UnregisterScriptClasses();
 }
 
 TEST_F(NodPlayerTest, OrientationComesInRadiansAndPositionKeepsIt)

@@ -11,7 +11,6 @@
 #include "mem_alloc.h"
 #include "os_fatal.h"
 #include "os_signalstop.h"
-#include "plt_system.h"
 #include "test_dir.h"
 #include "tst_runout.h"
 
@@ -80,17 +79,81 @@ s32 NestedLoop(lua_State* _state)
     return 0;
 }
 
-// The real system but for the signal, which has come from the _at-th look on.
-class TST_SignalAtLook : public PLT_RelaySystem
-{
-public:
-    explicit TST_SignalAtLook(u32 _at) : PLT_RelaySystem(PLT_GetSystem()), m_at(_at) {}
-    u32 SignalCame() override { return ++looks >= m_at ? 1 : 0; }
-    u32 looks = 0;
+lua_State* s_other = nullptr;  // a second state, for entries from one state into another
 
-private:
-    u32 m_at;
+// A C function that enters the other state through an engine entry, to its global Loop.
+s32 NestedOther(lua_State*)
+{
+    LUA_ProtectedRun(s_other, &CallGlobalBody, (void*)"Loop");
+    return 0;
+}
+
+// The signal, faked once until FakeSignalAt sets the hook below again.
+u32 s_faked = 0;
+void FakeSignalNow()
+{
+    if (!s_faked) {
+        s_faked = 1;
+        LUA_StopForSignal();
+    }
+}
+
+// A signal that comes while C code runs, which then calls its first argument with the others.
+s32 SignalThenCall(lua_State* _state)
+{
+    FakeSignalNow();
+    lua_call(_state, lua_gettop(_state) - 1, 0);
+    return 0;
+}
+
+// The hooks of the calling thread, as a number: 0 when it has none.
+s32 HookMask(lua_State* _state)
+{
+    lua_pushnumber(_state, lua_gethookmask(_state));
+    return 1;
+}
+
+// The signal, faked between two instructions of a script: at the _instructions-th of the thread
+// the hook is set on, or of a coroutine that thread makes (which takes its hook), once.
+void FakeSignal(lua_State* _state, lua_Debug*)
+{
+    lua_sethook(_state, nullptr, 0, 0);
+    FakeSignalNow();
+}
+
+void FakeSignalAt(lua_State* _state, int _instructions)
+{
+    s_faked = 0;
+    lua_sethook(_state, &FakeSignal, LUA_MASKCOUNT, _instructions);
+}
+
+// How the engine calls the global Nested command of a test: through its own call, or through
+// lua_pcall, after which the body looks at what is pending.
+struct EngineCall
+{
+    u32 direct = 0;
+    s32 status = -1;
+    u32 stopPending = 0;
+    u32 fatalPending = 0;
+    std::string message;
+    u32 after = 0;  // the body went on after the call
 };
+
+s32 EngineCallBody(lua_State* _state, void* _context)
+{
+    EngineCall* call = (EngineCall*)_context;
+    lua_getglobal(_state, "NestedLoop");
+    if (call->direct) {
+        call->status = lua_pcall(_state, 0, 0, 0);
+        call->stopPending = LUA_IsStopPending();
+        call->fatalPending = LUA_IsFatalPending();
+        call->message = lua_isstring(_state, -1) ? lua_tostring(_state, -1) : "";
+    } else {
+        call->status = LUA_Call(_state, 0, 0);
+    }
+    call->after = 1;
+    return 0;
+}
 
 struct ChunkCall
 {
@@ -187,13 +250,20 @@ protected:
         lua_register(m_state, "Nested", &LUA_Guarded<Nested>);
         lua_register(m_state, "NestedBig", &LUA_Guarded<NestedBig>);
         lua_register(m_state, "NestedLoop", &LUA_Guarded<NestedLoop>);
+        lua_register(m_state, "NestedOther", &LUA_Guarded<NestedOther>);
+        lua_register(m_state, "SignalThenCall", &LUA_Guarded<SignalThenCall>);
+        lua_register(m_state, "HookMask", &LUA_Guarded<HookMask>);
         lua_register(m_state, "Exhaust", &LUA_Guarded<Exhaust>);
         lua_register(m_state, "ExhaustReading", &LUA_Guarded<ExhaustReading>);
         lua_register(m_state, "ReadAndFail", &LUA_Guarded<ReadAndFail>);
         lua_register(m_state, "ReadingBoom", &LUA_Guarded<ReadingBoom>);
         s_afterFatalCalls = 0;
     }
-    void TearDown() override { LUA_CloseState(m_state); }
+    void TearDown() override
+    {
+        LUA_CloseState(m_state);
+        LUA_ForgetSignal();
+    }
 
     s32 Run(const std::string& _code, lua_State* _state = nullptr)
     {
@@ -202,11 +272,12 @@ protected:
         const s32 status = LUA_ProtectedRun(_state != nullptr ? _state : m_state, &ChunkBody, &call);
         return status != 0 ? status : call.status;
     }
-    f64 Number(const char* _global)
+    f64 Number(const char* _global, lua_State* _state = nullptr)
     {
-        lua_getglobal(m_state, _global);
-        const f64 value = lua_tonumber(m_state, -1);
-        lua_pop(m_state, 1);
+        lua_State* state = _state != nullptr ? _state : m_state;
+        lua_getglobal(state, _global);
+        const f64 value = lua_tonumber(state, -1);
+        lua_pop(state, 1);
         return value;
     }
     std::string String(const char* _global)
@@ -575,41 +646,169 @@ TEST_F(LuaStateTest, AFatalErrorInACommandIsNamedOnceWithTheScriptLine)
     EXPECT_EQ(1u, MEM_GetActivityDepth());
 }
 
-// A signal stops a script that does not return at the first look after it came, however the
-// script runs: a loop, one that catches the stop itself (it gets no engine work done, and the
-// engine's call ends anyway), one inside a nested entry. The loops would run for seconds.
-TEST_F(LuaStateTest, ASignalStopsTheScriptAtTheNextLookAndEndsTheEnginesCall)
+// Until a signal comes no Lua thread has a hook: the interpreter counts nothing.
+TEST_F(LuaStateTest, NoThreadHasAHookUntilASignalComes)
 {
+    EXPECT_EQ(0, lua_gethookmask(m_state));
+    EXPECT_EQ(0, Run("main = HookMask() co = coroutine.wrap(function() inner = HookMask() end) co()"));
+    EXPECT_EQ(0, Number("main"));
+    EXPECT_EQ(0, Number("inner"));
+    EXPECT_EQ(0, lua_gethookmask(m_state));
+}
+
+// A signal stops a script that does not return at its next instruction, whatever it does: a
+// loop, one that catches its stop in a loop, loops in coroutines and in their resumers, loops in
+// nested entries of the same state and of another, and a coroutine that C code resumes after the
+// signal. The signal is faked between two instructions of the script (a test's count hook); the
+// loops would run for seconds. Nothing is said, the stop leaves the engine's entry as
+// OS_SignalStop, no command runs after it, and every later entry stops at once, a new state's
+// too. Once the signal is forgotten the states run again.
+TEST_F(LuaStateTest, ASignalStopsEveryRunningThreadAtItsNextInstructionAndEveryLaterEntryAtOnce)
+{
+    // Every loop that runs to its end says so.
+    const std::string loop = "for i = 1, 3e7 do end after = 1 ";
+    const std::string nested = "inner = coroutine.create(function() " + loop + "end) " +
+                               "outer = coroutine.wrap(function() pcall(coroutine.resume, inner) " + loop + "end) " +
+                               "pcall(outer) " + loop;
     const struct
     {
         const char* what;
-        const char* code;
+        std::string code;
     } rows[] = {
-        {"a loop", "for i = 1, 3e7 do end after = 1"},
-        {"a loop whose stop the script catches", "pcall(function() for i = 1, 3e7 do end end) Count() after = 1"},
-        {"a loop in a nested entry", "function Loop() for i = 1, 3e7 do end end NestedLoop() after = 1"},
+        {"a loop", loop},
+        {"a loop that catches its stop in a loop",
+         "for j = 1, 300 do pcall(function() for i = 1, 1e5 do end end) end after = 1 Count()"},
+        {"a loop in a coroutine, whose resumer catches the stop and loops",
+         "co = coroutine.wrap(function() " + loop + "end) pcall(co) " + loop},
+        {"a loop in a coroutine resumed by one whose resumer loops", nested},
+        {"a loop in a nested entry", "function Loop() " + loop + "end NestedLoop() after = 1"},
+        {"a loop in a nested entry whose caller catches the stop and loops",
+         "function Loop() " + loop + "end pcall(NestedLoop) " + loop},
+        {"a loop in a nested entry of another state whose caller catches the stop and loops",
+         "pcall(NestedOther) " + loop},
+        {"a coroutine that C code resumes after the signal",
+         "SignalThenCall(coroutine.wrap(function() " + loop + "end)) after = 1"},
     };
+    lua_State* other = LUA_NewState();
+    LUA_OpenLibraries(other);
+    s_other = other;
     for (const auto& row : rows) {
         SCOPED_TRACE(row.what);
-        TST_SignalAtLook system(3);
-        PLT_SetSystem(&system);
+        ASSERT_EQ(0, Run("after = 0"));
+        ASSERT_EQ(0, Run("function Loop() " + loop + "end after = 0", other));
+        FakeSignalAt(m_state, 1000);
+        FakeSignalAt(other, 1000);
         testing::internal::CaptureStderr();
         EXPECT_THROW(Run(row.code), OS_SignalStop);
         EXPECT_EQ("", testing::internal::GetCapturedStderr()) << "no error is said";
-        PLT_SetSystem(nullptr);
-        EXPECT_EQ(3u, system.looks);
         EXPECT_FALSE(LUA_IsStopPending());
         EXPECT_EQ(0, s_afterFatalCalls);
         EXPECT_EQ(0, Number("after"));
+        EXPECT_EQ(0, Number("after", other));
+        // Later entries, into a state that ran and into one made after the signal.
+        lua_State* later = LUA_NewState();
+        EXPECT_THROW(Run("after = 2", m_state), OS_SignalStop);
+        EXPECT_THROW(LUA_OpenLibraries(later), OS_SignalStop);
+        EXPECT_THROW(Run("Count()", later), OS_SignalStop);
+        LUA_CloseState(later);
+        EXPECT_EQ(0, Number("after"));
+        EXPECT_EQ(0, s_afterFatalCalls);
+        LUA_ForgetSignal();
     }
-    // Without a signal the same state runs to its end, and it looks meanwhile.
-    TST_SignalAtLook none(0xFFFFFFFFu);
-    PLT_SetSystem(&none);
-    EXPECT_EQ(0, Run("for i = 1, 5000 do end Count() after = 2"));
-    PLT_SetSystem(nullptr);
-    EXPECT_LE(5u, none.looks);
+    s_other = nullptr;
+    LUA_CloseState(other);
+    // Forgotten, the signal leaves no hook behind.
+    EXPECT_EQ(0, Run("for i = 1, 5000 do end Count() after = 2 mask = HookMask()"));
     EXPECT_EQ(1, s_afterFatalCalls);
     EXPECT_EQ(2, Number("after"));
+    EXPECT_EQ(0, Number("mask"));
+}
+
+// A signal's stop that a C function's guard catches in a nested call (the engine calls a command,
+// which enters Lua again, where the signal stops the script) is raised as the stop and stays
+// pending: the engine's call into the command fails as a stop, not as a script error, and the
+// outer entry ends as a stop, with no Lua instruction of the outer script in between that could
+// stop it again. The state works as before once the signal is forgotten.
+TEST_F(LuaStateTest, AStopInANestedCallEndsTheOuterCallAsAStop)
+{
+    for (const u32 direct : {0u, 1u}) {
+        SCOPED_TRACE(direct ? "lua_pcall" : "LUA_Call");
+        ASSERT_EQ(0, Run("function Loop() for i = 1, 3e7 do end after = 1 end after = 0"));
+        EngineCall call;
+        call.direct = direct;
+        FakeSignalAt(m_state, 1000);
+        testing::internal::CaptureStderr();
+        EXPECT_THROW(LUA_ProtectedRun(m_state, &EngineCallBody, &call), OS_SignalStop);
+        EXPECT_EQ("", testing::internal::GetCapturedStderr()) << "no error is said";
+        if (direct) {
+            EXPECT_EQ(LUA_ERRRUN, call.status);
+            EXPECT_EQ(1u, call.stopPending);
+            EXPECT_EQ(0u, call.fatalPending);
+            EXPECT_EQ("stopped by a signal", call.message);
+        }
+        EXPECT_EQ(direct, call.after) << "the engine's call throws the stop";
+        EXPECT_FALSE(LUA_IsStopPending());
+        EXPECT_FALSE(LUA_IsFatalPending());
+        LUA_ForgetSignal();
+        EXPECT_EQ(0, lua_gettop(m_state));
+        EXPECT_EQ(0, Number("after"));
+        EXPECT_EQ(0, Run("after = 2"));
+        EXPECT_EQ(2, Number("after"));
+    }
+}
+
+// coroutine.resume and coroutine.wrap answer as Lua's own library does: values in and out of
+// yields and returns, errors with their positions (wrap's with its caller's as well), coroutines
+// that cannot be resumed, bad arguments, statuses.
+TEST_F(LuaStateTest, CoroutinesResumeAndWrapAsLuasOwnDo)
+{
+    const std::string code =
+        "local out = {}\n"
+        "local function note(...) for i = 1, select('#', ...) do "
+        "out[#out + 1] = tostring((select(i, ...))) end out[#out + 1] = '|' end\n"
+        "local co\n"
+        "co = coroutine.create(function(a, b)\n"
+        "  local c, d = coroutine.yield(a + b, 'y')\n"
+        "  note(coroutine.status(co), c, d)\n"
+        "  error('boom')\n"
+        "end)\n"
+        "note(coroutine.status(co), coroutine.resume(co, 1, 2))\n"
+        "note(coroutine.status(co), coroutine.resume(co, 5, nil))\n"
+        "note(coroutine.status(co), coroutine.resume(co))\n"
+        "note(coroutine.resume(coroutine.create(function() return end)))\n"
+        "note(pcall(coroutine.resume, 1))\n"
+        "note(pcall(function() coroutine.resume() end))\n"
+        "note(pcall(coroutine.wrap, print))\n"
+        "local twice = coroutine.wrap(function(x) while true do x = coroutine.yield(x * 2, x) end end)\n"
+        "note(twice(3)) note(twice(4))\n"
+        "local bad = coroutine.wrap(function() error('inner') end)\n"
+        "note(pcall(function() bad() end))\n"
+        "note(pcall(function() bad() end))\n"
+        "local object = coroutine.wrap(function() error({}) end)\n"
+        "note(pcall(object) == false)\n"
+        "local outer\n"
+        "outer = coroutine.create(function()\n"
+        "  note(coroutine.resume(outer))\n"
+        "  local inner = coroutine.create(function() note(coroutine.status(outer)) end)\n"
+        "  note(coroutine.resume(inner))\n"
+        "end)\n"
+        "note(coroutine.resume(outer))\n"
+        "result = table.concat(out, ' ')\n";
+    // Lua's own, in a state of its own: table.concat is the only other library the chunk uses.
+    lua_State* own = luaL_newstate();
+    luaL_openlibs(own);
+    ASSERT_EQ(0, luaL_loadbuffer(own, code.data(), code.size(), "=chunk")) << lua_tostring(own, -1);
+    ASSERT_EQ(0, lua_pcall(own, 0, 0, 0)) << lua_tostring(own, -1);
+    lua_getglobal(own, "result");
+    const std::string expected = lua_tostring(own, -1);
+    lua_close(own);
+    EXPECT_NE(std::string::npos, expected.find("cannot resume dead coroutine")) << expected;
+    EXPECT_NE(std::string::npos, expected.find("chunk:19: chunk:18: inner")) << expected;
+
+    ASSERT_EQ(0, Run("table = {concat = function(t, s) local r = '' for i = 1, #t do "
+                     "r = r .. (i > 1 and s or '') .. t[i] end return r end}"));
+    ASSERT_EQ(0, Run(code));
+    EXPECT_EQ(expected, String("result"));
 }
 
 TEST_F(LuaStateTest, CallsUseTheCurrentErrorMessageFunction)

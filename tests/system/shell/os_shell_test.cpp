@@ -121,8 +121,6 @@ public:
         script.push_back(quit);  // behind what is already queued, as a real queue does
     }
 
-    u32 SignalCame() override { return 0; }
-
     void MessageBox(const char* _caption, const char* _text, PLT_BoxIcon _icon) override
     {
         boxes.push_back({_caption, _text, _icon});
