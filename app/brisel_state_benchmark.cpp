@@ -150,17 +150,26 @@ void Brisel_State_Benchmark::Create(const char* _script)
     Brisel_TheSimulation->BuildSceneGraph(_script);
     MEM_LogText("INFO: brisel scene graph created\n");
 
-    // Loading the scene costs no run time, and its frames count for nothing.
-    OS_SetTicks(0);
-    m_clockStarted = 1;
-    ResetSceneClocks();
-    Brisel_TheSimulation->stepCounter = 0;
-    renderer->ResetStatistics();
-
     NOD_Node* root = NOD_Node::GetRoot();
     NOD_Hud* hud = root != nullptr ? NOD_Hud::DynamicCast(root->Find(SIM_Path("/hud"))) : nullptr;
     if (hud != nullptr)
         hud->SetTextPanelVisible(1);
+
+    // Within the second after a device reset the display draws nothing: the run then starts at
+    // the first HeartBeat after that second, so that no frame of it goes undrawn.
+    if (SITO_DISPLAY->IsDrawing())
+        StartRun();
+}
+
+void Brisel_State_Benchmark::StartRun()
+{
+    // Loading the scene, and waiting for the display, cost no run time, and their frames count
+    // for nothing.
+    OS_SetTicks(0);
+    m_clockStarted = 1;
+    ResetSceneClocks();
+    Brisel_TheSimulation->stepCounter = 0;
+    Brisel_Renderer::Get()->ResetStatistics();
 }
 
 void Brisel_State_Benchmark::Destroy()
@@ -228,6 +237,14 @@ Brisel_State* Brisel_State_Benchmark::HeartBeat()
     if (m_frameLimit > 0 && m_drawnFrames >= m_frameLimit)
         OS_Fatal("Brisel_State_Benchmark::HeartBeat()",
                  OS_Format("the run has not ended after %d frames (QV_FRAME_LIMIT)", m_drawnFrames));
+    if (!m_clockStarted) {
+        // Begun within the second after a device reset: nothing is played until the display
+        // draws again. Only a Flip ends that second, and until it does, a Flip shows nothing.
+        SITO_DISPLAY->Flip();
+        if (!SITO_DISPLAY->IsDrawing())
+            return this;
+        StartRun();
+    }
 
     CatchUp();
     UpdateHud();
@@ -249,6 +266,9 @@ u32 Brisel_State_Benchmark::PlayUndrawnFrame()
     NOD_Game* game = NOD_Game::DynamicCast(NOD_Node::GetRoot());
     if (game != nullptr && game->IsGameOver())
         return 0;
+    // Nothing is drawn here: there is no second without drawing to wait for.
+    if (!m_clockStarted)
+        StartRun();
     CatchUp();
     m_runClock += FRAME_STEP;
     return 1;

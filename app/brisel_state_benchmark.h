@@ -2,16 +2,19 @@
 // time, measured in real time.
 //
 // Enter creates the run objects in a fixed order (the resource caches, the sound manager, the
-// renderer with its display, the spawner, the simulation driver), shows the loading picture,
-// builds the scene around the script and resets the three clocks and the statistics, so that
-// loading costs no run time. Each HeartBeat is one frame: the simulation steps of 0.05 s up to
-// the run clock, the frame clock at the run clock, the head-up display, the rendered frame,
-// then the run clock 1/30 s on. Escape (tested first) or the script's end of the game makes
-// HeartBeat return a new menu state. Leave writes the result record and the results file
-// "quorvex.txt", then destroys the run objects in reverse order; the destructor destroys them
-// too when Leave did not run, and they are destroyed once either way. A fatal error during
-// creation leaves a half-built run: Leave and the teardown skip what does not exist. One
-// thread.
+// renderer with its display, the spawner, the simulation driver), shows the loading picture, builds
+// the scene around the script and starts the run: it resets the three clocks and the statistics, so
+// that loading costs no run time. Within the second after a device reset, when the display draws
+// nothing (a run begun just after the focus came back), the run starts instead at the first
+// HeartBeat after that second; until then each HeartBeat flips the display (which ends that second)
+// and plays nothing, so that the run's figures are those of a run begun later. Each HeartBeat is
+// one frame: the simulation steps of 0.05 s up to the run clock, the frame clock at the run clock,
+// the head-up display, the rendered frame, then the run clock 1/30 s on. Escape (tested first) or
+// the script's end of the game makes HeartBeat return a new menu state, a run that has not started
+// included. Leave writes the result record and the results file "quorvex.txt", then destroys the
+// run objects in reverse order; the destructor destroys them too when Leave did not run, and they
+// are destroyed once either way. A fatal error during creation leaves a half-built run: Leave and
+// the teardown skip what does not exist. One thread.
 // Test builds (QV_KEY_SCRIPT) stop a run that does not end: with the environment variable
 // QV_FRAME_LIMIT set to a frame count, a run that has drawn that many frames and is not over
 // is a fatal error, "the run has not ended after <n> frames (QV_FRAME_LIMIT)"; a value that is
@@ -54,12 +57,12 @@ public:
     // run's would. Stops early when the game is over. Tests reach a late moment of a run with it.
     void PlayUndrawn(f64 _seconds);
     // One frame of PlayUndrawn: the scene at the run clock (the frame clock there), then the run
-    // clock on. Answers 0 and plays nothing once the game is over. Tests read every frame of a
-    // run with it.
+    // clock on; the run starts first if it has not (it waits for no display). Answers 0 and plays
+    // nothing once the game is over. Tests read every frame of a run with it.
     u32 PlayUndrawnFrame();
 
-    // The seconds since the run began: the run's clock once it has started (the scene built),
-    // before that the time since Enter.
+    // The seconds since the run began: the run's clock once it has started (the scene built and
+    // the display drawing), before that the time since Enter.
     f64 GetRunSeconds() const;
     // The marks the results of the run would get if it were left now.
     Brisel_RunMarks GetMarks() const;
@@ -74,6 +77,8 @@ public:
 
 private:
     void Create(const char* _script);
+    // The clocks at 0 and the statistics reset: the run's first frame comes next.
+    void StartRun();
     void Destroy();
     // The result record and the results file, from the statistics measured so far.
     void WriteResults();
@@ -94,8 +99,8 @@ private:
     u32 m_userBreak = 0;
     s32 m_drawnFrames = 0;  // the frames HeartBeat drew in this run
     s32 m_frameLimit = 0;   // test builds: 0, or the frames a run may draw without ending
-    // The real clock is set to 0 at Enter, after the simulation is made and once the scene is
-    // built: what it read before that last time, and whether it has come.
+    // The real clock is set to 0 at Enter, after the simulation is made and once the run starts:
+    // what it read before that last time, and whether the run has started.
     f64 m_loadingSeconds = 0.0;
     u32 m_clockStarted = 0;
     u32 m_focusLossesAtEnter = 0;

@@ -527,7 +527,7 @@ void Brisel_Renderer::FileBodies(Brisel_Renderable* const* _bodies, s32 _count, 
 
 void Brisel_Renderer::CountDrawn(const RTI_ClassDefinition* _class)
 {
-    if (_class == nullptr)
+    if (_class == nullptr || !m_frameDrawn)
         return;
     const size_t index = (size_t)_class->GetIndex();
     // Sized for every registered class at the reset; a class registered later grows it once.
@@ -546,7 +546,7 @@ void Brisel_Renderer::MarkDrawnInView(const MAT_AABox& _box)
 
 void Brisel_Renderer::CountDrawnLook(const Brisel_ParticleLook& _look, const MAT_AABox& _box)
 {
-    if (_look.drawnClass == nullptr && _look.drawnFile[0] == 0)
+    if (!m_frameDrawn || (_look.drawnClass == nullptr && _look.drawnFile[0] == 0))
         return;
     if (std::find(m_looksCounted.begin(), m_looksCounted.end(), &_look) != m_looksCounted.end())
         return;
@@ -560,6 +560,8 @@ void Brisel_Renderer::CountDrawnLook(const Brisel_ParticleLook& _look, const MAT
 
 void Brisel_Renderer::LogDrawnCounts() const
 {
+    if (m_framesDrawn == 0)
+        return;
     std::map<std::string, u64> classes;
     for (size_t index = 0; index < m_drawnCounts.size(); ++index)
         if (m_drawnCounts[index] != 0)
@@ -754,6 +756,9 @@ void Brisel_Renderer::Render()
     UpdateCaustics(time);
 
     DSP_Display* display = SITO_DISPLAY;
+    // A frame of the second after a device reset draws nothing: nothing in it counts as drawn.
+    m_frameDrawn = display->IsDrawing();
+    m_framesDrawn += m_frameDrawn;
     display->BeginScene();
     const u32 wireframe = m_renderFlags & FLAG_WIREFRAME;
     display->SetRenderState(DSP_RS_FILLMODE, wireframe ? 2 : 3);
@@ -813,6 +818,7 @@ void Brisel_Renderer::ResetStatistics()
 {
     m_drawnCounts.assign((size_t)RTI_ClassDefinition::GetCount(), 0);
     m_drawnEmitters.clear();
+    m_framesDrawn = 0;
     m_cameraLogSecond = -1;
     m_statistics = Brisel_Statistics();
     m_statistics.sampleTime = (f32)OS_Time();

@@ -181,6 +181,8 @@ public:
     // eye); a particle description counts once a frame, under its class and its file, when one
     // of its particles is drawn inside the view. Counting costs a flag per submission and an
     // array increment; a particle, a look-up among the descriptions counted in its frame.
+    // Only frames the display drew count (none of the second after a device reset, whose
+    // frames draw nothing): without such a frame since the reset, neither line is written.
     void LogDrawnCounts() const;
     // The drawn count of the class of that name since the reset; 0 for a class never drawn.
     u64 GetDrawnCount(const char* _className) const;
@@ -364,12 +366,15 @@ private:
     Brisel_Statistics m_statistics;
     // The drawn counts since the reset by class index (RTI_ClassDefinition::GetIndex) and by
     // particle description file, the particle descriptions counted in the current frame (each
-    // counts once a frame), whether the body being drawn drew inside the view, and the last
+    // counts once a frame), whether the body being drawn drew inside the view, whether the
+    // display draws the current frame and how many frames it drew since the reset, and the last
     // whole scene second whose camera was logged.
     std::vector<u64> m_drawnCounts;
     std::map<std::string, u64> m_drawnEmitters;
     std::vector<const Brisel_ParticleLook*> m_looksCounted;
     u32 m_drewInView = 0;
+    u32 m_frameDrawn = 1;
+    u32 m_framesDrawn = 0;
     s32 m_cameraLogSecond = -1;
     Brisel_DisplayConfiguration m_configuration;
     s32 m_textureBudget = 0x1000000;

@@ -166,16 +166,103 @@ protected:
         m_state->Enter();
     }
 
-    // One frame at real time _seconds; the successor state, deleted, or null while the run goes on.
+    // One frame at real time _seconds; whether the run ended (its successor is deleted).
     bool Frame(f64 _seconds = 0.0)
     {
         m_clock.Set(_seconds);
+        return Turn();
+    }
+    // One HeartBeat at whatever the clock reads; whether the run ended.
+    bool Turn()
+    {
         Brisel_State* next = m_state->HeartBeat();
         if (next == m_state.get())
             return false;
         EXPECT_NE(nullptr, dynamic_cast<Brisel_State_Menu*>(next));
         delete next;
         return true;
+    }
+
+    // _seconds of real time go by.
+    void PassSeconds(f64 _seconds) { m_clock.PassTicks((u64)(_seconds * (f64)OS_GetTickFrequency())); }
+    // The device reset of a resume, when the focus comes back, as the shell makes it: the
+    // display draws nothing for the second of real time after it.
+    static void ResetTheDevice()
+    {
+        SITO_DISPLAY->OS_ReleaseResources();
+        SITO_DISPLAY->OS_ReAllocateResources();
+    }
+    // The log's "[LOG] drawn" lines, in order.
+    std::vector<std::string> DrawnLines() const
+    {
+        std::vector<std::string> drawn;
+        for (const std::string& line : LogLines())
+            if (line.compare(0, 11, "[LOG] drawn") == 0)
+                drawn.push_back(line);
+        return drawn;
+    }
+
+    // What a run leaves: its results file, the figures the results page shows and the log's
+    // drawn lines, and the HeartBeats it waited before its first frame.
+    struct Played
+    {
+        std::string results;
+        std::vector<f32> page;
+        std::vector<std::string> drawn;
+        s32 waits = 0;
+    };
+    // A run entered _sinceReset seconds of real time after a device reset (none when negative):
+    // HeartBeats 0.3 s apart until its first frame, then eight frames 0.25 s apart; the game ends
+    // after the last, and the run is left 2 s after its first frame.
+    Played PlayEightFrames(f64 _sinceReset)
+    {
+        if (_sinceReset >= 0.0) {
+            ResetTheDevice();
+            PassSeconds(_sinceReset);
+        }
+        m_state.reset(new Brisel_State_Benchmark(SCRIPT));
+        m_entering = true;
+        m_state->Enter();
+        m_entering = false;
+        Played played;
+        for (;;) {
+            EXPECT_FALSE(Turn());
+            if (Brisel_Renderer::Get()->GetStatistics().numFrames > 0)
+                break;
+            // Waiting: nothing is played.
+            EXPECT_EQ(0.0, m_state->GetRunClock());
+            EXPECT_EQ(0u, Brisel_TheSimulation->stepCounter);
+            if (++played.waits > 10)
+                break;
+            PassSeconds(0.3);
+        }
+        for (s32 frame = 1; frame < 8; ++frame) {
+            PassSeconds(0.25);
+            EXPECT_FALSE(Turn());
+        }
+        EndGame();
+        PassSeconds(0.25);
+        EXPECT_TRUE(Turn());
+        m_state->Leave();
+        m_state.reset();
+        played.results = m_dir.Read("quorvex.txt");
+        const Brisel_ResultRecord& record = Brisel_GetProgramData().result;
+        played.page = {record.seconds,
+                       (f32)record.frames,
+                       (f32)record.polygons,
+                       (f32)record.minPolygonsPerFrame,
+                       (f32)record.maxPolygonsPerFrame,
+                       (f32)record.minPolygonsPerSecond,
+                       (f32)record.maxPolygonsPerSecond,
+                       record.minFps,
+                       record.maxFps,
+                       record.avgFps,
+                       (f32)record.userBreak,
+                       (f32)record.focusChanged,
+                       (f32)record.stopped};
+        played.drawn = DrawnLines();
+        std::remove("log.txt");
+        return played;
     }
 
     void PressEscape()
@@ -222,6 +309,7 @@ protected:
         return hud != nullptr ? hud->GetStatistic() : nullptr;
     }
 
+    bool m_entering = false;  // within PlayEightFrames's Enter
     TST_ManualClock m_clock;  // before m_world, whose fake graphics replace the platform system after it
     std::unique_ptr<TST_RunWorld> m_world;
     std::unique_ptr<Brisel_State_Benchmark> m_state;
@@ -909,6 +997,84 @@ TEST_F(BenchmarkRunTest, EachMarkOfARunIsAWarningLineOfItsOwnOverEveryFigure)
     // The next run starts unmarked.
     Start();
     EXPECT_EQ(0u, m_state->GetMarks().stopped);
+}
+
+// ---- a run begun within the second after a device reset ----
+
+// The focus comes back in the menu, and the display draws nothing for one second of real time.
+// A run entered within that second plays nothing until the display draws again and starts then:
+// it waits exactly as long as that, and its figures, on the page and in the file, and its drawn
+// lines are those of a run begun later. Entered after the second, it starts at once (the
+// loading picture's Flip has ended the second).
+TEST_F(BenchmarkRunTest, ARunBegunWithinTheSecondAfterADeviceResetStartsOnceTheDisplayDrawsAsAPlainRun)
+{
+    m_world.reset(new TST_RunWorld(m_dir, true, 3.0f));
+    const Played plain = PlayEightFrames(-1.0);
+    EXPECT_EQ(0, plain.waits);
+    EXPECT_EQ(std::string::npos, plain.results.find("WARNING")) << plain.results;
+    EXPECT_NE("0", Value(SplitLines(plain.results), "MIN POLY/F : "));
+    ASSERT_EQ(2u, plain.drawn.size());
+    EXPECT_NE("[LOG] drawn:", plain.drawn[0]);
+    const struct
+    {
+        f64 sinceReset;
+        s32 waits;  // HeartBeats 0.3 s apart until the second has passed
+    } cases[] = {{0.0, 4}, {0.2, 3}, {0.9, 1}, {1.5, 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.sinceReset);
+        const Played played = PlayEightFrames(c.sinceReset);
+        EXPECT_EQ(c.waits, played.waits);
+        EXPECT_EQ(plain.results, played.results);
+        EXPECT_EQ(plain.page, played.page);
+        EXPECT_EQ(plain.drawn, played.drawn);
+    }
+}
+
+// The run's SECONDS is the time since its first frame: the clock moves while the run loads (a
+// tenth of a millisecond for every device call) and while it waits for the display after a
+// reset, and neither counts.
+TEST_F(BenchmarkRunTest, TheRunsSecondsCountNeitherItsLoadingNorItsWaitForTheDisplay)
+{
+    m_world.reset(new TST_RunWorld(m_dir));
+    u32 calls = 0;
+    m_world->fake.onCall = [&](const std::string&) {
+        if (m_entering) {
+            ++calls;
+            PassSeconds(0.0001);
+        }
+    };
+    for (f64 sinceReset : {-1.0, 0.2}) {
+        SCOPED_TRACE(sinceReset);
+        calls = 0;
+        const Played played = PlayEightFrames(sinceReset);
+        EXPECT_LT(1000u, calls);  // the loading took 0.1 s and more
+        EXPECT_EQ(sinceReset < 0.0 ? 0 : 1, played.waits > 0 ? 1 : 0);
+        EXPECT_EQ("2.00 ", Value(SplitLines(played.results), "SECONDS    : ")) << played.results;
+        EXPECT_EQ(2.0f, played.page[0]);
+    }
+}
+
+// Escape while the run waits for the display breaks it off before its first frame: the user
+// break's mark over figures of no frame, SECONDS the time since its loading began, and no drawn
+// lines in the log, for nothing was drawn.
+TEST_F(BenchmarkRunTest, EscapeWhileTheRunWaitsForTheDisplayBreaksItOffWithNothingDrawn)
+{
+    m_world.reset(new TST_RunWorld(m_dir));
+    ResetTheDevice();
+    PassSeconds(0.2);
+    Start();
+    EXPECT_FALSE(Turn());
+    PassSeconds(0.3);
+    PressEscape();
+    EXPECT_TRUE(Turn());
+    EXPECT_EQ(1u, m_state->IsUserBreak());
+    m_state->Leave();
+    const std::vector<std::string> lines = Results();
+    ExpectStructure(lines, ">>>> WARNING - RESULTS ARE INVALID DUE TO USER BREAK <<<<");
+    EXPECT_EQ("0.30 ", Value(lines, "SECONDS    : "));
+    for (const char* key : {"NUM FRAMES : ", "NUM POLYS  : ", "MIN POLY/F : ", "MAX POLY/F : "})
+        EXPECT_EQ("0", Value(lines, key)) << key;
+    EXPECT_EQ(std::vector<std::string>(), DrawnLines());
 }
 
 // ---- the allocation log, in a process of its own (the log is chosen at the first allocation

@@ -49,10 +49,9 @@ const double HANG = 900.0;
 const double SIGNAL_SEEN = 300.0;
 // Its exit after that: shutting the devices and SDL down, and the sanitizers' leak check.
 const double EXIT = 300.0;
-// The display draws nothing for one second of real time after the resume's reset, which comes
-// before the resume logs its keyboard line: that long and a half after the line it has surely
-// passed, however slow or busy the machine (waiting longer changes nothing).
-const std::chrono::milliseconds UNDRAWN_SECOND_PASSED(1500);
+// How often a key meant for the menu is pressed again until the menu has taken it: keys that
+// come before the menu has emptied its keyboard on entering are lost.
+const std::chrono::milliseconds PRESS_AGAIN(500);
 
 // The most processor time a second that the program may use while another client has the focus.
 const double MOST_PROCESSOR_AWAY = 0.25;
@@ -134,15 +133,18 @@ std::vector<pid_t> ChildrenOf(pid_t _parent)
     return children;
 }
 
-// How many lines of the file are exactly _line.
-int LinesOf(const std::string& _path, const std::string& _line)
+// How many lines of the file are exactly _line, or with _prefix, start with it.
+int LinesOf(const std::string& _path, const std::string& _line, bool _prefix = false)
 {
     std::ifstream file(_path);
     int count = 0;
     for (std::string each; std::getline(file, each);)
-        count += each == _line ? 1 : 0;
+        count += (_prefix ? each.compare(0, _line.size(), _line) == 0 : each == _line) ? 1 : 0;
     return count;
 }
+
+// Every run logs this line at its first frame, once the display draws.
+const char* const FIRST_FRAME = "[LOG] camera: 0 ";
 
 // The value of a results file's line, as "NUM POLYS  : 551456" gives it; -1 when it is missing.
 long long ResultsFigure(const std::string& _results, const std::string& _name)
@@ -379,9 +381,36 @@ protected:
         *_window = ProgramWindow();
         ASSERT_NE(0u, *_window) << _dir.Read("stderr.txt");
         ASSERT_TRUE(WaitForTheMenu(*_window)) << _dir.Read("stderr.txt");
-        PressReturn(*_window);
-        ASSERT_TRUE(WaitFor([&] { return _dir.Read("log.txt").find("[LOG] camera:") != std::string::npos; }, HANG))
+        ASSERT_NO_FATAL_FAILURE(StartTheNextRun(_dir, *_window));
+    }
+
+    // Return on the menu's main page until a run has begun: its first frame logs where the
+    // camera is.
+    void StartTheNextRun(const TST_TempDir& _dir, Window _window)
+    {
+        const std::string log = _dir.Path() + "/log.txt";
+        const int runs = LinesOf(log, FIRST_FRAME, true);
+        ASSERT_TRUE(WaitFor(
+            [&] {
+                PressReturn(_window);
+                return WaitFor([&] { return LinesOf(log, FIRST_FRAME, true) > runs; },
+                               std::chrono::duration<double>(PRESS_AGAIN).count());
+            },
+            HANG))
             << _dir.Read("stderr.txt");
+    }
+
+    // The results file once a run has written one other than _before.
+    std::string NextResults(const TST_TempDir& _dir, const std::string& _before)
+    {
+        std::string results;
+        WaitFor(
+            [&] {
+                results = _dir.Read("quorvex.txt");
+                return results != _before && results.find("AVG FPS") != std::string::npos;
+            },
+            HANG);
+        return results;
     }
 
     // Whether the log has more lines _line than _before within _seconds.
@@ -479,13 +508,14 @@ protected:
 };
 
 // The focus goes to another client in the menu, where the program waits without using the
-// processor, and comes back. Return starts a run of the three-second scene once the second after
-// the focus's return, in which frames are played undrawn, has surely passed: the run draws as a
-// run without a focus change does, its figures are the scene's. (Where that second falls is
-// for the display's and the renderer's tests to show, on a clock of their own.) Then, on the
-// results page, the focus goes away again, and SIGTERM ends the program with 0 and leaves the
-// results file.
-TEST_F(ProgramX11Test, ARunOnceTheFocusIsBackDrawsThenSigtermEndsTheMenuInTheBackground)
+// processor, and comes back. Return starts a run of the three-second scene at once, most often
+// within the second after the focus's return in which the display draws nothing: the run waits
+// for it and draws as a run without a focus change does, its figures are the scene's and it is
+// not marked. (Whether the run begins within that second depends on how fast the machine
+// loads; what it shows does not. The benchmark run's tests pin that second on a clock of their
+// own.) Then, on the results page, the focus goes away again, and SIGTERM ends the program with
+// 0 and leaves the results file.
+TEST_F(ProgramX11Test, ARunBegunAsTheFocusComesBackDrawsEveryFrameThenSigtermEndsTheMenuInTheBackground)
 {
     TST_TempDir dir;
     ASSERT_NO_FATAL_FAILURE(WriteSample(dir, TST_WINDOW_RUN.seconds));
@@ -500,7 +530,6 @@ TEST_F(ProgramX11Test, ARunOnceTheFocusIsBackDrawsThenSigtermEndsTheMenuInTheBac
     const int resumes = LinesOf(log, RESUMED);
     GiveTheFocus(window);
     ASSERT_TRUE(LogsMore(log, RESUMED, resumes, HANG)) << "no resume\n" << dir.Read("stderr.txt");
-    std::this_thread::sleep_for(UNDRAWN_SECOND_PASSED);
     PressReturn(window);
     ASSERT_TRUE(WaitFor([&] { return dir.Read("quorvex.txt").find("AVG FPS") != std::string::npos; }, HANG))
         << dir.Read("stderr.txt");
@@ -518,36 +547,49 @@ TEST_F(ProgramX11Test, ARunOnceTheFocusIsBackDrawsThenSigtermEndsTheMenuInTheBac
     EXPECT_EQ(results, dir.Read("quorvex.txt"));
 }
 
-// The focus goes to another client during a run and comes back, then the process is stopped (as
-// by Ctrl+Z) and continued: the run goes on, and Escape then breaks it off. Its results file says
-// all three, each with a warning line of its own, over the figures of the frames it played;
-// SIGTERM then ends the menu with 0. The scene is one that no run ends, so that the run cannot
-// end before either comes.
-TEST_F(ProgramX11Test, ARunThatLostTheFocusOrWasStoppedIsMarkedInItsResultsWithEveryFigure)
+// Two runs of one program start, each broken off with Escape. During the first the focus goes to
+// another client and comes back, then the process is stopped (as by Ctrl+Z) and continued; during
+// the second the focus goes away and comes back again. Each results file says what came over its
+// own run, each mark with a warning line of its own, over the figures of the frames it played:
+// the second focus loss marks the second run as the first marked the first, and the first run's
+// stop does not mark the second. SIGTERM then ends the menu with 0. The scene is one that no run
+// ends, so that no run can end before what the test does to it.
+TEST_F(ProgramX11Test, EachRunIsMarkedForTheFocusLossesAndStopsOfItsOwnWithEveryFigure)
 {
     TST_TempDir dir;
     const std::string log = dir.Path() + "/log.txt";
     Window window = 0;
     ASSERT_NO_FATAL_FAILURE(StartARun(dir, TST_ENDLESS_SCENE_SECONDS, &window));
     ASSERT_NO_FATAL_FAILURE(Pause(log)) << dir.Read("stderr.txt");
-    const int resumes = LinesOf(log, RESUMED);
+    int resumes = LinesOf(log, RESUMED);
     GiveTheFocus(window);
     ASSERT_TRUE(LogsMore(log, RESUMED, resumes, HANG)) << "no resume";
     ASSERT_EQ(0, kill(m_program, SIGSTOP));
     ASSERT_TRUE(WaitFor([&] { return TST_ProcessState(m_program) == 'T'; }, HANG)) << "not stopped";
     ASSERT_EQ(0, kill(m_program, SIGCONT));
     PressKey(window, XK_Escape);
-    ASSERT_TRUE(WaitFor([&] { return dir.Read("quorvex.txt").find("AVG FPS") != std::string::npos; }, HANG))
-        << dir.Read("stderr.txt");
+    const std::string first = NextResults(dir, "");
+    ASSERT_NE(std::string::npos, first.find("AVG FPS")) << dir.Read("stderr.txt");
 
-    const std::string results = dir.Read("quorvex.txt");
-    EXPECT_NE(std::string::npos, results.find("\n\n>>>> WARNING - RESULTS ARE INVALID DUE TO USER BREAK <<<<\n"
-                                              ">>>> WARNING - RESULTS ARE INVALID DUE TO FOCUS CHANGE <<<<\n"
-                                              ">>>> WARNING - RESULTS ARE INVALID DUE TO PROCESS STOP <<<<\n\n"))
-        << results;
-    EXPECT_GT(ResultsFigure(results, "NUM FRAMES"), 0) << results;
-    EXPECT_GT(ResultsFigure(results, "NUM POLYS"), 0) << results;
-    EXPECT_GT(ResultsFigure(results, "MAX POLY/F"), 0) << results;
+    ASSERT_NO_FATAL_FAILURE(StartTheNextRun(dir, window));
+    ASSERT_NO_FATAL_FAILURE(Pause(log)) << dir.Read("stderr.txt");
+    resumes = LinesOf(log, RESUMED);
+    GiveTheFocus(window);
+    ASSERT_TRUE(LogsMore(log, RESUMED, resumes, HANG)) << "no resume";
+    PressKey(window, XK_Escape);
+    const std::string results = NextResults(dir, first);
+    ASSERT_NE(std::string::npos, results.find("AVG FPS")) << dir.Read("stderr.txt");
+
+    const std::string userBreak = "\n\n>>>> WARNING - RESULTS ARE INVALID DUE TO USER BREAK <<<<\n";
+    const std::string focus = ">>>> WARNING - RESULTS ARE INVALID DUE TO FOCUS CHANGE <<<<\n";
+    const std::string stop = ">>>> WARNING - RESULTS ARE INVALID DUE TO PROCESS STOP <<<<\n";
+    EXPECT_NE(std::string::npos, first.find(userBreak + focus + stop + "\n")) << first;
+    EXPECT_NE(std::string::npos, results.find(userBreak + focus + "\n")) << results;
+    for (const std::string& each : {first, results}) {
+        EXPECT_GT(ResultsFigure(each, "NUM FRAMES"), 0) << each;
+        EXPECT_GT(ResultsFigure(each, "NUM POLYS"), 0) << each;
+        EXPECT_GT(ResultsFigure(each, "MAX POLY/F"), 0) << each;
+    }
     ASSERT_EQ(0, kill(m_program, SIGTERM));
     EXPECT_EQ(0, ProgramStatus(EXIT)) << dir.Read("stderr.txt");
     EXPECT_EQ(results, dir.Read("quorvex.txt"));

@@ -8,6 +8,7 @@
 // display before it goes.
 #pragma once
 
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -32,6 +33,9 @@ public:
 
     // ---- recording ----
     std::vector<std::string> calls;
+    // Called with every call's text as it is written down (may be empty): time that a call
+    // takes, for instance.
+    std::function<void(const std::string&)> onCall;
     // Operation name -> result the operation answers instead of doing anything (kept until
     // erased).
     std::map<std::string, s32> results;
@@ -45,7 +49,12 @@ public:
     static TST_FakeGraphics* Current();
 
     // Internal to the fake.
-    void Record(const std::string& _call) { calls.push_back(_call); }
+    void Record(const std::string& _call)
+    {
+        calls.push_back(_call);
+        if (onCall)
+            onCall(_call);
+    }
     s32 Override(const char* _operation, s32 _result) const;
 
 private:

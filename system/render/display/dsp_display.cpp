@@ -348,6 +348,8 @@ s32 DSP_Display::Flip()
 
 // ---- device loss ----
 
+u32 DSP_Display::IsDrawing() const { return DSP_DeviceLostPause == 0 ? 1 : 0; }
+
 s32 DSP_Display::OS_ReleaseResources()
 {
     for (VertexBufferSlot& slot : m_vertexBuffers) {

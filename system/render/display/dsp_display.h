@@ -224,6 +224,9 @@ public:
     // nothing until the first Flip one second of real time later, which ends the pause.
     s32 OS_ReleaseResources();
     s32 OS_ReAllocateResources();
+    // 0 from the reallocation until the Flip that ends that pause: a frame begun now is not
+    // drawn, and its Flip, if it ends the pause, shows a picture that no call of it drew.
+    u32 IsDrawing() const;
 
     // ---- pictures; result 1 in a window ----
     // Without pixels: *_size = width x height x 3. Else B, G, R per pixel, top row first.

@@ -763,6 +763,69 @@ size_t Occurrences(const std::string& _text, const std::string& _part)
         ++count;
     return count;
 }
+// The second after a device reset draws nothing, and nothing in it counts as drawn: neither a
+// body nor a particle description of its frames, nor of the frame whose Flip ends that second.
+// Statistics reset with no frame drawn since log no drawn lines at all; once frames draw, they
+// count and the lines come back.
+TEST_F(RendererTest, OnlyFramesTheDisplayDrawsCountAsDrawnAndNoneLogsNoDrawnLines)
+{
+    TST_ManualClock clock;
+    VEC_MeshPart part;
+    TST_SquarePart(part, 1.0f);
+    REB_Mesh square;
+    square.Reconstruct(&part);
+    RTI_ClassDefinition meshClass("NOD_Node", "TST_MeshAhead", nullptr, sizeof(NodeBody));
+    NodeBody body(BRISEL_BUCKET_SOLID, &meshClass, [&] {
+        m_renderer->RenderMesh(&square, TST_At({0.0f, 10.0f, 0.0f}));
+    });
+    m_scene->camera->visible.push_back(&body);
+    RTI_ClassDefinition emitterClass("NOD_Node", "TST_Emitter", nullptr, sizeof(NodeBody));
+    Brisel_ParticleLook look;
+    look.textureId = 1;
+    for (VFX_KeyTrack* curve : {&look.red, &look.green, &look.blue, &look.alpha, &look.sizeCurve}) {
+        curve->Allocate(2);
+        curve->Fill(1.0f);
+        curve->SetTiming(0.0f, 1.0f, VFX_KeyTrack::FLAG_CLAMP);
+    }
+    look.drawnClass = &emitterClass;
+    OS_StrCopyBounded(look.drawnFile, "vfx/osd/seen.osd", sizeof(look.drawnFile));
+    TST_FakeParticles particles;
+    Brisel_ParticleState particle;
+    particle.ageRate = 0.01f;
+    particle.position = particle.previousPosition = {0.0f, 10.0f, 0.0f};
+    particle.look = &look;
+    particles.particles.push_back(particle);
+
+    const u64 second = (u64)OS_GetTickFrequency();
+    SITO_DISPLAY->OS_ReleaseResources();
+    SITO_DISPLAY->OS_ReAllocateResources();
+    m_renderer->ResetStatistics();
+    const auto drawnLines = [&] { return Occurrences(m_dir.Read("log.txt"), "[LOG] drawn"); };
+    // Frames 0.3 s apart: the fourth, 1.2 s after the reset, ends the second with its Flip.
+    for (s32 frame = 1; frame <= 4; ++frame) {
+        clock.PassTicks(second * 3 / 10);
+        Frame();
+    }
+    EXPECT_EQ(4u, m_renderer->GetStatistics().numFrames);
+    EXPECT_EQ(0u, m_renderer->GetStatistics().numPolygons);
+    EXPECT_EQ(0u, m_renderer->GetDrawnCount("TST_MeshAhead"));
+    EXPECT_EQ(0u, m_renderer->GetDrawnCount("TST_Emitter"));
+    EXPECT_EQ(0u, m_renderer->GetDrawnEmitterCount("vfx/osd/seen.osd"));
+    m_renderer->LogDrawnCounts();
+    EXPECT_EQ(0u, drawnLines()) << m_dir.Read("log.txt");
+
+    Frame();
+    Frame();
+    EXPECT_EQ(2u, m_renderer->GetDrawnCount("TST_MeshAhead"));
+    EXPECT_EQ(2u, m_renderer->GetDrawnCount("TST_Emitter"));
+    m_renderer->LogDrawnCounts();
+    const std::string log = m_dir.Read("log.txt");
+    EXPECT_NE(std::string::npos,
+              log.find("[LOG] drawn: TST_Emitter 2 TST_MeshAhead 2\n[LOG] drawn emitters: vfx/osd/seen.osd 2\n"))
+        << log;
+    EXPECT_EQ(2u, drawnLines()) << log;
+    m_scene->camera->visible.clear();
+}
 }  // namespace
 
 // A run loads its textures again each time its scene grows, all into the one texture cache the

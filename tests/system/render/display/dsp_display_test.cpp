@@ -893,7 +893,8 @@ TEST_F(DisplayTest, DrawingStartsOneSecondOfRealTimeAfterTheResetWhateverTheCloc
 {
     // The menu has been open 20 s when the window loses the focus; 2 s later it gets it back, and
     // 0.2 s after that the clock is moved: a run sets it back to 0, or anything else moves it.
-    // Only real time ends the pause: the first Flip one second after the reset.
+    // Only real time ends the pause: the first Flip one second after the reset. Until that Flip
+    // the display says that it does not draw.
     struct Case
     {
         const char* name;
@@ -911,17 +912,19 @@ TEST_F(DisplayTest, DrawingStartsOneSecondOfRealTimeAfterTheResetWhateverTheCloc
     m_display->VertexBuffer_Create(&vb, 1, 3);
     m_display->IndexBuffer_Create(&ib, 1, 0, 3);
     const u64 second = (u64)OS_GetTickFrequency();
-    // One frame: what reached the device (clears, draws, presents) and the triangles counted.
+    // One frame: whether the display said it draws, what reached the device (clears, draws,
+    // presents) and the triangles counted.
     auto frame = [&] {
         m_fake.Forget();
         m_display->GetFrameCounters().triangles = 0;
+        const size_t drawing = m_display->IsDrawing();
         m_display->Clear(1, 1, 0);
         m_display->DrawVertexArray(0, ib, 0, 3, vb, 0, 0, 3);
         m_display->Flip();
-        return std::vector<size_t>{m_fake.Count("Clear"), m_fake.Count("DrawIndexedPrimitive"), m_fake.Count("Present"),
-                                   m_display->GetFrameCounters().triangles};
+        return std::vector<size_t>{drawing, m_fake.Count("Clear"), m_fake.Count("DrawIndexedPrimitive"),
+                                   m_fake.Count("Present"), m_display->GetFrameCounters().triangles};
     };
-    const std::vector<size_t> nothing = {0, 0, 0, 0}, shownOnly = {0, 0, 1, 0}, drawn = {1, 1, 1, 1};
+    const std::vector<size_t> nothing = {0, 0, 0, 0, 0}, shownOnly = {0, 0, 0, 1, 0}, drawn = {1, 1, 1, 1, 1};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         clock.Set(20.0);
