@@ -18,9 +18,23 @@
 // box ends whenever the signal comes; and a pidfd never reaches another process, even after
 // SDL has reaped the box and its pid was given to someone else. Where no pidfd can be had (Linux
 // before 5.3), a signal ends only a box whose process it meets as that process starts.
+//
+// The box is one that a signal can end whatever the descriptor limit: three descriptors are held
+// from the first install on (on the null device), so that none of the three that the box needs
+// can be refused when every other one is taken. The box's begin gives back two of them, for the
+// pipe over which SDL hears the box's answer (without it SDL shows the box in this process, where
+// no signal can end it); the third is given back for the pidfd when the pidfd cannot be had
+// otherwise. They are taken again when the box has ended. Where they cannot be had, no box is
+// shown.
+//
+// The box's process asks to be ended with this process (PR_SET_PDEATHSIG), so that it does not
+// outlive the program whatever ends the program: a second signal, or SIGKILL, while its pidfd is
+// not known yet. A second signal also ends the box itself before it ends this process.
+#include <fcntl.h>
 #include <pthread.h>
 #include <sched.h>
 #include <sys/mman.h>
+#include <sys/prctl.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -59,6 +73,7 @@ const u32 SIGNAL_COUNT = sizeof(SIGNALS) / sizeof(SIGNALS[0]);
 Shared s_local;  // where the shared page cannot be had: no box can be ended then
 Shared* s_shared = nullptr;
 std::atomic<u32> s_boxUp{0};  // a box is being shown: the next fork is its process
+pid_t s_boxShower = 0;        // the process that shows it, the box's parent
 std::atomic<u32> s_taken{0};
 // Signals this process took since the install; the flag above is shared with the box, which a
 // signal to the whole process group (Ctrl+C in a terminal) reaches as well.
@@ -69,6 +84,36 @@ std::atomic<u32> s_continues{0};
 static_assert(std::atomic<u32>::is_always_lock_free, "the handler counts without a lock");
 std::atomic<PLT_SignalReaction> s_reaction{nullptr};
 static_assert(std::atomic<PLT_SignalReaction>::is_always_lock_free, "the handler reads it without a lock");
+
+// The descriptors held for a box (see the top of this file): the first for the pidfd, the other
+// two for SDL's pipe; -1 where none is held.
+enum : u32
+{
+    RESERVE_PIDFD = 0,
+    RESERVE_COUNT = 3
+};
+s32 s_reserve[RESERVE_COUNT] = {-1, -1, -1};
+
+// Takes what is missing of the reserve; 1 when all of it is held.
+u32 Reserve()
+{
+    u32 held = 0;
+    for (s32& each : s_reserve) {
+        if (each < 0)
+            each = open("/dev/null", O_RDONLY | O_CLOEXEC);
+        held += each >= 0 ? 1 : 0;
+    }
+    return held == RESERVE_COUNT ? 1 : 0;
+}
+
+void GiveBack(u32 _first, u32 _end)
+{
+    for (u32 i = _first; i < _end; ++i) {
+        if (s_reserve[i] >= 0)
+            close(s_reserve[i]);
+        s_reserve[i] = -1;
+    }
+}
 
 // Ends the box's process through its pidfd: a pidfd closed meanwhile fails harmlessly.
 void EndBox(s32 _pidfd)
@@ -81,6 +126,7 @@ void OnSignal(int _signal)
 {
     const int saved = errno;
     s_shared->came.store(1);
+    EndBox(s_boxPidfd.load());
     if (s_came.exchange(1) != 0) {
         // A second signal: the program is stuck where the first could not reach it. The default
         // action ends it as soon as this handler returns and unblocks the signal.
@@ -89,7 +135,6 @@ void OnSignal(int _signal)
     } else if (const PLT_SignalReaction reaction = s_reaction.load()) {
         reaction();
     }
-    EndBox(s_boxPidfd.load());
     errno = saved;
 }
 
@@ -99,6 +144,12 @@ void InForkedChild()
 {
     if (!s_boxUp.load())
         return;
+    // Ended with the process that shows the box, unless that one has ended already: then the
+    // request came too late to be heard, and the box is not shown.
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (getppid() != s_boxShower)
+        _exit(1);
+    GiveBack(0, RESERVE_COUNT);  // the parent's: here they only take the box's own descriptors
     s_shared->boxPid.store(getpid());
     if (s_shared->came.load())
         _exit(1);
@@ -117,7 +168,11 @@ void InForkingParent()
             return;
         sched_yield();
     }
-    const s32 pidfd = (s32)syscall(SYS_pidfd_open, box, 0);
+    s32 pidfd = (s32)syscall(SYS_pidfd_open, box, 0);
+    if (pidfd < 0 && (errno == EMFILE || errno == ENFILE) && s_reserve[RESERVE_PIDFD] >= 0) {
+        GiveBack(RESERVE_PIDFD, RESERVE_PIDFD + 1);
+        pidfd = (s32)syscall(SYS_pidfd_open, box, 0);
+    }
     s_boxPidfd.store(pidfd);
     if (s_shared->came.load())
         EndBox(pidfd);
@@ -127,6 +182,7 @@ void Prepare()
 {
     if (s_shared != nullptr)
         return;
+    Reserve();
     void* page = mmap(nullptr, sizeof(Shared), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
     s_shared = page != MAP_FAILED ? new (page) Shared() : &s_local;
     pthread_atfork(nullptr, InForkingParent, InForkedChild);
@@ -173,9 +229,13 @@ void PLT_SetSignalReaction(PLT_SignalReaction _reaction) { s_reaction.store(_rea
 u32 PLT_SignalBoxBegin()
 {
     Prepare();
+    s_boxShower = getpid();
     s_shared->boxPid.store(0);
     s_boxUp.store(1);
-    return s_shared->came.load() ? 0 : 1;
+    if (s_shared->came.load() || s_shared == &s_local || !Reserve())
+        return 0;
+    GiveBack(RESERVE_PIDFD + 1, RESERVE_COUNT);  // for SDL's pipe
+    return 1;
 }
 
 void PLT_SignalBoxEnd()
@@ -186,6 +246,8 @@ void PLT_SignalBoxEnd()
     const s32 pidfd = s_boxPidfd.exchange(-1);
     if (pidfd >= 0)
         close(pidfd);
+    if (s_shared != nullptr)
+        Reserve();
 }
 
 u32 PLT_SignalCame() { return s_shared != nullptr && s_shared->came.load() ? 1 : 0; }

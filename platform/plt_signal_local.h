@@ -21,7 +21,9 @@ u32 PLT_SignalTake();
 u32 PLT_SignalCame();
 
 // Around a message box that shows in a process of its own, forked by the caller: a signal that
-// comes while it is up ends that process, and the box call returns as if answered. Begin answers
-// 0 when a signal has already come: the box is then not to be shown.
+// comes while it is up ends that process, and the box call returns as if answered; the process
+// ends with this one whatever ends this one. Begin frees two descriptors for the caller's pipe to
+// that process, which End takes again; it answers 0 when a signal has already come, or when the
+// descriptors that ending the box needs cannot be had: the box is then not to be shown.
 u32 PLT_SignalBoxBegin();
 void PLT_SignalBoxEnd();

@@ -4,10 +4,13 @@
 // and the idle turn, so the application's emergency clean-up runs after the stack has
 // unwound, and no object is deleted under a live frame. A script that a signal stopped comes
 // the same way as OS_SignalStop, which ends the program as the signal's event does.
+#include <stdio_ext.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <exception>
 
 #include "os_fatal.h"
@@ -262,6 +265,29 @@ s32 StartAndRun()
     return exitCode;
 }
 
+// What the scripts printed (Lua's print writes to C's standard output, which holds it in its buffer
+// while that is a pipe or a file) goes out here, while the platform still ignores SIGPIPE and
+// SIGXFSZ: written at exit, after the platform gave them their default actions back, it would end a
+// run that ended well with 141 or 153. A failure is said in the log; the run's status stays.
+void FlushStandardOutput()
+{
+    const int flushed = fflush(stdout);
+    const int error = errno;
+    if (flushed == 0 && !ferror(stdout))
+        return;
+    if (flushed != 0) {
+        OS_Log(OS_Format("OS_WinMain(): standard output cannot be written: %s; what the scripts printed that it "
+                         "still held is lost",
+                         strerror(error)));
+        __fpurge(stdout);  // nothing is left for exit to try again
+    } else {
+        // A write failed during the run: what it wrote was dropped then, and its reason not kept.
+        OS_Log("OS_WinMain(): standard output could not be written during the run; part of what the scripts "
+               "printed is lost");
+    }
+    clearerr(stdout);
+}
+
 }  // namespace
 
 void OS_WindowProc(const PLT_Event& _event)
@@ -335,6 +361,7 @@ s32 OS_WinMain(const OS_Application& _application, const char* _commandLine)
         OS_MessageBox(OS_GetFatalCaption(), OS_GetFatalMessage(), 1);
         exitCode = EXIT_FAILURE_CODE;
     }
+    FlushStandardOutput();
     system->Shutdown();
     return exitCode;
 }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <sys/wait.h>
@@ -832,10 +833,12 @@ TEST(ProgramTest, AnErrorInAScriptTimerIsNamedWithItsLineAndTheRunGoesOn)
 }
 
 // Starts the program with "-window" (and _switch, if given) in _dir as from a terminal
-// (TST_SpawnAsFromATerminal), in the test's environment with the variables _set (NAME=value) set
-// and those named _cleared left out. Answers its pid, 0 when it could not be started.
+// (TST_SpawnAsFromATerminal, which the descriptors and the limit go to), in the test's environment
+// with the variables _set (NAME=value) set and those named _cleared left out. Answers its pid, 0
+// when it could not be started.
 pid_t StartProgramWith(const TST_TempDir& _dir, const std::vector<std::string>& _set,
-                       const std::vector<std::string>& _cleared, int _standardError = -1, const char* _switch = nullptr)
+                       const std::vector<std::string>& _cleared, int _standardError = -1, const char* _switch = nullptr,
+                       int _standardOutput = -1, TST_SpawnLimit _limit = {})
 {
     std::vector<std::string> variables = _set;
     std::vector<std::string> left = _cleared;
@@ -852,16 +855,18 @@ pid_t StartProgramWith(const TST_TempDir& _dir, const std::vector<std::string>& 
     env.push_back(nullptr);
     const char* const argv[] = {QV_PROGRAM, "-window", _switch, nullptr};
     pid_t program = 0;
-    const int spawned = TST_SpawnAsFromATerminal(&program, _dir.Path(), argv, env.data(), _standardError);
+    const int spawned =
+        TST_SpawnAsFromATerminal(&program, _dir.Path(), argv, env.data(), _standardError, _standardOutput, _limit);
     return spawned == 0 ? program : 0;
 }
 
 // The same headless, with the key script "keys.txt" there.
-pid_t StartProgram(const TST_TempDir& _dir, int _standardError = -1, const char* _switch = nullptr)
+pid_t StartProgram(const TST_TempDir& _dir, int _standardError = -1, const char* _switch = nullptr,
+                   int _standardOutput = -1, TST_SpawnLimit _limit = {})
 {
     const std::string keys = "QV_KEY_SCRIPT=" + _dir.Path() + "/keys.txt";
     return StartProgramWith(_dir, {keys, "SDL_VIDEODRIVER=offscreen", "SDL_AUDIODRIVER=dummy"}, {}, _standardError,
-                            _switch);
+                            _switch, _standardOutput, _limit);
 }
 
 // Polls _done every tenth of a second; false when it still fails after the guard's time, which
@@ -911,6 +916,63 @@ TEST(ProgramTest, AStandardErrorWhoseReaderHasGoneIsSaidInTheLogAndTheRunGoesOn)
     EXPECT_NE(std::string::npos, log.find("planted in a timer")) << log;
     ASSERT_TRUE(dir.Exists("quorvex.txt"));
     EXPECT_NE(std::string::npos, dir.Read("quorvex.txt").find("AVG FPS"));
+}
+
+// A scenario whose script prints, with standard output a pipe whose reader has gone or a file at
+// the file-size limit (ulimit -f): what the script printed is still held when the run has ended
+// (standard output is then no terminal), and goes out while SIGPIPE and SIGXFSZ are still ignored,
+// so that the run, which ended well, ends with status 0, not by either signal (141 or 153); the log
+// says that standard output could not take it, and why. Side by side.
+TEST(ProgramTest, AStandardOutputThatCannotTakeWhatAScriptPrintedIsSaidInTheLogAndTheStatusStaysZero)
+{
+    const struct
+    {
+        const char* what;
+        bool limited;  // a file at the limit, else a pipe
+        const char* reason;
+    } rows[] = {{"a pipe whose reader has gone", false, "Broken pipe"},
+                {"a file at the file-size limit", true, "File too large"}};
+    const rlim_t LIMIT = 1 << 20;  // far above what the log and the results file take
+    TST_TempDir scene;
+    if (!WriteSceneForRows(scene))
+        GTEST_SKIP() << "the program waits for keys in its menu: only the key-script build drives it";
+    AppendToScenario(scene, "function ExtraStartUp()\n    print('printed by the scenario')\nend\n");
+    TST_RowRuns runs;
+    std::vector<int> outputs;
+    for (const auto& row : rows) {
+        const TST_TempDir& dir = runs.AddCopyOf(scene, "");
+        int output = -1;
+        if (row.limited) {
+            output = open((dir.Path() + "/stdout.txt").c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+            ASSERT_NE(-1, output);
+            ASSERT_EQ(0, ftruncate(output, (off_t)LIMIT));
+        } else {
+            int ends[2];
+            ASSERT_EQ(0, pipe2(ends, O_CLOEXEC));
+            close(ends[0]);
+            output = ends[1];
+        }
+        outputs.push_back(output);
+    }
+    std::vector<pid_t> programs;
+    for (size_t i = 0; i < runs.Size(); ++i) {
+        const TST_SpawnLimit limit = rows[i].limited ? TST_SpawnLimit{RLIMIT_FSIZE, LIMIT} : TST_SpawnLimit{};
+        programs.push_back(StartProgram(runs[i], -1, nullptr, outputs[i], limit));
+        close(outputs[i]);
+    }
+    for (size_t i = 0; i < runs.Size(); ++i) {
+        SCOPED_TRACE(rows[i].what);
+        ASSERT_NE(0, programs[i]);
+        const int status = WaitForProgram(programs[i]);
+        const std::string log = runs[i].Read("log.txt");
+        EXPECT_TRUE(WIFEXITED(status)) << "ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+        EXPECT_EQ(0, WIFEXITED(status) ? WEXITSTATUS(status) : -1) << runs[i].Read("stderr.txt");
+        EXPECT_NE(std::string::npos,
+                  log.find(std::string("\nOS_WinMain(): standard output cannot be written: ") + rows[i].reason +
+                           "; what the scripts printed that it still held is lost\n"))
+            << log;
+        EXPECT_NE(std::string::npos, runs[i].Read("quorvex.txt").find("AVG FPS"));
+    }
 }
 
 // A scenario start-up that never returns: SIGTERM or SIGINT stops the script and ends the

@@ -5,6 +5,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -249,9 +250,10 @@ protected:
         StartServer(_disabled);
     }
 
-    // The program in _dir, on this server, without a key script; SIGINT and SIGTERM have their
-    // default actions whatever the test inherited.
-    void StartProgram(const TST_TempDir& _dir, const char* _arguments)
+    // The program in _dir, on this server, without a key script, under _descriptors (ulimit -n)
+    // when that is given; SIGINT and SIGTERM have their default actions whatever the test
+    // inherited.
+    void StartProgram(const TST_TempDir& _dir, const char* _arguments, rlim_t _descriptors = 0)
     {
         std::vector<std::string> variables;
         for (char** each = environ; *each != nullptr; ++each) {
@@ -263,13 +265,29 @@ protected:
         variables.push_back("DISPLAY=" + m_name);
         variables.push_back("SDL_VIDEODRIVER=x11");
         variables.push_back("SDL_AUDIODRIVER=dummy");
+#ifdef QV_SANITIZE
+        if (_descriptors > 0) {
+            // The sanitizers need descriptors of their own: UBSan reads a vtable through a pipe to
+            // check an object's type, and takes every object for one of an invalid type when no
+            // descriptor is left; LSan lists the threads through /proc at the exit, and dies when
+            // it cannot. Neither is the program's fault under a limit that leaves it none.
+            _dir.Write("ubsan.supp", "vptr:*\n");
+            for (std::string& variable : variables) {
+                if (variable.rfind("ASAN_OPTIONS=", 0) == 0)
+                    variable += ":detect_leaks=0";
+                if (variable.rfind("UBSAN_OPTIONS=", 0) == 0)
+                    variable += ":suppressions=" + _dir.Path() + "/ubsan.supp";
+            }
+        }
+#endif
         std::vector<char*> env;
         for (std::string& each : variables)
             env.push_back(each.data());
         env.push_back(nullptr);
         const char* const argv[] = {QV_PROGRAM, _arguments, nullptr};
 
-        const int spawned = TST_SpawnAsFromATerminal(&m_program, _dir.Path(), argv, env.data());
+        const TST_SpawnLimit limit = _descriptors > 0 ? TST_SpawnLimit{RLIMIT_NOFILE, _descriptors} : TST_SpawnLimit{};
+        const int spawned = TST_SpawnAsFromATerminal(&m_program, _dir.Path(), argv, env.data(), -1, -1, limit);
         ASSERT_EQ(0, spawned) << strerror(spawned);
     }
 
@@ -343,6 +361,28 @@ protected:
             if (name.value != nullptr)
                 XFree(name.value);
             if (same && Viewable(each))
+                return each;
+        }
+        return 0;
+    }
+
+    // A shown message box (SDL marks its window a dialog), whoever shows it; 0 when there is none.
+    Window BoxWindow()
+    {
+        const Atom type = XInternAtom(m_display, "_NET_WM_WINDOW_TYPE", False);
+        const Atom dialog = XInternAtom(m_display, "_NET_WM_WINDOW_TYPE_DIALOG", False);
+        for (Window each : TopWindows()) {
+            Atom actual = 0;
+            int format = 0;
+            unsigned long items = 0, after = 0;
+            unsigned char* value = nullptr;
+            if (XGetWindowProperty(m_display, each, type, 0, 1, False, XA_ATOM, &actual, &format, &items, &after,
+                                   &value) != Success ||
+                value == nullptr)
+                continue;
+            const bool isDialog = items == 1 && *reinterpret_cast<Atom*>(value) == dialog;
+            XFree(value);
+            if (isDialog && Viewable(each))
                 return each;
         }
         return 0;
@@ -673,6 +713,75 @@ TEST_F(ProgramX11Test, TheXServerGoingAwayEndsTheProgramWithOneLineNamingTheDisp
             << written;
         EXPECT_EQ(std::string::npos, written.find("[TERMINATION]")) << written;
     }
+}
+
+// Whether _pid has ended: gone, or a zombie that no one reaps.
+bool Ended(pid_t _pid)
+{
+    const char state = TST_ProcessState(_pid);
+    return state == '?' || state == 'Z';
+}
+
+// The fatal error's box under every descriptor limit (ulimit -n) from 3, the standard descriptors
+// alone, up to one that leaves the program wanting none, so that some limit leaves the box no
+// descriptor beyond what the program holds for it, whatever the machine's libraries take. Whatever
+// box shows (under the tightest limits SDL's or OpenGL's refusal at the start, which take 255,
+// then the missing configuration's, which takes 1), it shows in a process of its own, the first
+// SIGTERM ends it and then the program with that status, and no process of the program is left.
+// Under the tightest limit with a box, SIGKILL ends the program once more: its box goes with it.
+TEST_F(ProgramX11Test, TheFirstSignalEndsTheBoxWhateverTheDescriptorLimitAndNoProcessOutlivesTheProgram)
+{
+    const std::string configurationMissing = "Brisel_Renderer::ReadDisplayConfig() file not found: ini\\display.des\n";
+    bool killed = false;
+    for (rlim_t limit = 3; limit <= 256; ++limit) {
+        bool lackedNothing = false;
+        for (const int signal : {SIGTERM, SIGKILL}) {
+            SCOPED_TRACE("ulimit -n " + std::to_string(limit) + (signal == SIGKILL ? ", SIGKILL" : ", SIGTERM"));
+            TST_TempDir dir;  // no configuration: phase 0 stops with a fatal error, if nothing before
+            ASSERT_NO_FATAL_FAILURE(StartProgram(dir, "-window", limit));
+            int status = 0;
+            bool ended = false;
+            ASSERT_TRUE(WaitFor(
+                [&] {
+                    ended = waitpid(m_program, &status, WNOHANG) == m_program;
+                    return ended || BoxWindow() != 0;
+                },
+                HANG))
+                << "neither a box nor an end\n"
+                << dir.Read("stderr.txt");
+            if (ended) {
+                m_program = 0;
+                break;  // nothing could be shown under this limit
+            }
+            const std::vector<pid_t> boxes = ChildrenOf(m_program);
+            EXPECT_EQ(1u, boxes.size()) << "the box in a process of its own";
+            ASSERT_EQ(0, kill(m_program, signal));
+            EXPECT_TRUE(WaitFor([&] { return BoxWindow() == 0; }, SIGNAL_SEEN)) << "the box is still up";
+            const std::string errors = dir.Read("stderr.txt");
+            if (signal == SIGTERM) {
+                // The box's line is the last: the start-up's boxes say "Error".
+                const size_t last = errors.rfind('\n', errors.size() >= 2 ? errors.size() - 2 : 0);
+                const bool startUp = errors.compare(last == std::string::npos ? 0 : last + 1, 7, "Error: ") == 0;
+                EXPECT_EQ(startUp ? 255 : 1, ProgramStatus(EXIT)) << errors;
+            } else {
+                EXPECT_EQ(-1, ProgramStatus(EXIT));
+                killed = true;
+            }
+            for (const pid_t box : boxes) {
+                const bool ends = WaitFor([&] { return Ended(box); }, EXIT);
+                if (!ends)
+                    kill(box, SIGKILL);
+                EXPECT_TRUE(ends) << "the box's process " << box << " outlived the program";
+            }
+            if (signal == SIGTERM)
+                lackedNothing = errors == configurationMissing;
+            if (signal == SIGTERM && killed)
+                break;  // SIGKILL once
+        }
+        if (lackedNothing)
+            return;
+    }
+    ADD_FAILURE() << "no limit up to 256 leaves the program wanting no descriptor";
 }
 
 // A display without GLX offers no OpenGL: the program says SDL's reason ahead of its refusal, whose

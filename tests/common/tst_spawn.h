@@ -4,41 +4,72 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/resource.h>
 
 #include <cstdio>
 #include <cstring>
 
 #include <string>
 
-// Starts _argv[0] in the directory _dir with the environment _env, standard output to
-// "stdout.txt" there and standard error to the descriptor _standardError, or to "stderr.txt" there
-// when it is -1. SIGINT and SIGTERM have their default actions and no signal is blocked, as in a
-// terminal: a job that a non-interactive shell starts in the background would ignore SIGINT, and
-// the program keeps an ignored signal ignored. Answers posix_spawn's answer.
+// A limit a started process starts under.
+struct TST_SpawnLimit
+{
+    int resource = -1;  // RLIMIT_NOFILE, RLIMIT_FSIZE; none when negative
+    rlim_t value = 0;
+};
+
+// Starts _argv[0] in the directory _dir with the environment _env, standard output to the
+// descriptor _standardOutput, or to "stdout.txt" there when it is -1, and standard error to the
+// descriptor _standardError, or to "stderr.txt" there when it is -1. SIGINT, SIGTERM, SIGPIPE and
+// SIGXFSZ have their default actions and no signal is blocked, as in a terminal: a job that a
+// non-interactive shell starts in the background would ignore SIGINT, and the program keeps an
+// ignored signal ignored. With _limit, the process starts under that limit (ulimit -n: at least 3,
+// -f): this process's own soft limit is that for the moment of the start, as a started process takes
+// its parent's limits. Answers posix_spawn's answer.
 inline int TST_SpawnAsFromATerminal(pid_t* _pid, const std::string& _dir, const char* const* _argv, char* const* _env,
-                                    int _standardError = -1)
+                                    int _standardError = -1, int _standardOutput = -1, TST_SpawnLimit _limit = {})
 {
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addchdir_np(&actions, _dir.c_str());
-    posix_spawn_file_actions_addopen(&actions, 1, (_dir + "/stdout.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    if (_standardError >= 0)
-        posix_spawn_file_actions_adddup2(&actions, _standardError, 2);
-    else
-        posix_spawn_file_actions_addopen(&actions, 2, (_dir + "/stderr.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                         0644);
+    // Each file is opened on its own number, closed first: the lowest number free, which no
+    // descriptor limit refuses.
+    const struct
+    {
+        int number;
+        int given;
+        const char* name;
+    } streams[] = {{1, _standardOutput, "/stdout.txt"}, {2, _standardError, "/stderr.txt"}};
+    for (const auto& stream : streams) {
+        if (stream.given >= 0) {
+            posix_spawn_file_actions_adddup2(&actions, stream.given, stream.number);
+            continue;
+        }
+        posix_spawn_file_actions_addclose(&actions, stream.number);
+        posix_spawn_file_actions_addopen(&actions, stream.number, (_dir + stream.name).c_str(),
+                                         O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    }
     posix_spawnattr_t attributes;
     posix_spawnattr_init(&attributes);
     sigset_t defaults;
     sigemptyset(&defaults);
-    sigaddset(&defaults, SIGINT);
-    sigaddset(&defaults, SIGTERM);
+    for (const int number : {SIGINT, SIGTERM, SIGPIPE, SIGXFSZ})
+        sigaddset(&defaults, number);
     posix_spawnattr_setsigdefault(&attributes, &defaults);
     sigset_t none;
     sigemptyset(&none);
     posix_spawnattr_setsigmask(&attributes, &none);
     posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+    rlimit own = {};
+    const bool limited = _limit.resource >= 0 && getrlimit(_limit.resource, &own) == 0;
+    if (limited) {
+        rlimit lowered = own;
+        lowered.rlim_cur = _limit.value;
+        setrlimit(_limit.resource, &lowered);
+    }
     const int spawned = posix_spawn(_pid, _argv[0], &actions, &attributes, const_cast<char* const*>(_argv), _env);
+    if (limited)
+        setrlimit(_limit.resource, &own);
     posix_spawnattr_destroy(&attributes);
     posix_spawn_file_actions_destroy(&actions);
     return spawned;

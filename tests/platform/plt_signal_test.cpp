@@ -25,13 +25,29 @@ namespace
 
 // A test may hold this process's forks in a fork handler of its own, which runs ahead of the
 // platform's (it is registered before any test runs): the fork then returns only once a signal
-// has come, to the new process as well.
-std::atomic<bool> s_holdFork{false};
+// has come, to the new process as well (UNTIL_A_SIGNAL), or never (FOR_EVER: a byte on
+// s_holdTells says when a signal has come).
+enum Hold : int
+{
+    NO_HOLD,
+    UNTIL_A_SIGNAL,
+    FOR_EVER
+};
+std::atomic<int> s_holdFork{NO_HOLD};
+int s_holdTells = -1;
 void HoldFork()
 {
-    if (s_holdFork.load())
+    if (s_holdFork.load() == UNTIL_A_SIGNAL)
         while (!PLT_SignalCame())
             sched_yield();
+    for (bool told = false; s_holdFork.load() == FOR_EVER;) {
+        if (!told && PLT_SignalCame()) {
+            const char came = 1;
+            told = write(s_holdTells, &came, 1) == 1;
+        }
+        const timespec moment = {0, 1000000};
+        nanosleep(&moment, nullptr);
+    }
 }
 [[maybe_unused]] const int s_holdRegistered = pthread_atfork(nullptr, HoldFork, nullptr);
 
@@ -54,11 +70,12 @@ protected:
 };
 
 // The status of _child once it has ended; SIGKILL ends it and 0 is answered when it has not
-// ended by itself within two minutes (a bound that only a box left standing reaches, however
-// slow or busy the machine: the child ends at once).
-int WaitForChild(pid_t _child)
+// ended by itself within _minutes (two: a bound that only a box left standing reaches, however
+// slow or busy the machine: the child ends at once; a child that waits for such a box itself
+// is given more).
+int WaitForChild(pid_t _child, int _minutes = 2)
 {
-    for (int i = 0; i < 12000; ++i) {
+    for (int i = 0; i < _minutes * 6000; ++i) {
         int status = 0;
         if (waitpid(_child, &status, WNOHANG) == _child)
             return status;
@@ -70,50 +87,115 @@ int WaitForChild(pid_t _child)
     return 0;
 }
 
+// Takes every descriptor that is left under a soft limit of at most 256; false when the limit
+// cannot be set or the last open fails for another reason.
+bool TakeEveryDescriptor()
+{
+    rlimit limit = {};
+    if (getrlimit(RLIMIT_NOFILE, &limit) != 0)
+        return false;
+    if (limit.rlim_cur > 256)
+        limit.rlim_cur = 256;
+    if (setrlimit(RLIMIT_NOFILE, &limit) != 0)
+        return false;
+    while (open("/dev/null", O_RDONLY) >= 0) {
+    }
+    return errno == EMFILE;
+}
+
+// The box's process of these tests: it says that it is up by writing its pid to _tell (when that
+// is not negative), and shows until it is ended.
+[[noreturn]] void ShowUntilEnded(int _tell)
+{
+    const pid_t self = getpid();
+    if (_tell >= 0 && write(_tell, &self, sizeof(self)) != sizeof(self))
+        _exit(2);
+    for (;;)
+        pause();
+}
+
+// Whether the box's process said over _heard that it is up.
+bool SaidItIsUp(int _heard)
+{
+    pid_t box = 0;
+    return read(_heard, &box, sizeof(box)) == sizeof(box);
+}
+
+// What the process that shows a box found in a row of the test below, as its exit status.
+const char* const BOX_FINDINGS[] = {
+    "every check held",
+    "no descriptor could be taken",
+    "the box was not begun",
+    "no pipe could be made for the box's answer, as SDL makes one before it forks the box",
+    "the box's process could not be forked",
+    "the box's process did not say it was up",
+    "the box's process was not ended by the signal",
+    "the signal was not reported once",
+    "a box was begun after the signal",
+};
+
+// One row of the test below, in the process that shows the box: the box's process forked as SDL
+// forks it, after the pipe over which SDL hears its answer (here the box says over it that it is
+// up), and SIGTERM before the fork or while the box is up. Answers an index of BOX_FINDINGS.
+int ShowABoxAndSignal(bool _beforeTheFork, bool _noDescriptorFree)
+{
+    signal(SIGTERM, SIG_DFL);
+    PLT_SignalsInstall();
+    if (_noDescriptorFree && !TakeEveryDescriptor())
+        return 1;
+    if (!PLT_SignalBoxBegin())
+        return 2;
+    if (_beforeTheFork)
+        raise(SIGTERM);
+    int answer[2];
+    if (pipe(answer) != 0)
+        return 3;
+    const pid_t box = fork();
+    if (box < 0)
+        return 4;
+    if (box == 0)
+        ShowUntilEnded(answer[1]);
+    close(answer[1]);
+    if (!_beforeTheFork) {
+        if (!SaidItIsUp(answer[0]))
+            return 5;
+        raise(SIGTERM);
+    }
+    close(answer[0]);
+    const int status = WaitForChild(box);
+    PLT_SignalBoxEnd();
+    // Before the fork, it leaves by itself, or this process ends it as soon as it knows it.
+    const bool killed = WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
+    if (!killed && !(_beforeTheFork && WIFEXITED(status) && WEXITSTATUS(status) == 1))
+        return 6;
+    if (PLT_SignalTake() != 1 || PLT_SignalTake() != 0)  // one end is reported once
+        return 7;
+    const u32 begun = PLT_SignalBoxBegin();
+    PLT_SignalBoxEnd();
+    return begun ? 8 : 0;
+}
+
 // A signal that comes while a box's process is up ends that process; one that came between the
 // start of the box and the fork ends the process as it starts; after a signal no box is begun.
-TEST_F(SignalTest, ASignalEndsTheBoxProcessWheneverItComes)
+// Whatever the descriptor limit: with every descriptor taken before the box begins, the box gets
+// its pipe, and the signal still ends it. Each row in a process of its own, whose box the test's
+// process would otherwise have to end.
+TEST_F(SignalTest, ASignalEndsTheBoxProcessWheneverItComesWhateverTheDescriptorLimit)
 {
-    for (const bool beforeTheFork : {false, true}) {
-        SCOPED_TRACE(beforeTheFork ? "the signal before the fork" : "the signal while the box is up");
-        PLT_SignalsInstall();
-        ASSERT_EQ(1u, PLT_SignalBoxBegin());
-        if (beforeTheFork)
-            raise(SIGTERM);
-        int ready[2];
-        ASSERT_EQ(0, pipe(ready));
-        const pid_t box = fork();
-        ASSERT_NE(-1, box);
-        if (box == 0) {
-            // The box: it shows until it is ended.
-            const char up = 1;
-            if (write(ready[1], &up, 1) != 1)
-                _exit(2);
-            for (;;)
-                pause();
+    for (const bool noDescriptorFree : {false, true}) {
+        for (const bool beforeTheFork : {false, true}) {
+            SCOPED_TRACE(std::string(beforeTheFork ? "the signal before the fork" : "the signal while the box is up") +
+                         (noDescriptorFree ? ", no descriptor free" : ""));
+            const pid_t shower = fork();
+            ASSERT_NE(-1, shower);
+            if (shower == 0)
+                _exit(ShowABoxAndSignal(beforeTheFork, noDescriptorFree));
+            const int status = WaitForChild(shower, 4);
+            ASSERT_TRUE(WIFEXITED(status)) << status;
+            const int finding = WEXITSTATUS(status);
+            ASSERT_LT(finding, (int)(sizeof(BOX_FINDINGS) / sizeof(BOX_FINDINGS[0]))) << finding;
+            EXPECT_EQ(0, finding) << BOX_FINDINGS[finding];
         }
-        close(ready[1]);
-        if (!beforeTheFork) {
-            char up = 0;
-            ASSERT_EQ(1, read(ready[0], &up, 1));
-            raise(SIGTERM);
-        }
-        close(ready[0]);
-        const int status = WaitForChild(box);
-        PLT_SignalBoxEnd();
-        if (beforeTheFork) {
-            // It leaves by itself, or this process ends it as soon as it knows it.
-            EXPECT_TRUE((WIFEXITED(status) && WEXITSTATUS(status) == 1) ||
-                        (WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL))
-                << status;
-        } else {
-            EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
-        }
-        EXPECT_EQ(1u, PLT_SignalTake());
-        EXPECT_EQ(0u, PLT_SignalTake());  // one end is reported once
-        EXPECT_EQ(0u, PLT_SignalBoxBegin()) << "a box after the signal";
-        PLT_SignalBoxEnd();
-        PLT_SignalsRestore();
     }
 }
 
@@ -143,39 +225,87 @@ TEST_F(SignalTest, AnIgnoredSigintStaysIgnoredAndRestoringPutsBackTheDefaults)
     EXPECT_EQ(SIG_DFL, HandlerOf(SIGINT));
 }
 
-// A continue after a stop (SIGCONT) is counted where SIGCONT has its default action: a real stop
-// and continue, in a child process, and one raised here; one that someone else handles is left
-// to that handler and counts nothing.
-TEST_F(SignalTest, AContinueAfterAStopIsCountedWhereSigcontHasItsDefaultAction)
+// What the checked process found in the test below, as its exit status.
+const char* const CONTINUE_FINDINGS[] = {
+    "every check held",
+    "a continue raised by the process was not counted once",
+    "the stopped child could not be forked",
+    "the child's stop was not seen",
+    "the child's continue was not counted once",
+    "SIGCONT was not given back its default action",
+    "a continue that another handler takes was counted",
+};
+
+// The test below, in the process it checks: a continue raised there, a real stop and continue of
+// a child of its own (which answers 0 when it counted one), and one that another handler takes.
+// Answers an index of CONTINUE_FINDINGS.
+int CountContinues()
 {
+    signal(SIGCONT, SIG_DFL);
     PLT_SignalsInstall();
     const u32 before = PLT_ContinueCount();
     raise(SIGCONT);
-    EXPECT_EQ(before + 1, PLT_ContinueCount());
+    if (PLT_ContinueCount() != before + 1)
+        return 1;
 
     const pid_t child = fork();
-    ASSERT_NE(-1, child);
+    if (child < 0)
+        return 2;
     if (child == 0) {
         const u32 start = PLT_ContinueCount();
         raise(SIGSTOP);  // the parent continues it
         _exit(PLT_ContinueCount() == start + 1 ? 0 : 1);
     }
     int status = 0;
-    ASSERT_EQ(child, waitpid(child, &status, WUNTRACED));
-    ASSERT_TRUE(WIFSTOPPED(status)) << status;
-    ASSERT_EQ(0, kill(child, SIGCONT));
+    if (waitpid(child, &status, WUNTRACED) != child || !WIFSTOPPED(status)) {
+        kill(child, SIGKILL);
+        waitpid(child, nullptr, 0);
+        return 3;
+    }
+    kill(child, SIGCONT);
     status = WaitForChild(child);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        return 4;
     PLT_SignalsRestore();
-    EXPECT_EQ(SIG_DFL, HandlerOf(SIGCONT));
+    struct sigaction current;
+    if (sigaction(SIGCONT, nullptr, &current) != 0 || current.sa_handler != SIG_DFL)
+        return 5;
 
     signal(SIGCONT, SIG_IGN);
     PLT_SignalsInstall();
-    EXPECT_EQ(SIG_IGN, HandlerOf(SIGCONT));
     raise(SIGCONT);
-    EXPECT_EQ(before + 1, PLT_ContinueCount());
-    PLT_SignalsRestore();
-    signal(SIGCONT, SIG_DFL);
+    return PLT_ContinueCount() == before + 1 ? 0 : 6;
+}
+
+// A continue after a stop (SIGCONT) is counted where SIGCONT has its default action: a real stop
+// and continue, in a child process, and one raised by the process; one that someone else handles
+// is left to that handler and counts nothing. The counts are those of a process of its own, in a
+// process group of its own, so that a stop and continue of the test run (Ctrl+Z and fg reach its
+// whole group) adds none: one that stopped it before it left the group, whose continue then
+// misses it, is made up for by a continue before it counts.
+TEST_F(SignalTest, AContinueAfterAStopIsCountedWhereSigcontHasItsDefaultAction)
+{
+    int go[2];
+    ASSERT_EQ(0, pipe(go));
+    const pid_t checked = fork();
+    ASSERT_NE(-1, checked);
+    if (checked == 0) {
+        setpgid(0, 0);
+        close(go[1]);
+        char ready = 0;
+        _exit(read(go[0], &ready, 1) == 1 ? CountContinues() : 100);
+    }
+    close(go[0]);
+    setpgid(checked, checked);  // whichever of the two comes first
+    kill(checked, SIGCONT);
+    const char ready = 1;
+    ASSERT_EQ(1, write(go[1], &ready, 1));
+    close(go[1]);
+    const int status = WaitForChild(checked, 4);
+    ASSERT_TRUE(WIFEXITED(status)) << status;
+    const int finding = WEXITSTATUS(status);
+    ASSERT_LT(finding, (int)(sizeof(CONTINUE_FINDINGS) / sizeof(CONTINUE_FINDINGS[0]))) << finding;
+    EXPECT_EQ(0, finding) << CONTINUE_FINDINGS[finding];
 }
 
 // Under a file-size limit (ulimit -f) a write beyond it fails with EFBIG, and a write to a pipe
@@ -327,11 +457,7 @@ TEST_F(SignalTest, ASecondSignalEndsTheProcessAtOnce)
                 if (box == 0) {
                     prctl(PR_SET_PDEATHSIG, SIGKILL);  // a box left standing goes with this process
                     raise(row.first);                  // the box's own handler
-                    const char raised = 1;
-                    if (write(ready[1], &raised, 1) != 1)
-                        _exit(2);
-                    for (;;)
-                        pause();
+                    ShowUntilEnded(ready[1]);
                 }
                 // Once it has raised its signal, or has been ended for it already: this
                 // process's fork handler ends a box whose signal it sees.
@@ -377,15 +503,14 @@ TEST_F(SignalTest, ABoxThatTookASignalBeforeItsPidfdWasKnownIsEnded)
         PLT_SignalsInstall();
         if (!PLT_SignalBoxBegin())
             _exit(2);
-        s_holdFork.store(true);
+        s_holdFork.store(UNTIL_A_SIGNAL);
         const pid_t box = fork();
         if (box == 0) {
             prctl(PR_SET_PDEATHSIG, SIGKILL);  // a box left standing goes with the test's process
             raise(SIGINT);                     // the box's own handler
-            for (;;)
-                pause();
+            ShowUntilEnded(-1);
         }
-        s_holdFork.store(false);
+        s_holdFork.store(NO_HOLD);
         int status = 0;
         if (box < 0 || waitpid(box, &status, 0) != box)
             _exit(3);
@@ -394,6 +519,86 @@ TEST_F(SignalTest, ABoxThatTookASignalBeforeItsPidfdWasKnownIsEnded)
     }
     const int status = WaitForChild(child);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 5) << "the box stayed: " << status;
+}
+
+// What the process that takes the orphans found in the test below, as its exit status.
+const char* const ORPHAN_FINDINGS[] = {
+    "every check held",
+    "the process that shows the box could not be started",
+    "the box did not say it was up",
+    "the first signal was not seen",
+    "the process that shows the box did not end as the row's signal ends it",
+    "the box did not end with the process that showed it",
+};
+
+// The test below, in a process that takes the orphans of its descendants (the box once its
+// parent has gone): the box's process is forked while its fork is held in this process's fork
+// handler, so that no pidfd is known for it, and the row's signals end the process that shows it.
+// Answers an index of ORPHAN_FINDINGS.
+int EndTheShowerOfABox(int _signal, bool _twice)
+{
+    prctl(PR_SET_CHILD_SUBREAPER, 1);
+    int up[2], came[2];
+    if (pipe(up) != 0 || pipe(came) != 0)
+        return 1;
+    const pid_t shower = fork();
+    if (shower < 0)
+        return 1;
+    if (shower == 0) {
+        signal(SIGTERM, SIG_DFL);
+        PLT_SignalsInstall();
+        if (!PLT_SignalBoxBegin())
+            _exit(2);
+        s_holdTells = came[1];
+        s_holdFork.store(FOR_EVER);
+        if (fork() == 0)
+            ShowUntilEnded(up[1]);
+        _exit(3);  // the fork never returns here
+    }
+    pid_t box = 0;
+    if (read(up[0], &box, sizeof(box)) != sizeof(box)) {
+        kill(shower, SIGKILL);
+        waitpid(shower, nullptr, 0);
+        return 2;
+    }
+    kill(shower, _signal);
+    if (_twice) {
+        char first = 0;
+        if (read(came[0], &first, 1) != 1)
+            return 3;
+        kill(shower, _signal);
+    }
+    int status = WaitForChild(shower);
+    const bool endedSo = WIFSIGNALED(status) && WTERMSIG(status) == _signal;
+    status = WaitForChild(box);  // an orphan of this process now
+    if (!endedSo)
+        return 4;
+    return WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL ? 0 : 5;
+}
+
+// A box whose pidfd is not known yet goes with the process that shows it, whatever ends that
+// process: a second signal (the first could not end the box), or SIGKILL. It asked for that as it
+// started, and would be left behind, orphaned and still showing, otherwise.
+TEST_F(SignalTest, ABoxGoesWithTheProcessThatShowsItWhateverEndsThatProcess)
+{
+    const struct
+    {
+        const char* what;
+        int signal;
+        bool twice;
+    } rows[] = {{"a second SIGTERM", SIGTERM, true}, {"SIGKILL", SIGKILL, false}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        const pid_t reaper = fork();
+        ASSERT_NE(-1, reaper);
+        if (reaper == 0)
+            _exit(EndTheShowerOfABox(row.signal, row.twice));
+        const int status = WaitForChild(reaper, 6);
+        ASSERT_TRUE(WIFEXITED(status)) << status;
+        const int finding = WEXITSTATUS(status);
+        ASSERT_LT(finding, (int)(sizeof(ORPHAN_FINDINGS) / sizeof(ORPHAN_FINDINGS[0]))) << finding;
+        EXPECT_EQ(0, finding) << ORPHAN_FINDINGS[finding];
+    }
 }
 
 // Writes _text to the file _path; false when it cannot.
