@@ -46,9 +46,13 @@ endfunction()
 # SIDE_BY_SIDE names APART suites whose tests mostly wait on the real program they start: their
 # tests run in SHARDS processes at once (tools/run_shards.sh), within their one CTest entry. The
 # script stops its processes a minute before the entry's timeout, which kills without a word, so
-# that the output so far and the tests still running are shown.
+# that the output so far and the tests still running are shown. EACH names APART suites whose
+# tests each take so long that each is a CTest entry of its own (<program>.<suite>.<test>): an
+# entry then lasts as long as its test, and a loaded machine stretches no entry by the sum of
+# its suite's tests. Their timeout is EACH_TIMEOUT (default the tests' timeout), for tests that
+# alone take minutes even on an idle machine.
 function(qv_tests _name)
-  cmake_parse_arguments(QV "ONCE" "REGISTER;COST;SHARDS" "DEPS;APART;SIDE_BY_SIDE" ${ARGN})
+  cmake_parse_arguments(QV "ONCE" "REGISTER;COST;SHARDS;EACH_TIMEOUT" "DEPS;APART;SIDE_BY_SIDE;EACH" ${ARGN})
   file(GLOB _sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_test.cpp)
   if(NOT _sources)
     return()
@@ -78,7 +82,9 @@ function(qv_tests _name)
   # test above (label "case") has a process of its own, so a test that leaves state behind (a
   # class unregistered, a singleton set, the working directory changed) would fail a later test
   # of the same program only here. The suites named APART run in a process of their own each,
-  # beside it. The test command runs these and leaves the single cases to developers
+  # beside it, as the whole program does (shuffled, twice over unless ONCE): the end-to-end
+  # suites, and the suites whose tests take so long that the whole program would take more than
+  # a third of its timeout on a loaded machine with them. The test command runs these and leaves the single cases to developers
   # (`ctest -L case`): every test runs once, and starting a sanitized process per case would
   # cost more than the tests themselves. They start first among their program's tests: they
   # run longer than any one of them.
@@ -90,10 +96,11 @@ function(qv_tests _name)
   # the next one), so a failure comes back with the same command. The programs marked ONCE
   # make one pass, shuffled all the same: their tests play or draw whole scenes, and a second
   # pass would add minutes to the test command.
-  set(_whole_args --gtest_shuffle --gtest_random_seed=${QV_TEST_SEED})
+  set(_order_args --gtest_shuffle --gtest_random_seed=${QV_TEST_SEED})
   if(NOT QV_ONCE)
-    list(APPEND _whole_args --gtest_repeat=2)
+    list(APPEND _order_args --gtest_repeat=2)
   endif()
+  set(_whole_args ${_order_args})
   set(_apart_filter)
   foreach(_suite ${QV_APART})
     list(APPEND _apart_filter "${_suite}.*")
@@ -107,13 +114,28 @@ function(qv_tests _name)
     WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
   set_tests_properties(${_name}.whole PROPERTIES LABELS whole TIMEOUT ${QV_TEST_TIMEOUT} COST ${_whole_cost}
     ENVIRONMENT LP_NUM_THREADS=0)
+  if(NOT QV_EACH_TIMEOUT)
+    set(QV_EACH_TIMEOUT ${QV_TEST_TIMEOUT})
+  endif()
   foreach(_suite ${QV_APART})
+    if(_suite IN_LIST QV_EACH)
+      # The longest entries of all: they start first.
+      math(EXPR _each_cost "${_whole_cost} + 1")
+      gtest_discover_tests(${_name}
+        TEST_FILTER "${_suite}.*"
+        TEST_PREFIX "${_name}."
+        EXTRA_ARGS --gtest_brief=1
+        WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
+        DISCOVERY_TIMEOUT ${QV_TEST_TIMEOUT}
+        PROPERTIES LABELS whole TIMEOUT ${QV_EACH_TIMEOUT} COST ${_each_cost} ENVIRONMENT LP_NUM_THREADS=0)
+      continue()
+    endif()
     set(_runner)
     if(_suite IN_LIST QV_SIDE_BY_SIDE)
       math(EXPR _deadline "${QV_TEST_TIMEOUT} - 60")
       set(_runner sh ${CMAKE_SOURCE_DIR}/tools/run_shards.sh -t ${_deadline} ${QV_SHARDS})
     endif()
-    add_test(NAME ${_name}.${_suite} COMMAND ${_runner} $<TARGET_FILE:${_name}> --gtest_brief=1
+    add_test(NAME ${_name}.${_suite} COMMAND ${_runner} $<TARGET_FILE:${_name}> --gtest_brief=1 ${_order_args}
       --gtest_filter=${_suite}.* WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
     set_tests_properties(${_name}.${_suite} PROPERTIES LABELS whole TIMEOUT ${QV_TEST_TIMEOUT}
       COST ${_whole_cost} ENVIRONMENT LP_NUM_THREADS=0)

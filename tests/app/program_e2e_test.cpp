@@ -33,6 +33,7 @@
 #include "snd_sounddevice.h"
 #include "test_dir.h"
 #include "tools_spawner.h"
+#include "tst_datagen.h"
 
 #ifdef QV_KEY_SCRIPT
 
@@ -112,9 +113,8 @@ protected:
     void Generate(const TST_RunFigures& _figures)
     {
         m_figures = &_figures;
-        const std::string generate = std::string("'") + QV_DATAGEN + "' '" + m_dir.Path() + "' --scene-seconds " +
-                                     _figures.seconds + " > datagen.txt 2>&1";
-        ASSERT_EQ(0, std::system(generate.c_str())) << m_dir.Read("datagen.txt");
+        ASSERT_EQ(0, TST_WriteSample(m_dir.Path(), std::string("--scene-seconds ") + _figures.seconds))
+            << m_dir.Read("datagen.txt");
     }
 
     void SetUp() override { Generate(TST_SHORT_RUN); }
@@ -123,8 +123,9 @@ protected:
     // the scene's frames is stopped by the program (its frame limit) and fails the test with the
     // frames it reached. A program that is still running after _seconds is stopped and reads as
     // exit code -1000: only a program hung outside a run takes that long, as a start takes half
-    // a minute, many minutes on a busy machine, and the test's own timeout is longer.
-    int RunProgram(const std::string& _keys, int _seconds = 1400)
+    // a minute and the whole scene's run a quarter of an hour on a busy machine; the test's own
+    // timeout is five minutes longer, for the test's work around the program.
+    int RunProgram(const std::string& _keys, int _seconds = QV_LONG_TEST_TIMEOUT - 300)
     {
         m_dir.Write("keys.txt", _keys);
         const s32 sceneFrames = m_figures->FrameCount();

@@ -25,6 +25,7 @@
 #include "sample_run_figures.h"
 #include "test_dir.h"
 #include "tools_tga.h"
+#include "tst_datagen.h"
 #include "tst_runout.h"
 #include "tst_spawn.h"
 
@@ -126,9 +127,7 @@ std::string LastLine(std::string _text)
 bool WriteDataAndKeys(TST_TempDir& _dir, const std::string& _keys, const std::string& _seconds = "1")
 {
 #ifdef QV_KEY_SCRIPT
-    const std::string generate =
-        std::string("'") + QV_DATAGEN + "' '" + _dir.Path() + "' --scene-seconds " + _seconds + " > datagen.txt 2>&1";
-    if (std::system(generate.c_str()) != 0)
+    if (TST_WriteSample(_dir.Path(), "--scene-seconds " + _seconds) != 0)
         return false;
     _dir.Write("keys.txt", _keys);
     setenv("QV_KEY_SCRIPT", (std::string(_dir.Path()) + "/keys.txt").c_str(), 1);

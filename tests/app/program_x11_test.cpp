@@ -26,6 +26,7 @@
 #include "sample_run_figures.h"
 #include "test_dir.h"
 #include "tools_tga.h"
+#include "tst_datagen.h"
 #include "tst_spawn.h"
 
 #ifdef QV_X11
@@ -161,9 +162,7 @@ long long ResultsFigure(const std::string& _results, const std::string& _name)
 // the window tells when the menu comes after them.
 void WriteSample(const TST_TempDir& _dir, const std::string& _seconds)
 {
-    const std::string generate =
-        std::string("'") + QV_DATAGEN + "' '" + _dir.Path() + "' --scene-seconds " + _seconds + " > datagen.txt 2>&1";
-    ASSERT_EQ(0, std::system(generate.c_str())) << _dir.Read("datagen.txt");
+    ASSERT_EQ(0, TST_WriteSample(_dir.Path(), "--scene-seconds " + _seconds)) << _dir.Read("datagen.txt");
     ASSERT_EQ(0, mkdir((_dir.Path() + "/gfx/picture").c_str(), 0755));
     ASSERT_EQ(0, mkdir((_dir.Path() + "/gfx/picture/intro").c_str(), 0755));
     for (const char* name : {"intro_01.tga", "intro_02.tga", "intro_03.tga"})

@@ -32,6 +32,7 @@
 #include "test_dir.h"
 #include "tools_sample_scenario.h"
 #include "tools_spawner.h"
+#include "tst_datagen.h"
 #include "vec_camera.h"
 
 namespace
@@ -73,8 +74,7 @@ protected:
         TST_GLTest::SetUp();
         if (IsSkipped() || HasFatalFailure())
             return;
-        const std::string generate = std::string("'") + QV_DATAGEN + "' '" + m_dir.Path() + "' > datagen.txt 2>&1";
-        ASSERT_EQ(0, std::system(generate.c_str())) << m_dir.Read("datagen.txt");
+        ASSERT_EQ(0, TST_WriteSample(m_dir.Path())) << m_dir.Read("datagen.txt");
         ASSERT_EQ(0, m_display->CloseResolution());
         ASSERT_EQ(0, m_display->OpenResolution(WIDTH, HEIGHT, 16, 0));
         TST_ResetRendererGlobals("-nologo");

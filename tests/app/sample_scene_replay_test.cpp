@@ -51,6 +51,7 @@
 #include "sample_run_figures.h"
 #include "sim_clock.h"
 #include "sim_name.h"
+#include "tst_datagen.h"
 #include "vec_camera.h"
 
 namespace
@@ -637,8 +638,7 @@ protected:
     void SetUp() override
     {
         ASSERT_NO_FATAL_FAILURE(INP_TestBase::SetUp());
-        const std::string generate = std::string("'") + QV_DATAGEN + "' '" + m_dir.Path() + "' > datagen.txt 2>&1";
-        ASSERT_EQ(0, std::system(generate.c_str())) << m_dir.Read("datagen.txt");
+        ASSERT_EQ(0, TST_WriteSample(m_dir.Path())) << m_dir.Read("datagen.txt");
         m_clock.Set(0.0);
         TST_ResetRendererGlobals();
         m_world.reset(new TST_BenchmarkWorld());

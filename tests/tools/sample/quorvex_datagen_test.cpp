@@ -34,6 +34,7 @@
 #include "tools_sample_scenario.h"
 #include "tools_turret.h"
 #include "tools_vessel.h"
+#include "tst_datagen.h"
 #include "vec_mesh.h"
 
 namespace
@@ -44,8 +45,7 @@ class DatagenTest : public testing::Test
 protected:
     void SetUp() override
     {
-        const std::string command = std::string("'") + QV_DATAGEN + "' . > datagen.txt 2>&1";
-        const int status = std::system(command.c_str());
+        const int status = TST_WriteSample(m_dir.Path());
         ASSERT_TRUE(status != -1 && WIFEXITED(status) && WEXITSTATUS(status) == 0) << m_dir.Read("datagen.txt");
     }
 
