@@ -766,8 +766,9 @@ TEST(ProgramTest, ARefusedBlockIsNamedWithItsScriptLineAtStartUpAsInAHandler)
         EXPECT_NE(std::string::npos, errors.rfind(" bytes in its Lua state\n", next)) << errors;
         const std::string then = std::string("[SCRIPTERROR] script \"") + SCENARIO + "\" " + row.then + "\n";
         EXPECT_EQ(0u, errors.compare(next, then.size(), then)) << errors;
-        if (!row.stops)
+        if (!row.stops) {
             EXPECT_EQ(errors.size(), next + then.size()) << errors;
+        }
     }
 }
 

@@ -562,8 +562,9 @@ public:
             EXPECT_FALSE(shot.spans.empty()) << name << " has no frames";
             EXPECT_EQ("", shot.firstFrame) << name;
             EXPECT_LE(LEAST_MEDIAN_SPAN, median) << name << ": the median of its box's picture";
-            if (shot.hull)
+            if (shot.hull) {
                 EXPECT_LE(LEAST_MEDIAN_SPAN, faceOn) << name << ": the median of its hull's largest extent face-on";
+            }
             EXPECT_LE(LEAST_IN_VIEW, share) << name;
         }
     }
