@@ -1087,53 +1087,58 @@ TEST(ProgramTest, APipeInPlaceOfTheLogIsRefusedWithoutWaitingAndTheRunWritesItsR
     if (!WriteSceneForRows(scene))
         GTEST_SKIP() << "the program waits for keys in its menu: only the key-script build drives it";
     TST_RowRuns runs;
-    std::vector<pid_t> programs;
     for (const auto& row : rows) {
-        TST_TempDir& dir = runs.AddCopyOf(scene, "");
-        programs.push_back(StartProgram(dir, -1, row.logSwitch));
-    }
-    std::vector<int> readers;
-    for (size_t i = 0; i < runs.Size(); ++i) {
-        SCOPED_TRACE(rows[i].what);
-        const TST_TempDir& dir = runs[i];
-        ASSERT_NE(0, programs[i]);
-        for (const std::string& log : rows[i].pipes) {
-            ASSERT_TRUE(PollUntil([&] { return !dir.Read(log).empty(); })) << log;
-            // Made beside it, then put in its place in one step.
-            const std::string pipe = dir.Path() + "/" + log + ".pipe";
-            ASSERT_EQ(0, mkfifo(pipe.c_str(), 0644));
-            readers.push_back(open(pipe.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
-            ASSERT_EQ(0, rename(pipe.c_str(), (dir.Path() + "/" + log).c_str()));
+        SCOPED_TRACE(row.what);
+        // A program that ended before its logs became pipes proves nothing: on a starved machine
+        // it can; then the row runs again.
+        bool pipesCameWhileRunning = false;
+        for (int attempt = 0; attempt < 3 && !pipesCameWhileRunning; ++attempt) {
+            const TST_TempDir& dir = runs.AddCopyOf(scene, "");
+            const pid_t program = StartProgram(dir, -1, row.logSwitch);
+            ASSERT_NE(0, program);
+            std::vector<int> readers;
+            for (const std::string& log : row.pipes) {
+                ASSERT_TRUE(PollUntil([&] { return !dir.Read(log).empty(); })) << log;
+                // Made beside it, then put in its place in one step.
+                const std::string pipe = dir.Path() + "/" + log + ".pipe";
+                ASSERT_EQ(0, mkfifo(pipe.c_str(), 0644));
+                readers.push_back(open(pipe.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+                ASSERT_EQ(0, rename(pipe.c_str(), (dir.Path() + "/" + log).c_str()));
+            }
+            int early = 0;
+            pipesCameWhileRunning = waitpid(program, &early, WNOHANG) == 0;
+            const int status = pipesCameWhileRunning ? WaitForProgram(program) : early;
+            ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+            EXPECT_EQ(0, WEXITSTATUS(status)) << dir.Read("stderr.txt");
+            EXPECT_NE(std::string::npos, dir.Read("quorvex.txt").find("NUM FRAMES")) << dir.Read("stderr.txt");
+            if (!pipesCameWhileRunning) {
+                for (const int each : readers)
+                    close(each);
+                continue;
+            }
+            const std::string errors = dir.Read("stderr.txt");
+            const std::string log = "OS_Log(): \"log.txt\" cannot be written: not a regular file; the log loses its "
+                                    "lines until one can be written again\n";
+            if (row.pipes.size() == 1) {
+                EXPECT_EQ(log, errors);
+            } else {
+                EXPECT_EQ(0u, errors.find(log)) << errors;
+                EXPECT_EQ(std::string::npos, errors.find(log, 1)) << errors;
+                const std::string memory = "\"logmem.txt\" cannot be written: not a regular file; the allocation log "
+                                           "loses its lines until one can be written again\n";
+                EXPECT_NE(std::string::npos, errors.find(memory)) << errors;
+                EXPECT_EQ(errors.find(memory), errors.rfind(memory)) << errors;
+            }
+            for (size_t i = 0; i < row.pipes.size(); ++i) {
+                const std::string& each = row.pipes[i];
+                struct stat there = {};
+                EXPECT_TRUE(stat((dir.Path() + "/" + each).c_str(), &there) == 0 && S_ISFIFO(there.st_mode)) << each;
+                char taken[64];
+                EXPECT_GE(0, read(readers[i], taken, sizeof(taken))) << each << " took lines";
+                close(readers[i]);
+            }
         }
-    }
-    size_t reader = 0;
-    for (size_t i = 0; i < runs.Size(); ++i) {
-        SCOPED_TRACE(rows[i].what);
-        const TST_TempDir& dir = runs[i];
-        const int status = WaitForProgram(programs[i]);
-        ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
-        EXPECT_EQ(0, WEXITSTATUS(status)) << dir.Read("stderr.txt");
-        EXPECT_NE(std::string::npos, dir.Read("quorvex.txt").find("NUM FRAMES")) << dir.Read("stderr.txt");
-        const std::string errors = dir.Read("stderr.txt");
-        const std::string log = "OS_Log(): \"log.txt\" cannot be written: not a regular file; the log loses its lines "
-                                "until one can be written again\n";
-        if (rows[i].pipes.size() == 1) {
-            EXPECT_EQ(log, errors);
-        } else {
-            EXPECT_EQ(0u, errors.find(log)) << errors;
-            EXPECT_EQ(std::string::npos, errors.find(log, 1)) << errors;
-            const std::string memory = "\"logmem.txt\" cannot be written: not a regular file; the allocation log loses "
-                                       "its lines until one can be written again\n";
-            EXPECT_NE(std::string::npos, errors.find(memory)) << errors;
-            EXPECT_EQ(errors.find(memory), errors.rfind(memory)) << errors;
-        }
-        for (const std::string& each : rows[i].pipes) {
-            struct stat there = {};
-            EXPECT_TRUE(stat((dir.Path() + "/" + each).c_str(), &there) == 0 && S_ISFIFO(there.st_mode)) << each;
-            char taken[64];
-            EXPECT_GE(0, read(readers[reader], taken, sizeof(taken))) << each << " took lines";
-            close(readers[reader++]);
-        }
+        EXPECT_TRUE(pipesCameWhileRunning) << "the program ended before its logs became pipes, three times";
     }
 }
 
