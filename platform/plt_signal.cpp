@@ -224,7 +224,14 @@ u32 PLT_SignalTake() { return s_shared != nullptr && s_shared->came.load() && !s
 
 u32 PLT_ContinueCount() { return s_continues.load(); }
 
-void PLT_SetSignalReaction(PLT_SignalReaction _reaction) { s_reaction.store(_reaction); }
+void PLT_SetSignalReaction(PLT_SignalReaction _reaction)
+{
+    s_reaction.store(_reaction);
+    // After the store: a signal that comes from here on finds the reaction, and one that came
+    // before has set the flag, which is read after it.
+    if (_reaction != nullptr && s_came.load() != 0)
+        _reaction();
+}
 
 u32 PLT_SignalBoxBegin()
 {

@@ -10,7 +10,10 @@ u32 PLT_ContinueCount();
 
 // A function that the first SIGINT or SIGTERM's handler calls, in the handler, after noting the
 // signal for the loop: a layer above stops there the work that does not come back to the loop by
-// itself (a script). It must be async-signal-safe. A second signal does not call it. One at a
-// time: setting another replaces it, null removes it.
+// itself (a script). It must be async-signal-safe. A second signal does not call it. A reaction
+// set after the first signal came (since the handlers were installed) is called at once, by the
+// setter, so that work begun after the signal stops too; it may then run twice, as the signal can
+// come while it is being set, so it must bear that. One at a time: setting another replaces it,
+// null removes it.
 typedef void (*PLT_SignalReaction)();
 void PLT_SetSignalReaction(PLT_SignalReaction _reaction);

@@ -32,6 +32,7 @@ constexpr size_t MAX_BLOCK = 0x7FFFFFFFu;
 
 u32 s_fatalPending = 0;
 u32 s_signalPending = 0;  // a signal stopped a script: the stop is on its way out
+u32 s_refuseForStop = 0;  // the next block a state asks for is refused: the stop's memory error
 
 // What the first signal's handler reads and writes (LUA_StopForSignal): that a signal came, and
 // the Lua threads running at that moment, outermost first: the thread of every engine's entry
@@ -204,6 +205,10 @@ void* Allocate(void* _record, void* _block, size_t _oldSize, size_t _newSize)
     }
     if (s_fatalPending && _newSize > oldSize)
         return nullptr;
+    if (s_refuseForStop && _newSize > oldSize) {
+        s_refuseForStop = 0;
+        return nullptr;
+    }
     if (_newSize > MAX_BLOCK)
         return Refuse(record, _newSize);
     if (record->limit != 0 && record->bytes - oldSize + _newSize > record->limit)
@@ -229,14 +234,26 @@ int Panic(lua_State* _state)
     return 0;
 }
 
-const char* const STOPPED_BY_A_SIGNAL = "stopped by a signal";
+// Raises a signal's stop, which becomes pending. It goes out as a memory error, the one error
+// that Lua hands to no error function on its way (xpcall's, _ERRORMESSAGE): such a function would
+// run where the signal's hook does not reach it, as Lua runs the error function of an error
+// raised in a hook with the hooks off, and one that loops would hold the program. The state's
+// next block is refused; the Lua error below is never reached.
+int RaiseStop(lua_State* _state)
+{
+    s_signalPending = 1;
+    s_refuseForStop = 1;
+    lua_newuserdata(_state, 1);
+    s_refuseForStop = 0;
+    return lua_error(_state);
+}
 
 // Raises what is pending; when nothing is, a signal came: its stop becomes pending.
 int RaisePending(lua_State* _state)
 {
     if (!s_fatalPending)
-        s_signalPending = 1;
-    lua_pushstring(_state, s_fatalPending ? OS_GetFatalMessage() : STOPPED_BY_A_SIGNAL);
+        return RaiseStop(_state);
+    lua_pushstring(_state, OS_GetFatalMessage());
     return lua_error(_state);
 }
 
@@ -266,9 +283,7 @@ void StopForSignal(lua_State* _state, lua_Debug*)
         lua_sethook(_state, nullptr, 0, 0);
         return;
     }
-    s_signalPending = 1;
-    lua_pushstring(_state, STOPPED_BY_A_SIGNAL);
-    lua_error(_state);
+    RaiseStop(_state);
 }
 
 // Puts _thread on the list of running threads, raising on _state when the list is full, and

@@ -17,8 +17,11 @@
 // catches it; the error makes the stop pending. From then on every entry into Lua (an engine's
 // entry, LUA_Call, a coroutine's resume, a guarded function) raises it at once, and the
 // engine's entry throws OS_SignalStop, which the main loop takes as the signal's end. No error
-// line is said for it. A script inside one long C call (a pattern match) stops when the call
-// returns.
+// line is said for it. The stop is raised as a memory error, which runs none of the script's
+// error functions (xpcall's, _ERRORMESSAGE): one that loops cannot hold it, and a script that
+// catches it sees "not enough memory". A signal that came before the first state was made
+// stops the first script at once (the platform hands an earlier signal to the reaction as it
+// is set). A script inside one long C call (a pattern match) stops when the call returns.
 //
 // All Lua API use of the engine happens inside LUA_ProtectedRun (or inside a guarded C
 // function), so not even a memory error can reach Lua's panic handler. Single-threaded.
@@ -92,8 +95,9 @@ int LUA_Guarded(lua_State* _state)
 u32 LUA_IsFatalPending();
 // 1 while a signal's stop is on its way out through Lua.
 u32 LUA_IsStopPending();
-// What the first SIGINT or SIGTERM's handler calls (LUA_NewState sets it with the platform): the
-// running threads stop at their next instruction and every later entry at once (see above).
+// What the first SIGINT or SIGTERM's handler calls (LUA_NewState sets it with the platform, which
+// calls it at once when the signal came before): the running threads stop at their next
+// instruction and every later entry at once (see above).
 // Async-signal-safe. Tests call it to fake the signal where the script runs, and forget it with
 // LUA_ForgetSignal, after which the states run again (the program ends after a signal).
 void LUA_StopForSignal();

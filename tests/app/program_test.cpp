@@ -14,7 +14,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <regex>
 #include <sstream>
@@ -978,11 +980,11 @@ TEST(ProgramTest, AStandardOutputThatCannotTakeWhatAScriptPrintedIsSaidInTheLogA
 // A scenario start-up that never returns: SIGTERM or SIGINT stops the script and ends the
 // program as a signal does (status 0, the previous results file left as it was, no script
 // error said), whatever the script does: a loop, one that catches its stop with its own pcall
-// and loops on, a loop in a coroutine whose resumer catches the stop and loops. A start-up that
-// sits in one C call that does not return (a pattern match that would take years) is ended by a
-// second signal at once, as that signal's default action ends a program. The signals are sent
-// once the script has logged that it loops; the second until the program has ended (two that
-// come together count once).
+// and loops on, a loop in a coroutine whose resumer catches the stop and loops, a loop whose
+// error function (xpcall's, _ERRORMESSAGE) loops. A start-up that sits in one C call that does
+// not return (a pattern match that would take years) is ended by a second signal at once, as
+// that signal's default action ends a program. The signals are sent once the script has logged
+// that it loops; the second until the program has ended (two that come together count once).
 TEST(ProgramTest, ASignalStopsAScriptThatDoesNotReturnAndASecondOneEndsTheProgramAtOnce)
 {
     struct Row
@@ -990,7 +992,8 @@ TEST(ProgramTest, ASignalStopsAScriptThatDoesNotReturnAndASecondOneEndsTheProgra
         const char* what;
         int signal;
         const char* loop;
-        bool again;  // signals until the program has ended
+        bool again;               // signals until the program has ended
+        const char* before = "";  // the scenario's own lines ahead of the start-up
     };
     const Row rows[] = {
         {"SIGTERM", SIGTERM, "    while true do end\n", false},
@@ -1000,6 +1003,10 @@ TEST(ProgramTest, ASignalStopsAScriptThatDoesNotReturnAndASecondOneEndsTheProgra
         {"SIGTERM to a loop in a coroutine whose resumer catches the stop", SIGTERM,
          "    local loop = coroutine.wrap(function() while true do end end)\n    while true do pcall(loop) end\n",
          false},
+        {"SIGTERM to a loop whose xpcall's error function loops", SIGTERM,
+         "    xpcall(function() while true do end end, function() while true do end end)\n", false},
+        {"SIGTERM to a loop under the scenario's own _ERRORMESSAGE, which loops", SIGTERM, "    while true do end\n",
+         false, "_ERRORMESSAGE = function() while true do end end\n"},
         {"a second SIGTERM to a C call that does not return", SIGTERM,
          "    string.find(string.rep('a', 100), string.rep('.-', 12) .. 'b')\n", true},
     };
@@ -1023,8 +1030,8 @@ TEST(ProgramTest, ASignalStopsAScriptThatDoesNotReturnAndASecondOneEndsTheProgra
     } programs;
     for (const Row& row : rows) {
         TST_TempDir& dir = runs.AddCopyOf(scene, "");
-        AppendToScenario(dir, std::string("function ExtraStartUp()\n    Script_Log('") + LOOPING + "')\n" + row.loop +
-                                  "end\n");
+        AppendToScenario(dir, std::string(row.before) + "function ExtraStartUp()\n    Script_Log('" + LOOPING + "')\n" +
+                                  row.loop + "end\n");
         dir.Write("quorvex.txt", previous);
         programs.pids.push_back(StartProgram(dir));
     }
@@ -1065,6 +1072,69 @@ TEST(ProgramTest, ASignalStopsAScriptThatDoesNotReturnAndASecondOneEndsTheProgra
         }
         EXPECT_EQ(previous, dir.Read("quorvex.txt"));
     }
+}
+
+// A signal that comes in a run's loading, before the scenario's script state is made, stops the
+// start-up at its first instruction though nothing ran to stop when it came: one SIGTERM ends the
+// program as a signal does (status 0, the previous results kept, nothing said) and the start-up,
+// which would loop for ever, logs nothing. The program is held (SIGSTOP) as soon as the allocation
+// log says the loading has begun, and signalled there only where it has not yet begun to build the
+// scene graph, which makes the state; a row that comes too late runs again.
+TEST(ProgramTest, ASignalInTheRunsLoadingStopsTheStartUpAtItsFirstInstruction)
+{
+    const char* const LOOPING = "the start-up loops now";
+    TST_TempDir scene;
+    if (!WriteSceneForRows(scene))
+        GTEST_SKIP() << "the program waits for keys in its menu: only the key-script build drives it";
+    AppendToScenario(scene, std::string("function ExtraStartUp()\n    Script_Log('") + LOOPING +
+                                "')\n    while true do end\nend\n");
+    const std::string previous = "the previous run's results\n";
+    TST_RowRuns runs;
+    bool heldInTime = false;
+    for (int attempt = 0; attempt < 3 && !heldInTime; ++attempt) {
+        const TST_TempDir& dir = runs.AddCopyOf(scene, "");
+        dir.Write("quorvex.txt", previous);
+        const pid_t program = StartProgram(dir, -1, "-logmem");
+        ASSERT_NE(0, program);
+        // The allocation log grows long: it is read on from where the last look ended.
+        std::string allocations;
+        const auto readOn = [&] {
+            std::ifstream file(dir.Path() + "/logmem.txt", std::ios::binary);
+            file.seekg((std::streamoff)allocations.size());
+            allocations.append(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+        };
+        int status = 0;
+        bool ended = false;
+        for (int poll = 0; poll < 1400000 && !ended; ++poll) {
+            readOn();
+            if (allocations.find("INFO: creating brisel cache") != std::string::npos)
+                break;
+            ended = waitpid(program, &status, WNOHANG) == program;
+            usleep(1000);
+        }
+        ASSERT_FALSE(ended) << "ended before its run: " << dir.Read("stderr.txt");
+        ASSERT_EQ(0, kill(program, SIGSTOP));
+        ASSERT_TRUE(PollUntil([&] { return TST_ProcessState(program) == 'T'; }));
+        readOn();
+        heldInTime = allocations.find("INFO: creating brisel scene graph") == std::string::npos;
+        if (heldInTime)
+            ASSERT_EQ(0, kill(program, SIGTERM));
+        else
+            ASSERT_EQ(0, kill(program, SIGKILL));
+        ASSERT_EQ(0, kill(program, SIGCONT));
+        status = WaitForProgram(program);
+        if (!heldInTime)
+            continue;
+        ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+        EXPECT_EQ(0, WEXITSTATUS(status));
+        EXPECT_EQ("", dir.Read("stderr.txt"));
+        const std::string log = dir.Read("log.txt");
+        EXPECT_EQ(std::string::npos, log.find(LOOPING)) << "the start-up stops at its first instruction";
+        EXPECT_EQ(std::string::npos, log.find("[SCRIPTERROR]")) << log;
+        EXPECT_EQ(std::string::npos, log.find("[TERMINATION]")) << log;
+        EXPECT_EQ(previous, dir.Read("quorvex.txt"));
+    }
+    EXPECT_TRUE(heldInTime) << "the program built its scene graph before it was held, three times";
 }
 
 // A pipe put in place of the log while the program runs, as one follows a log with `mkfifo log.txt;

@@ -375,8 +375,9 @@ void React()
 }
 
 // The reaction set by a layer above runs in the first SIGINT or SIGTERM's handler, once: not for
-// a second signal (which ends the process, in a child process here), not once removed, and not
-// for a signal taken before it was set.
+// a second signal (which ends the process, in a child process here), and not once removed. One set
+// after the first signal came runs at once, by its setter, as the work it stops may begin after the
+// signal (a script whose state is made during a run's loading); not after another install.
 TEST_F(SignalTest, TheFirstSignalCallsTheReactionInItsHandlerAndNoOtherDoes)
 {
     s_reactions = 0;
@@ -389,9 +390,14 @@ TEST_F(SignalTest, TheFirstSignalCallsTheReactionInItsHandlerAndNoOtherDoes)
     PLT_SignalsInstall();
     PLT_SetSignalReaction(nullptr);
     raise(SIGINT);
+    EXPECT_EQ(1u, s_reactions);
     PLT_SetSignalReaction(&React);
     EXPECT_EQ(1u, PLT_SignalCame());
-    EXPECT_EQ(1u, s_reactions);
+    EXPECT_EQ(2u, s_reactions) << "set after the signal: called at once";
+    PLT_SignalsInstall();
+    PLT_SetSignalReaction(&React);
+    EXPECT_EQ(2u, s_reactions) << "a signal before the install is forgotten";
+    PLT_SetSignalReaction(nullptr);
     PLT_SignalsRestore();
 
     int reacted[2];

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <csignal>
 #include <functional>
 #include <string>
 #include <vector>
@@ -11,6 +12,7 @@
 #include "mem_alloc.h"
 #include "os_fatal.h"
 #include "os_signalstop.h"
+#include "plt_system.h"
 #include "test_dir.h"
 #include "tst_runout.h"
 
@@ -688,13 +690,18 @@ TEST_F(LuaStateTest, ASignalStopsEveryRunningThreadAtItsNextInstructionAndEveryL
          "pcall(NestedOther) " + loop},
         {"a coroutine that C code resumes after the signal",
          "SignalThenCall(coroutine.wrap(function() " + loop + "end)) after = 1"},
+        // The stop runs none of the script's error functions, which would loop where no hook is.
+        {"a loop whose xpcall's error function loops",
+         "xpcall(function() " + loop + "end, function() " + loop + "end) " + loop},
+        {"a loop in an engine's call whose _ERRORMESSAGE loops",
+         "_ERRORMESSAGE = function() " + loop + "end function Loop() " + loop + "end NestedLoop() " + loop},
     };
     lua_State* other = LUA_NewState();
     LUA_OpenLibraries(other);
     s_other = other;
     for (const auto& row : rows) {
         SCOPED_TRACE(row.what);
-        ASSERT_EQ(0, Run("after = 0"));
+        ASSERT_EQ(0, Run("after = 0 _ERRORMESSAGE = nil"));
         ASSERT_EQ(0, Run("function Loop() " + loop + "end after = 0", other));
         FakeSignalAt(m_state, 1000);
         FakeSignalAt(other, 1000);
@@ -724,6 +731,60 @@ TEST_F(LuaStateTest, ASignalStopsEveryRunningThreadAtItsNextInstructionAndEveryL
     EXPECT_EQ(0, Number("mask"));
 }
 
+// What a process of its own does when SIGTERM came before its first state was made, as it does in
+// the intro, the menu or a run's loading, and the first script then loops: its exit status is 0
+// when the script stopped at once, 3 when the loop ran to its end, 4 when the script ended without
+// a stop.
+void SignalBeforeTheFirstState()
+{
+    if (PLT_GetSystem()->Init() != 0)
+        _exit(2);
+    raise(SIGTERM);
+    lua_State* state = LUA_NewState();
+    ChunkCall call;
+    call.code = "for i = 1, 1e8 do end ran = 1";
+    u32 stopped = 0;
+    try {
+        LUA_ProtectedRun(state, &ChunkBody, &call);
+    } catch (const OS_SignalStop&) {
+        stopped = 1;
+    }
+    lua_getglobal(state, "ran");
+    _exit(!lua_isnil(state, -1) ? 3 : stopped ? 0 : 4);
+}
+
+// Nothing was running to stop when the signal came, yet the first script stops at its first
+// instruction: the platform hands the signal to the reaction the first state sets. With the
+// platform's own handlers, as the program has them.
+TEST(LuaStateBasicsTest, ASignalBeforeTheFirstStateStopsTheFirstScript)
+{
+    EXPECT_EXIT(SignalBeforeTheFirstState(), testing::ExitedWithCode(0), "");
+}
+
+// A thread is on the list of running threads only while it runs, however it ends: coroutines that
+// end in an error and engine entries whose protected call fails leave nothing there. Otherwise the
+// list would fill (more than 256 of them make every later entry and resume fail with "C stack
+// overflow"), and a signal would set its hook on threads that are no longer running, or gone.
+TEST_F(LuaStateTest, AThreadLeavesTheRunningListHoweverItEnds)
+{
+    const int MORE_THAN_THE_LIST = 300;
+    EXPECT_EQ(
+        0, Run("failed = 0 for i = 1, 300 do\n"
+               "  if not coroutine.resume(coroutine.create(function() error('x') end)) then failed = failed + 1 end\n"
+               "  if not pcall(coroutine.wrap(function() error('y') end)) then failed = failed + 1 end\n"
+               "end"));
+    EXPECT_EQ(2 * MORE_THAN_THE_LIST, Number("failed"));
+    ASSERT_EQ(0, Run("function Fail() error('z') end"));
+    for (int i = 0; i < MORE_THAN_THE_LIST; ++i)
+        ASSERT_EQ(LUA_ERRRUN, LUA_ProtectedRun(m_state, &CallUnprotectedBody, (void*)"Fail")) << i;
+    EXPECT_EQ(0, Run("co = coroutine.wrap(function() after = 3 end) co()")) << "nothing refused";
+    EXPECT_EQ(3, Number("after"));
+    // Nothing runs now: a signal finds no thread to stop.
+    LUA_StopForSignal();
+    EXPECT_EQ(0, lua_gethookmask(m_state));
+    LUA_ForgetSignal();
+}
+
 // A signal's stop that a C function's guard catches in a nested call (the engine calls a command,
 // which enters Lua again, where the signal stops the script) is raised as the stop and stays
 // pending: the engine's call into the command fails as a stop, not as a script error, and the
@@ -741,10 +802,10 @@ TEST_F(LuaStateTest, AStopInANestedCallEndsTheOuterCallAsAStop)
         EXPECT_THROW(LUA_ProtectedRun(m_state, &EngineCallBody, &call), OS_SignalStop);
         EXPECT_EQ("", testing::internal::GetCapturedStderr()) << "no error is said";
         if (direct) {
-            EXPECT_EQ(LUA_ERRRUN, call.status);
+            EXPECT_EQ(LUA_ERRMEM, call.status) << "the stop goes out as a memory error";
             EXPECT_EQ(1u, call.stopPending);
             EXPECT_EQ(0u, call.fatalPending);
-            EXPECT_EQ("stopped by a signal", call.message);
+            EXPECT_EQ("not enough memory", call.message);
         }
         EXPECT_EQ(direct, call.after) << "the engine's call throws the stop";
         EXPECT_FALSE(LUA_IsStopPending());
