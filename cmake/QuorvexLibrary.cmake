@@ -96,7 +96,11 @@ function(qv_tests _name)
   # one left fails when it runs first. The seed is fixed (QV_TEST_SEED; the second pass takes
   # the next one), so a failure comes back with the same command. The programs marked ONCE
   # make one pass, shuffled all the same: their tests play or draw whole scenes, and a second
-  # pass would add minutes to the test command.
+  # pass would add minutes to the test command. Whatever the order and the passes, the test main
+  # (tests/common/test_main.cpp) fails the very test that leaves the process's state otherwise
+  # than it found it (the working directory, the environment, the signals' actions, the class
+  # registry, the node tree's root and hooks, a script's pending stop), so a test that would
+  # break only the tests after it fails itself in every run.
   set(_order_args --gtest_shuffle --gtest_random_seed=${QV_TEST_SEED})
   if(NOT QV_ONCE)
     list(APPEND _order_args --gtest_repeat=2)

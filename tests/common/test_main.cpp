@@ -3,10 +3,29 @@
 // that entry's registration function; without it nothing is registered), then the tests, then
 // the same entries are unregistered in reverse.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <csignal>
 #include <cstdlib>
+#include <string>
+#include <vector>
 
 #include "crt_rand.h"
+#include "mem_activity.h"
+// What the program's libraries keep for the whole process, where it links them.
+#if __has_include("rti_class.h")
+#include "rti_class.h"
+#define TEST_HAS_CLASSES 1
+#endif
+#if __has_include("nod_node.h")
+#include "nod_node.h"
+#define TEST_HAS_NODES 1
+#endif
+#if __has_include("lua_state.h")
+#include "lua_state.h"
+#define TEST_HAS_SCRIPTS 1
+#endif
 
 #if defined(QV_SANITIZE)
 // A leak report can name the library a block came from, and tools/lsan.supp suppress it, only
@@ -92,6 +111,71 @@ class TEST_FreshRandom : public testing::EmptyTestEventListener
     void OnTestStart(const testing::TestInfo&) override { CRT_SRand(1); }
 };
 
+// Every test leaves the process as it found it: what it changed of the process's own state (the
+// working directory, the environment, the signals' actions, an activity left open, the class
+// registry, the node tree's root and hooks, a script's pending stop) fails the test that changed
+// it, whatever order the tests run in. Otherwise it would fail only some test after it, and
+// only in an order that puts the two so.
+class TEST_StateGuard : public testing::EmptyTestEventListener
+{
+public:
+    struct State
+    {
+        std::vector<std::string> parts;  // "<what>: <value>", in a fixed order
+    };
+
+    static State Take()
+    {
+        State state;
+        char here[4096] = {};
+        state.parts.push_back(std::string("the working directory: ") + (getcwd(here, sizeof(here)) ? here : "?"));
+        for (char** variable = environ; *variable != nullptr; ++variable)
+            state.parts.push_back(std::string("the environment: ") + *variable);
+        for (const int number : {SIGINT, SIGTERM, SIGPIPE, SIGXFSZ, SIGCONT, SIGCHLD, SIGALRM, SIGTRAP}) {
+            struct sigaction action = {};
+            sigaction(number, nullptr, &action);
+            state.parts.push_back("the action of signal " + std::to_string(number) + ": " +
+                                  std::to_string((unsigned long)(void*)action.sa_handler));
+        }
+        state.parts.push_back("activities: " + std::to_string(MEM_GetActivityDepth()));
+#ifdef TEST_HAS_CLASSES
+        for (s32 i = 0; i < RTI_ClassDefinition::GetCount(); ++i)
+            state.parts.push_back(std::string("a registered class: ") + RTI_ClassDefinition::GetByIndex(i)->GetName());
+#endif
+#ifdef TEST_HAS_NODES
+        const NOD_Node::ThreadDelivery delivery = NOD_Node::SetThreadDelivery(nullptr);
+        NOD_Node::SetThreadDelivery(delivery);
+        state.parts.push_back("the scripts' delivery: " + std::to_string((unsigned long)(void*)delivery));
+        state.parts.push_back("the root node: " + std::to_string((unsigned long)(void*)NOD_Node::GetRoot()));
+#endif
+#ifdef TEST_HAS_SCRIPTS
+        state.parts.push_back("a script's stop or fatal error pending: " +
+                              std::to_string(LUA_IsStopPending() | LUA_IsFatalPending()));
+#endif
+        return state;
+    }
+
+private:
+    void OnTestStart(const testing::TestInfo&) override { m_before = Take(); }
+    // Runs ahead of the printer's own (listeners hear a test's end in reverse order), while the
+    // test's result still takes failures.
+    void OnTestEnd(const testing::TestInfo&) override
+    {
+        const State after = Take();
+        std::string changed;
+        for (const std::string& part : m_before.parts)
+            if (std::find(after.parts.begin(), after.parts.end(), part) == after.parts.end())
+                changed += "\n  before: " + part;
+        for (const std::string& part : after.parts)
+            if (std::find(m_before.parts.begin(), m_before.parts.end(), part) == m_before.parts.end())
+                changed += "\n  after:  " + part;
+        if (!changed.empty())
+            ADD_FAILURE() << "the test left the process otherwise than it found it:" << changed;
+    }
+
+    State m_before;
+};
+
 }  // namespace
 
 int main(int _argc, char** _argv)
@@ -101,6 +185,7 @@ int main(int _argc, char** _argv)
     setenv("SDL_AUDIODRIVER", "dummy", 0);
     testing::InitGoogleTest(&_argc, _argv);
     testing::UnitTest::GetInstance()->listeners().Append(new TEST_FreshRandom);
+    testing::UnitTest::GetInstance()->listeners().Append(new TEST_StateGuard);
     RegisterModules();
     const int result = RUN_ALL_TESTS();
     UnregisterModules();

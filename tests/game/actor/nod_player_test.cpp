@@ -452,7 +452,6 @@ TEST_F(NodPlayerTest, AWeaponWhoseDescriptionFailsStopsAndLeavesNoNode)
 // were (the first fills what the description's reading keeps).
 TEST_F(NodPlayerTest, AWeaponStoppedByASignalWhileItIsMadeLeavesNoNode)
 {
-    NOD_RegisterScriptClasses();
     NOD_Player* player = Make();
     TOOL_Gun scripted = TOOL_WeaponGun("flak");
     TOOL_ChildSection brain;
@@ -471,7 +470,6 @@ TEST_F(NodPlayerTest, AWeaponStoppedByASignalWhileItIsMadeLeavesNoNode)
     EXPECT_EQ(before, after);
     EXPECT_EQ(nullptr, player->GetGun(0));
     EXPECT_EQ(nullptr, player->Find(SIM_Path("flak")));
-    NOD_UnregisterScriptClasses();
 }
 
 TEST_F(NodPlayerTest, OrientationComesInRadiansAndPositionKeepsIt)

@@ -1,7 +1,6 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
-#include <sys/time.h>
 #include <unistd.h>
 
 #include <csignal>
@@ -14,6 +13,7 @@
 #include "os_string.h"
 #include "test_dir.h"
 #include "tst_filelimit.h"
+#include "tst_hangguard.h"
 
 namespace
 {
@@ -69,34 +69,6 @@ TEST(OsLogTest, AnErrorLineGoesToTheLogAndToStandardError)
     EXPECT_EQ("results file \"quorvex.txt\" cannot be opened\n", errors);
     EXPECT_NE(std::string::npos, dir.Read("log.txt").find("before\nresults file \"quorvex.txt\" cannot be opened\n"));
 }
-
-// Ends every wait that would never end (an open that waits for a pipe's reader) with EINTR, from
-// two minutes on, once a second, so that a hang fails the test with a reason instead of stopping the
-// test program.
-class TST_HangGuard
-{
-public:
-    TST_HangGuard()
-    {
-        struct sigaction interrupt = {};
-        interrupt.sa_handler = [](int) {};
-        sigemptyset(&interrupt.sa_mask);
-        sigaction(SIGALRM, &interrupt, &m_previous);
-        const itimerval every = {{1, 0}, {120, 0}};
-        setitimer(ITIMER_REAL, &every, nullptr);
-    }
-    ~TST_HangGuard()
-    {
-        const itimerval off = {};
-        setitimer(ITIMER_REAL, &off, nullptr);
-        sigaction(SIGALRM, &m_previous, nullptr);
-    }
-    TST_HangGuard(const TST_HangGuard&) = delete;
-    TST_HangGuard& operator=(const TST_HangGuard&) = delete;
-
-private:
-    struct sigaction m_previous = {};
-};
 
 // A line that cannot be written is said once a spell and left out, and the log goes on: whether
 // the disk refuses it or something that is no regular file stands in the log's place, which is

@@ -16,6 +16,7 @@
 #include "test_dir.h"
 #include "tools_des_image.h"
 #include "tst_filelimit.h"
+#include "tst_hangguard.h"
 #include "tst_runout.h"
 
 namespace
@@ -564,7 +565,11 @@ TEST_F(DesFileTest, AFileThatCannotBeReadIsNamedWithTheSystemsReason)
         if (!c.noDescriptors) {
             DES_Section root;
             testing::internal::CaptureStderr();
-            EXPECT_FATAL(m_file.Open(&root, c.open), "DES_File::Open() root is NULL", c.open);
+            {
+                // An open that waited for the pipe's writer would never end.
+                const TST_HangGuard guard(TST_OPEN_WAIT_SECONDS);
+                EXPECT_FATAL(m_file.Open(&root, c.open), "DES_File::Open() root is NULL", c.open);
+            }
             EXPECT_EQ(line + "\n", testing::internal::GetCapturedStderr());
             EXPECT_NE(std::string::npos, Log().find(line + "\n")) << Log();
             continue;

@@ -1,5 +1,6 @@
 // The resource table with small resource kinds of its own: a file that loads unless its path
-// says "missing" (and stops the program when it says "broken"), and a visual that allocates
+// says "missing" (and stops the program when it says "broken", as a signal's stop does when it
+// says "stopped"), and a visual that allocates
 // from tables while it loads, as a body visual does.
 #include <gtest/gtest.h>
 
@@ -9,6 +10,7 @@
 #include "con_cache.h"
 #include "mem_alloc.h"
 #include "os_path.h"
+#include "os_signalstop.h"
 #include "os_string.h"
 #include "snd_samplecache.h"
 #include "test_dir.h"
@@ -29,6 +31,8 @@ public:
         s_loads.push_back(_path);
         if (OS_StrStr(_path, "broken") != nullptr)
             OS_Fatal("TST_File::Load()", _path);
+        if (OS_StrStr(_path, "stopped") != nullptr)
+            throw OS_SignalStop();
         return OS_StrStr(_path, "missing") == nullptr ? 1 : 0;
     }
 };
@@ -229,9 +233,14 @@ TEST_F(ConCacheTest, AFileThatDoesNotLoadLeavesTheTableAsItWas)
     EXPECT_EQ(2, m_files.Allocate("next.msh", 1));
 }
 
-TEST_F(ConCacheTest, AFatalLoadFreesTheSlotAsItUnwinds)
+// A load left by a fatal error or by a signal's stop (a script among what it loads) frees its slot
+// as the stack unwinds: whatever leaves it, nothing of it stays.
+TEST_F(ConCacheTest, ALoadThatStopsFreesTheSlotAsItUnwinds)
 {
     EXPECT_FATAL(m_files.Allocate("broken.msh", 1), "TST_File::Load()", "vfx\\msh\\broken.msh");
+    EXPECT_EQ(0, s_live);
+    ExpectEmpty(m_files);
+    EXPECT_THROW(m_files.Allocate("stopped.msh", 1), OS_SignalStop);
     EXPECT_EQ(0, s_live);
     ExpectEmpty(m_files);
     EXPECT_EQ(1, m_files.Allocate("fine.msh", 1));
