@@ -57,22 +57,41 @@ int OS_IrregularFile(u32 _mode)
     return S_ISDIR(_mode) ? EISDIR : OS_NOT_REGULAR;
 }
 
+int OS_OpenRegular(const char* _name, int _flags, int* _error)
+{
+    *_error = 0;
+    struct stat there = {};
+    if (stat(_name, &there) == 0 && OS_IrregularFile(there.st_mode) != 0) {
+        *_error = OS_IrregularFile(there.st_mode);
+        return -1;
+    }
+    const int descriptor = open(_name, _flags | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0666);
+    if (descriptor < 0) {
+        *_error = errno == ENXIO ? OS_NOT_REGULAR : errno;
+        return -1;
+    }
+    int error = fstat(descriptor, &there) != 0 ? errno : OS_IrregularFile(there.st_mode);
+    if (error == 0 && fcntl(descriptor, F_SETFL, fcntl(descriptor, F_GETFL) & ~O_NONBLOCK) != 0)
+        error = errno;
+    if (error != 0) {
+        close(descriptor);
+        *_error = error;
+        return -1;
+    }
+    return descriptor;
+}
+
 int OS_AppendWhole(const char* _name, const char* _text, const char* _suffix, int* _cutError)
 {
     if (_cutError != nullptr)
         *_cutError = 0;
-    // Looked at before the open, so that no device is opened, and again after it, as the name may
-    // have changed in between; the open itself never waits for a pipe's reader (one without
-    // reader refuses it with ENXIO).
-    struct stat there = {};
-    if (stat(_name, &there) == 0 && OS_IrregularFile(there.st_mode) != 0)
-        return OS_IrregularFile(there.st_mode);
-    const int descriptor = open(_name, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0666);
+    int error = 0;
+    const int descriptor = OS_OpenRegular(_name, O_WRONLY | O_APPEND | O_CREAT, &error);
     if (descriptor < 0)
-        return errno == ENXIO ? OS_NOT_REGULAR : errno;
+        return error;
     struct stat before = {};
-    int error = fstat(descriptor, &before) != 0 ? errno : OS_IrregularFile(before.st_mode);
-    if (error != 0) {
+    if (fstat(descriptor, &before) != 0) {
+        error = errno;
         close(descriptor);
         return error;
     }

@@ -29,6 +29,15 @@ const char* OS_ErrorText(int _error);
 // file, EISDIR for a folder, OS_NOT_REGULAR for anything else.
 int OS_IrregularFile(u32 _mode);
 
+// Opens the regular file _name with the open(2) _flags (O_CREAT makes it, with mode 0666 less the
+// umask), never waiting on what stands there: what is not a regular file is refused, a folder and
+// a pipe or a device alike. Looked at before the open, so that no device is opened, and after it,
+// as the name may have changed in between; the open itself never waits (a pipe without a reader
+// refuses it with ENXIO, one with a reader is refused after it). The descriptor is closed on exec
+// and blocks as usual from then on. Answers it, or -1 with the reason as a writer's answer in
+// *_error: the system's error number, EISDIR for a folder, OS_NOT_REGULAR for the rest.
+int OS_OpenRegular(const char* _name, int _flags, int* _error);
+
 // Appends _text and then _suffix to the regular file _name (created when missing), opening and
 // closing it for this one call; never blocks on what stands there. What cannot be written whole
 // is cut off again, so the file keeps only whole texts. 0 when written and closed, else the

@@ -2,7 +2,9 @@
 // copy in the archive.
 #include "os_file.h"
 
+#include <fcntl.h>
 #include <sys/types.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
@@ -10,6 +12,7 @@
 #include "os_fatal.h"
 #include "os_path.h"
 #include "os_string.h"
+#include "os_write.h"
 
 OS_File::OS_File() = default;
 
@@ -46,7 +49,7 @@ namespace
 void SayWriteFailure(const char* _format, const char* _name, int _error, const char* _then)
 {
     char line[1400];
-    snprintf(line, sizeof(line), _format, _name, strerror(_error), _then);
+    snprintf(line, sizeof(line), _format, _name, OS_ErrorText(_error), _then);
     OS_LogError(line);
 }
 }  // namespace
@@ -56,9 +59,16 @@ u32 OS_File::OpenWrite(const char* _name)
     Close();
     if (_name == nullptr)
         return 0;
-    m_disk = fopen(_name, "wb");
+    // Only a regular file: a pipe in its place would hold the program until a reader comes.
+    int error = 0;
+    const int descriptor = OS_OpenRegular(_name, O_WRONLY | O_CREAT | O_TRUNC, &error);
+    m_disk = descriptor >= 0 ? fdopen(descriptor, "wb") : nullptr;
     if (m_disk == nullptr) {
-        SayWriteFailure("OS_File::OpenWrite(): \"%s\" cannot be created: %s%s", _name, errno, "; nothing is written");
+        if (descriptor >= 0) {
+            error = errno;
+            close(descriptor);
+        }
+        SayWriteFailure("OS_File::OpenWrite(): \"%s\" cannot be created: %s%s", _name, error, "; nothing is written");
         return 0;
     }
     m_writeName = OS_StrDup(_name);

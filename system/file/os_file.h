@@ -69,7 +69,9 @@ public:
 
     u32 Open(const char* _name);  // disk ("rb"), else archive; 1 on success
     // Disk only ("wb"), the name as given; 1 on success. A file that cannot be created is said
-    // (standard error and the log, with the system's reason) and nothing is written.
+    // (standard error and the log, with the system's reason) and nothing is written; so is one
+    // whose name stands for no regular file (a folder, a pipe, a device), which is refused
+    // without waiting on it ("not a regular file").
     u32 OpenWrite(const char* _name);
     // Closes whatever is open. For a file opened with OpenWrite: 1 when every write and the
     // close succeeded; else the file is removed, which is said once with the name and the

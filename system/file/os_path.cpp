@@ -414,36 +414,23 @@ FILE* OS_OpenDataFile(const char* _name, const char* _mode)
     if (!OS_ResolvePath(_name, path, PATH_BYTES))
         return Failed(ENOENT);
     // Only regular files: a directory does not open as a file on the original platform, a pipe
-    // would block the program until a writer comes, and a device is no data. Looked at before the
-    // open, so that no device is opened, and after it, as the name may have changed in between; the
-    // open itself never waits.
-    struct stat info = {};
-    if (stat(path, &info) != 0)
-        return Failed(errno);
-    if (OS_IrregularFile(info.st_mode) != 0)
-        return Failed(OS_IrregularFile(info.st_mode));
-    const int descriptor = open(path, OpenFlags(_mode) | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    // would block the program until a writer comes, and a device is no data.
+    int error = 0;
+    const int descriptor = OS_OpenRegular(path, OpenFlags(_mode), &error);
     if (descriptor < 0)
-        return Failed(errno == ENXIO ? OS_NOT_REGULAR : errno);
-    int error = fstat(descriptor, &info) != 0 ? errno : OS_IrregularFile(info.st_mode);
-    if (error == 0 && fcntl(descriptor, F_SETFL, fcntl(descriptor, F_GETFL) & ~O_NONBLOCK) != 0)
-        error = errno;
+        return Failed(error);
     // Binary whatever the mode: text is read through OS_ReadDataFile, which converts it.
-    FILE* file = nullptr;
-    if (error == 0) {
-        char mode[8];
-        u32 length = 0;
-        for (const char* c = _mode; *c != 0 && length < 6; ++c) {
-            if (*c != 't' && *c != 'b')
-                mode[length++] = *c;
-        }
-        mode[length++] = 'b';
-        mode[length] = 0;
-        file = fdopen(descriptor, mode);
-        if (file == nullptr)
-            error = errno;
+    char mode[8];
+    u32 length = 0;
+    for (const char* c = _mode; *c != 0 && length < 6; ++c) {
+        if (*c != 't' && *c != 'b')
+            mode[length++] = *c;
     }
+    mode[length++] = 'b';
+    mode[length] = 0;
+    FILE* file = fdopen(descriptor, mode);
     if (file == nullptr) {
+        error = errno;
         close(descriptor);
         return Failed(error);
     }

@@ -25,6 +25,7 @@
 #include "os_write.h"
 #include "test_dir.h"
 #include "tst_filelimit.h"
+#include "tst_hangguard.h"
 
 namespace
 {
@@ -64,27 +65,30 @@ TEST(OsReplaceWholeTest, TheFileHoldsItsPreviousBytesOrTheWholeTextAndTheNewFile
         const char* what;
         const char* name;  // the file replaced
         bool previousFile;
-        rlim_t limit;        // the file-size limit while it writes
-        bool nameIsAFolder;  // the file to replace is a folder
+        rlim_t limit;   // the file-size limit while it writes
+        char inTheWay;  // what stands under the name: 'd' a folder, 'p' a pipe, 0 nothing or the file
         OS_Replacement::Step failed;
         int error;
     };
     const Case cases[] = {
-        {"replaces a file", "results.txt", true, RLIM_INFINITY, false, OS_Replacement::DONE, 0},
-        {"makes a missing file", "results.txt", false, RLIM_INFINITY, false, OS_Replacement::DONE, 0},
-        {"a file-size limit", "results.txt", true, 300, false, OS_Replacement::WRITE, EFBIG},
-        {"a file-size limit, no previous file", "results.txt", false, 300, false, OS_Replacement::WRITE, EFBIG},
-        {"a folder in the way", "results.txt", false, RLIM_INFINITY, true, OS_Replacement::RENAME, EISDIR},
-        {"no folder for the new file", "missing/results.txt", false, RLIM_INFINITY, false, OS_Replacement::CREATE,
-         ENOENT},
+        {"replaces a file", "results.txt", true, RLIM_INFINITY, 0, OS_Replacement::DONE, 0},
+        {"makes a missing file", "results.txt", false, RLIM_INFINITY, 0, OS_Replacement::DONE, 0},
+        {"a file-size limit", "results.txt", true, 300, 0, OS_Replacement::WRITE, EFBIG},
+        {"a file-size limit, no previous file", "results.txt", false, 300, 0, OS_Replacement::WRITE, EFBIG},
+        {"a folder in the way", "results.txt", false, RLIM_INFINITY, 'd', OS_Replacement::RENAME, EISDIR},
+        // Never opened, so never waited on: replaced as a file is.
+        {"a pipe in the way", "results.txt", false, RLIM_INFINITY, 'p', OS_Replacement::DONE, 0},
+        {"no folder for the new file", "missing/results.txt", false, RLIM_INFINITY, 0, OS_Replacement::CREATE, ENOENT},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         TST_TempDir dir;
         if (c.previousFile)
             dir.Write(c.name, previous);
-        if (c.nameIsAFolder) {
+        if (c.inTheWay == 'd') {
             ASSERT_EQ(0, mkdir(c.name, 0755));
+        } else if (c.inTheWay == 'p') {
+            ASSERT_EQ(0, mkfifo(c.name, 0600));
         }
         // What another program that replaces the same file at once, or a program that was ended
         // while it wrote, has there.
@@ -92,6 +96,7 @@ TEST(OsReplaceWholeTest, TheFileHoldsItsPreviousBytesOrTheWholeTextAndTheNewFile
         OS_Replacement replaced;
         {
             TST_FileSizeLimit limit(c.limit);
+            const TST_HangGuard guard(TST_OPEN_WAIT_SECONDS);
             replaced = OS_ReplaceWhole(c.name, text.c_str());
         }
         EXPECT_EQ(c.failed, replaced.failed);
@@ -104,7 +109,7 @@ TEST(OsReplaceWholeTest, TheFileHoldsItsPreviousBytesOrTheWholeTextAndTheNewFile
             EXPECT_EQ(text, dir.Read(c.name));
         } else if (c.previousFile) {
             EXPECT_EQ(previous, dir.Read(c.name));
-        } else if (!c.nameIsAFolder) {
+        } else if (c.inTheWay == 0) {
             EXPECT_FALSE(dir.Exists(c.name));
         }
     }

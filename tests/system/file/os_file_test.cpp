@@ -15,6 +15,7 @@
 #include "test_dir.h"
 #include "tools_archive.h"
 #include "tst_filelimit.h"
+#include "tst_hangguard.h"
 #include "tst_runout.h"
 
 namespace
@@ -470,35 +471,86 @@ TEST(OsFileTest, AFileThatCannotBeCreatedIsSaidWithItsReason)
     EXPECT_EQ(1u, file.Close()) << "nothing was open";
 }
 
+// A write that fails (past the file-size limit: a full disk fails the same way) cuts the file: it is
+// said once, with the reason of the first failure, and removed.
 TEST(OsFileTest, AFileThatCannotBeWrittenWholeIsSaidOnceAndRemoved)
 {
+    const TST_WriteFault& limit = TST_WRITE_FAULTS[0];
     // Past the limit: larger than the stream's buffer, so that a write itself fails, and within
     // it, so that only the close does.
     const std::string big(20000, 'p'), small(1500, 's');
-    for (const TST_WriteFault& c : TST_WRITE_FAULTS) {
-        for (const std::string* piece : {&big, &small}) {
-            SCOPED_TRACE(std::string(c.name) + (piece == &big ? ", the write fails" : ", the close fails"));
-            TST_TempDir dir;
-            if (!c.limit)
-                TST_FullFile("shot.tga");
-            OS_File file;
-            ASSERT_EQ(1u, file.OpenWrite("shot.tga"));
-            testing::internal::CaptureStderr();
-            u32 closed = 1;
-            {
-                TST_FileSizeLimit limit(c.limit ? 2000 : RLIM_INFINITY);  // the messages stay below it
-                file.Write(piece->data(), (u32)piece->size());
-                file.Write(piece->data(), (u32)piece->size());
-                closed = file.Close();
-            }
-            EXPECT_EQ(1u, file.Close()) << "said once: nothing is left to close";
-            const std::string errors = testing::internal::GetCapturedStderr();
-            EXPECT_EQ(0u, closed);
-            const std::string said = std::string("OS_File::Close(): \"shot.tga\" not fully written: ") + c.reason +
-                                     "; the cut file is removed\n";
-            EXPECT_EQ(said, errors);
-            EXPECT_NE(std::string::npos, dir.Read("log.txt").find(said));
-            EXPECT_FALSE(dir.Exists("shot.tga"));
+    for (const std::string* piece : {&big, &small}) {
+        SCOPED_TRACE(piece == &big ? "the write fails" : "the close fails");
+        TST_TempDir dir;
+        OS_File file;
+        ASSERT_EQ(1u, file.OpenWrite("shot.tga"));
+        testing::internal::CaptureStderr();
+        u32 closed = 1;
+        {
+            TST_FileSizeLimit below(2000);  // the messages stay below it
+            file.Write(piece->data(), (u32)piece->size());
+            file.Write(piece->data(), (u32)piece->size());
+            closed = file.Close();
+        }
+        EXPECT_EQ(1u, file.Close()) << "said once: nothing is left to close";
+        const std::string errors = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(0u, closed);
+        const std::string said = std::string("OS_File::Close(): \"shot.tga\" not fully written: ") + limit.reason +
+                                 "; the cut file is removed\n";
+        EXPECT_EQ(said, errors);
+        EXPECT_NE(std::string::npos, dir.Read("log.txt").find(said));
+        EXPECT_FALSE(dir.Exists("shot.tga"));
+    }
+}
+
+// A name that stands for no regular file is refused at once, said with the reason, and nothing is
+// written there: a pipe, which would hold the program until a reader comes (or hand a reader the
+// file), a device (a full one would refuse every byte anyway), a folder. What stands there stays.
+TEST(OsFileTest, ANameThatIsNoRegularFileIsRefusedWithoutWaiting)
+{
+    const struct
+    {
+        const char* what;
+        const char* make;  // "pipe", "pipe with a reader", "device", "folder"
+        const char* reason;
+    } rows[] = {
+        {"a pipe without a reader", "pipe", "not a regular file"},
+        {"a pipe with a reader", "pipe with a reader", "not a regular file"},
+        {"a link to a device", "device", "not a regular file"},
+        {"a folder", "folder", "Is a directory"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        TST_TempDir dir;
+        const std::string make = row.make;
+        int reader = -1;
+        if (make == "folder") {
+            dir.Write("shot.tga/inside", "x");
+        } else if (make == "device") {
+            TST_FullFile("shot.tga");
+        } else {
+            ASSERT_EQ(0, mkfifo("shot.tga", 0600));
+            if (make == "pipe with a reader")
+                reader = open("shot.tga", O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        }
+        OS_File file;
+        testing::internal::CaptureStderr();
+        {
+            const TST_HangGuard guard(TST_OPEN_WAIT_SECONDS);
+            EXPECT_EQ(0u, file.OpenWrite("shot.tga"));
+        }
+        const std::string said = std::string("OS_File::OpenWrite(): \"shot.tga\" cannot be created: ") + row.reason +
+                                 "; nothing is written\n";
+        EXPECT_EQ(said, testing::internal::GetCapturedStderr());
+        EXPECT_NE(std::string::npos, dir.Read("log.txt").find(said));
+        file.Write("abc", 3);
+        EXPECT_EQ(1u, file.Close()) << "nothing was open";
+        struct stat there = {};
+        ASSERT_EQ(0, lstat("shot.tga", &there)) << "what stood there stays";
+        if (reader >= 0) {
+            char taken[8];
+            EXPECT_GE(0, read(reader, taken, sizeof(taken))) << "nothing reached the reader";
+            close(reader);
         }
     }
 }

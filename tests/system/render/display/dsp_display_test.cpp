@@ -1,5 +1,7 @@
 // The display layer on the recording fake device: modes, caches, counters, ids, slot limits,
 // device loss, screenshots and result names.
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -12,6 +14,7 @@
 #include "os_shell.h"
 #include "texture_files.h"
 #include "tst_filelimit.h"
+#include "tst_hangguard.h"
 
 namespace
 {
@@ -1088,32 +1091,49 @@ TEST_F(DisplayTest, ScreenshotThatCannotBeCreatedAnswersTheFailure)
 TEST_F(DisplayTest, ScreenshotThatCannotBeWrittenWholeIsSaidOnceAndRemoved)
 {
     Open(640, 480, 32);
-    for (const TST_WriteFault& c : TST_WRITE_FAULTS) {
-        SCOPED_TRACE(c.name);
+    const TST_WriteFault& limit = TST_WRITE_FAULTS[0];  // a full disk fails the same way
+    TST_TempDir dir;
+    testing::internal::CaptureStderr();
+    {
+        TST_FileSizeLimit below(100000);  // the header and some rows fit
+        EXPECT_EQ(1, m_display->SaveScreenshot("vurizezaza", 7));
+        EXPECT_EQ(1, DSP_WriteTGA("vurizezaza00008.tga", std::vector<u8>(640 * 480 * 3).data(), 640, 480));
+    }
+    const std::string errors = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(std::string("OS_File::Close(): \"vurizezaza00007.tga\" not fully written: ") + limit.reason +
+                  "; the cut file is removed\nOS_File::Close(): \"vurizezaza00008.tga\" not fully written: " +
+                  limit.reason + "; the cut file is removed\n",
+              errors);
+    EXPECT_FALSE(dir.Exists("vurizezaza00007.tga"));
+    EXPECT_FALSE(dir.Exists("vurizezaza00008.tga"));
+    // The program goes on: the next screenshot, where it fits, is whole.
+    EXPECT_EQ(0, m_display->SaveScreenshot("vurizezaza", 9));
+    EXPECT_EQ(18u + 640u * 480u * 3u + 26u, dir.Read("vurizezaza00009.tga").size());
+}
+
+// A pipe named as the next screenshot (or a device, as a link to a full one) is refused at once
+// and said, with nothing written into it; the program goes on, and the screenshot after it is
+// written.
+TEST_F(DisplayTest, AScreenshotWhoseNameIsAPipeOrADeviceIsRefusedWithoutWaiting)
+{
+    Open(640, 480, 32);
+    for (const bool pipe : {true, false}) {
+        SCOPED_TRACE(pipe ? "a pipe" : "a device");
         TST_TempDir dir;
-        if (!c.limit)
+        if (pipe)
+            ASSERT_EQ(0, mkfifo("vurizezaza00007.tga", 0600));
+        else
             TST_FullFile("vurizezaza00007.tga");
         testing::internal::CaptureStderr();
         {
-            TST_FileSizeLimit limit(c.limit ? 100000 : RLIM_INFINITY);  // the header and some rows fit
+            const TST_HangGuard guard(TST_OPEN_WAIT_SECONDS);
             EXPECT_EQ(1, m_display->SaveScreenshot("vurizezaza", 7));
-            EXPECT_EQ(1, DSP_WriteTGA("vurizezaza00008.tga", std::vector<u8>(640 * 480 * 3).data(), 640, 480));
         }
-        const std::string said = std::string("OS_File::Close(): \"vurizezaza00007.tga\" not fully written: ") +
-                                 c.reason + "; the cut file is removed\n";
-        const std::string errors = testing::internal::GetCapturedStderr();
-        EXPECT_EQ(0u, errors.find(said)) << errors;
-        EXPECT_FALSE(dir.Exists("vurizezaza00007.tga"));
-        if (c.limit) {
-            EXPECT_EQ(said +
-                          "OS_File::Close(): \"vurizezaza00008.tga\" not fully written: File too large; the cut file "
-                          "is removed\n",
-                      errors);
-            EXPECT_FALSE(dir.Exists("vurizezaza00008.tga"));
-        }
-        // The program goes on: the next screenshot, where it fits, is whole.
-        EXPECT_EQ(0, m_display->SaveScreenshot("vurizezaza", 9));
-        EXPECT_EQ(18u + 640u * 480u * 3u + 26u, dir.Read("vurizezaza00009.tga").size());
+        EXPECT_EQ("OS_File::OpenWrite(): \"vurizezaza00007.tga\" cannot be created: not a regular file; nothing is "
+                  "written\n",
+                  testing::internal::GetCapturedStderr());
+        EXPECT_EQ(0, m_display->SaveScreenshot("vurizezaza", 8));
+        EXPECT_EQ(18u + 640u * 480u * 3u + 26u, dir.Read("vurizezaza00008.tga").size());
     }
 }
 
