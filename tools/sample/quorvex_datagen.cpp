@@ -1,5 +1,5 @@
 // Writes the sample data the benchmark runs on out of the box:
-//   quorvex_datagen <outdir> [--scene-seconds N]
+//   quorvex_datagen <outdir> [--scene-seconds N]      (-h or --help: the usage, nothing written)
 // every file the program reads from start to exit: configuration, the renderer's own files,
 // fonts, the pictures around the runs, the menu, the head-up display, the script glue library
 // and the benchmark scene "map\kovra1\script\quorvex" with what its nodes read. The scene ends
@@ -41,24 +41,64 @@ const TOOL_SampleWriter s_writers[] = {
     TOOL_SampleArchive,        // dorim.hdr, dorim.dat
 };
 
+const char* const USAGE = "usage: quorvex_datagen <outdir> [--scene-seconds N]\n"
+                          "\n"
+                          "Writes the sample data the benchmark runs on into <outdir> (made where missing): the\n"
+                          "configuration, fonts, intro and outro pictures, the menu, the head-up display, the script\n"
+                          "glue library and the 90-second sample scene, with the archive \"dorim.hdr\"/\"dorim.dat\".\n"
+                          "Run the program in <outdir> to play it.\n"
+                          "\n"
+                          "  --scene-seconds N  the scene ends after N seconds of scene time (0 < N <= 100000): its\n"
+                          "                     first N seconds\n"
+                          "  -h, --help         prints this and writes nothing\n";
+
+// Reads the arguments into _output; -1 to go on, else the exit status: 0 after the usage was
+// asked for, 2 when the arguments are refused (said on standard error with the usage).
+int ReadArguments(int _argc, char** _argv, TOOL_SampleOutput& _output)
+{
+    const char* refusal = nullptr;
+    const char* dir = nullptr;
+    for (int i = 1; i < _argc && refusal == nullptr; ++i) {
+        const char* argument = _argv[i];
+        if (std::strcmp(argument, "-h") == 0 || std::strcmp(argument, "--help") == 0) {
+            fputs(USAGE, stdout);
+            return 0;
+        }
+        if (std::strcmp(argument, "--scene-seconds") == 0) {
+            char* end = nullptr;
+            const char* value = i + 1 < _argc ? _argv[++i] : "";
+            _output.sceneSeconds = std::strtof(value, &end);
+            if (end == value || *end != '\0' || !(_output.sceneSeconds > 0.0f) || _output.sceneSeconds > 100000.0f)
+                refusal = "--scene-seconds takes a number of seconds above 0 and up to 100000";
+        } else if (argument[0] == '-' && argument[1] != '\0') {
+            fprintf(stderr, "quorvex_datagen: unknown option \"%s\"\n", argument);
+            refusal = "";
+        } else if (dir == nullptr) {
+            dir = argument;
+        } else {
+            refusal = "one output folder only";
+        }
+    }
+    if (refusal == nullptr && dir == nullptr)
+        refusal = "no output folder";
+    if (refusal != nullptr) {
+        if (refusal[0] != '\0')
+            fprintf(stderr, "quorvex_datagen: %s\n", refusal);
+        fputs(USAGE, stderr);
+        return 2;
+    }
+    _output.dir = dir;
+    return -1;
+}
+
 }  // namespace
 
 int main(int _argc, char** _argv)
 {
-    // quorvex_datagen <outdir> [--scene-seconds N]: N seconds of scene time before the game ends.
     TOOL_SampleOutput output;
-    bool usage = _argc != 2 && _argc != 4;
-    if (_argc == 4) {
-        char* end = nullptr;
-        output.sceneSeconds = std::strtof(_argv[3], &end);
-        usage = std::strcmp(_argv[2], "--scene-seconds") != 0 || end == _argv[3] || *end != '\0' ||
-                !(output.sceneSeconds > 0.0f) || output.sceneSeconds > 100000.0f;
-    }
-    if (usage) {
-        fprintf(stderr, "usage: quorvex_datagen <outdir> [--scene-seconds N]\n");
-        return 2;
-    }
-    output.dir = _argv[1];
+    const int status = ReadArguments(_argc, _argv, output);
+    if (status >= 0)
+        return status;
     bool ok = true;
     for (const TOOL_SampleWriter writer : s_writers)
         ok = writer(output) && ok;

@@ -688,18 +688,57 @@ TEST_F(DatagenTest, TheScenarioWriterWritesTheGeneratorsScene)
         EXPECT_TRUE(m_dir.Exists(std::string("scenario/") + name)) << name;
 }
 
-// The option writes a scene of that length; anything else is refused with the usage.
-TEST_F(DatagenTest, TheSceneLengthOptionIsCheckedAndWritten)
+// -h and --help print the usage on standard output and write nothing; arguments it does not take
+// (an unknown option, a bad scene length, no folder or two) are refused with the reason and the
+// usage on standard error and exit status 2, before anything is written.
+TEST(DatagenUsageTest, TheUsageIsAskedForOrGivenForWhatIsRefusedAndNothingIsWritten)
 {
-    for (const char* arguments : {"--scene-seconds 0", "--scene-seconds -3", "--scene-seconds 2x",
-                                  "--scene-seconds nan", "--seconds 2", "--scene-seconds"}) {
-        SCOPED_TRACE(arguments);
-        const std::string command = std::string("'") + QV_DATAGEN + "' out " + arguments + " > usage.txt 2>&1";
+    const struct
+    {
+        const char* arguments;
+        int status;
+        const char* reason;  // first on standard error; none when the usage was asked for
+    } rows[] = {
+        {"--help", 0, nullptr},
+        {"-h", 0, nullptr},
+        {"out --help", 0, nullptr},
+        {"out --scene-seconds 2 -h", 0, nullptr},
+        {"--scene-seconds 2 out --bogus", 2, "quorvex_datagen: unknown option \"--bogus\""},
+        {"-x out", 2, "quorvex_datagen: unknown option \"-x\""},
+        {"out --scene-seconds 0", 2, "quorvex_datagen: --scene-seconds takes"},
+        {"out --scene-seconds -3", 2, "quorvex_datagen: --scene-seconds takes"},
+        {"out --scene-seconds 2x", 2, "quorvex_datagen: --scene-seconds takes"},
+        {"out --scene-seconds nan", 2, "quorvex_datagen: --scene-seconds takes"},
+        {"out --scene-seconds", 2, "quorvex_datagen: --scene-seconds takes"},
+        {"out other", 2, "quorvex_datagen: one output folder only"},
+        {"", 2, "quorvex_datagen: no output folder"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.arguments);
+        TST_TempDir dir;
+        std::filesystem::create_directory("run");
+        const std::string command =
+            std::string("cd run && '") + QV_DATAGEN + "' " + row.arguments + " > ../stdout.txt 2> ../stderr.txt";
         const int status = std::system(command.c_str());
         ASSERT_TRUE(status != -1 && WIFEXITED(status));
-        EXPECT_EQ(2, WEXITSTATUS(status));
-        EXPECT_NE(std::string::npos, m_dir.Read("usage.txt").find("usage: quorvex_datagen"));
+        EXPECT_EQ(row.status, WEXITSTATUS(status));
+        const std::string printed = dir.Read("stdout.txt"), errors = dir.Read("stderr.txt");
+        const std::string& usage = row.reason == nullptr ? printed : errors;
+        EXPECT_NE(std::string::npos, usage.find("usage: quorvex_datagen <outdir> [--scene-seconds N]\n")) << usage;
+        EXPECT_NE(std::string::npos, usage.find("-h, --help")) << usage;
+        if (row.reason != nullptr) {
+            EXPECT_EQ(0u, errors.find(row.reason)) << errors;
+            EXPECT_EQ("", printed);
+        } else {
+            EXPECT_EQ("", errors);
+        }
+        EXPECT_TRUE(std::filesystem::is_empty(dir.Path() + "/run")) << "nothing written";
     }
+}
+
+// The option writes a scene of that length.
+TEST_F(DatagenTest, TheSceneLengthOptionIsWritten)
+{
     const std::string full = m_dir.Read("map/kovra1/script/quorvex.sco");
     EXPECT_NE(std::string::npos, full.find("\n    endSeconds = 90,\n"));
     const std::string command = std::string("'") + QV_DATAGEN + "' . --scene-seconds 2.5 > datagen.txt 2>&1";
