@@ -163,7 +163,9 @@ void* Refuse(const LUA_AllocRecord* _record, size_t _bytes)
 // nearest protected call at once. A fatal error on its way out has said its own line.
 void SayRefusal(s32 _status)
 {
-    if (_status == LUA_ERRMEM && !s_fatalPending && s_refusal[0] != '\0')
+    // A signal's stop goes out as a memory error too, and says nothing: a refusal that the script
+    // caught before it is no cause of it.
+    if (_status == LUA_ERRMEM && !s_fatalPending && !s_signalPending && s_refusal[0] != '\0')
         MEM_ReportOwnLine(s_refusal);
     s_refusal[0] = '\0';
 }

@@ -761,6 +761,19 @@ TEST(LuaStateBasicsTest, ASignalBeforeTheFirstStateStopsTheFirstScript)
     EXPECT_EXIT(SignalBeforeTheFirstState(), testing::ExitedWithCode(0), "");
 }
 
+// The stop goes out as a memory error: a refusal that the script caught and went on from before the
+// signal is not said for it.
+TEST_F(LuaStateTest, AStopAfterAMemoryErrorTheScriptCaughtSaysNothing)
+{
+    const std::string caught = "pcall(function()\n" + TST_LuaBlockAboveTheLargest("    ") + "end)\n";
+    testing::internal::CaptureStderr();
+    EXPECT_THROW(Run(caught + "refused = 1 SignalThenCall(function() for i = 1, 3e7 do end after = 1 end)"),
+                 OS_SignalStop);
+    EXPECT_EQ("", testing::internal::GetCapturedStderr());
+    EXPECT_EQ(1, Number("refused"));
+    EXPECT_EQ(0, Number("after"));
+}
+
 // A thread is on the list of running threads only while it runs, however it ends: coroutines that
 // end in an error and engine entries whose protected call fails leave nothing there. Otherwise the
 // list would fill (more than 256 of them make every later entry and resume fail with "C stack
