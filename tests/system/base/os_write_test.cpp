@@ -47,6 +47,10 @@ TEST(OsPrintErrorTest, StandardErrorThatCannotBeWrittenIsSaidOnceInTheLog)
     const std::string said = "OS_PrintError(): standard error cannot be written: No space left on device; its lines "
                              "until it can be written again stand only in the log\n";
     EXPECT_EQ("first error\n" + said + "second error\nthird error\n" + said, dir.Read("log.txt"));
+    // The spell ends as it began, for the tests after this one.
+    testing::internal::CaptureStderr();
+    OS_PrintError("fifth error\n");
+    EXPECT_EQ("fifth error\n", testing::internal::GetCapturedStderr());
 }
 
 // The new file of this process's replacement of _name.

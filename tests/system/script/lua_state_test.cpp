@@ -260,6 +260,7 @@ protected:
         lua_register(m_state, "ReadAndFail", &LUA_Guarded<ReadAndFail>);
         lua_register(m_state, "ReadingBoom", &LUA_Guarded<ReadingBoom>);
         s_afterFatalCalls = 0;
+        s_faked = 0;
     }
     void TearDown() override
     {
