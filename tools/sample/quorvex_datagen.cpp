@@ -56,9 +56,9 @@ const char* const USAGE = "usage: quorvex_datagen <outdir> [--scene-seconds N]\n
 // asked for, 2 when the arguments are refused (said on standard error with the usage).
 int ReadArguments(int _argc, char** _argv, TOOL_SampleOutput& _output)
 {
-    const char* refusal = nullptr;
+    char refusal[256] = {};
     const char* dir = nullptr;
-    for (int i = 1; i < _argc && refusal == nullptr; ++i) {
+    for (int i = 1; i < _argc && refusal[0] == '\0'; ++i) {
         const char* argument = _argv[i];
         if (std::strcmp(argument, "-h") == 0 || std::strcmp(argument, "--help") == 0) {
             fputs(USAGE, stdout);
@@ -69,22 +69,20 @@ int ReadArguments(int _argc, char** _argv, TOOL_SampleOutput& _output)
             const char* value = i + 1 < _argc ? _argv[++i] : "";
             _output.sceneSeconds = std::strtof(value, &end);
             if (end == value || *end != '\0' || !(_output.sceneSeconds > 0.0f) || _output.sceneSeconds > 100000.0f)
-                refusal = "--scene-seconds takes a number of seconds above 0 and up to 100000";
+                snprintf(refusal, sizeof(refusal),
+                         "--scene-seconds takes a number of seconds above 0 and up to 100000");
         } else if (argument[0] == '-' && argument[1] != '\0') {
-            fprintf(stderr, "quorvex_datagen: unknown option \"%s\"\n", argument);
-            refusal = "";
+            snprintf(refusal, sizeof(refusal), "unknown option \"%.200s\"", argument);
         } else if (dir == nullptr) {
             dir = argument;
         } else {
-            refusal = "one output folder only";
+            snprintf(refusal, sizeof(refusal), "one output folder only");
         }
     }
-    if (refusal == nullptr && dir == nullptr)
-        refusal = "no output folder";
-    if (refusal != nullptr) {
-        if (refusal[0] != '\0')
-            fprintf(stderr, "quorvex_datagen: %s\n", refusal);
-        fputs(USAGE, stderr);
+    if (refusal[0] == '\0' && dir == nullptr)
+        snprintf(refusal, sizeof(refusal), "no output folder");
+    if (refusal[0] != '\0') {
+        fprintf(stderr, "quorvex_datagen: %s\n%s", refusal, USAGE);
         return 2;
     }
     _output.dir = dir;
