@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <csignal>
 #include <cstdlib>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -119,39 +120,38 @@ class TEST_FreshRandom : public testing::EmptyTestEventListener
 class TEST_StateGuard : public testing::EmptyTestEventListener
 {
 public:
-    struct State
-    {
-        std::vector<std::string> parts;  // "<what>: <value>", in a fixed order
-    };
+    // Each part of the state as "<what>: <value>", sorted.
+    typedef std::vector<std::string> State;
 
     static State Take()
     {
         State state;
         char here[4096] = {};
-        state.parts.push_back(std::string("the working directory: ") + (getcwd(here, sizeof(here)) ? here : "?"));
+        state.push_back(std::string("the working directory: ") + (getcwd(here, sizeof(here)) ? here : "?"));
         for (char** variable = environ; *variable != nullptr; ++variable)
-            state.parts.push_back(std::string("the environment: ") + *variable);
+            state.push_back(std::string("the environment: ") + *variable);
         for (const int number : {SIGINT, SIGTERM, SIGPIPE, SIGXFSZ, SIGCONT, SIGCHLD, SIGALRM, SIGTRAP}) {
             struct sigaction action = {};
             sigaction(number, nullptr, &action);
-            state.parts.push_back("the action of signal " + std::to_string(number) + ": " +
-                                  std::to_string((unsigned long)(void*)action.sa_handler));
+            state.push_back("the action of signal " + std::to_string(number) + ": " +
+                            std::to_string((unsigned long)(void*)action.sa_handler));
         }
-        state.parts.push_back("activities: " + std::to_string(MEM_GetActivityDepth()));
+        state.push_back("activities: " + std::to_string(MEM_GetActivityDepth()));
 #ifdef TEST_HAS_CLASSES
         for (s32 i = 0; i < RTI_ClassDefinition::GetCount(); ++i)
-            state.parts.push_back(std::string("a registered class: ") + RTI_ClassDefinition::GetByIndex(i)->GetName());
+            state.push_back(std::string("a registered class: ") + RTI_ClassDefinition::GetByIndex(i)->GetName());
 #endif
 #ifdef TEST_HAS_NODES
         const NOD_Node::ThreadDelivery delivery = NOD_Node::SetThreadDelivery(nullptr);
         NOD_Node::SetThreadDelivery(delivery);
-        state.parts.push_back("the scripts' delivery: " + std::to_string((unsigned long)(void*)delivery));
-        state.parts.push_back("the root node: " + std::to_string((unsigned long)(void*)NOD_Node::GetRoot()));
+        state.push_back("the scripts' delivery: " + std::to_string((unsigned long)(void*)delivery));
+        state.push_back("the root node: " + std::to_string((unsigned long)(void*)NOD_Node::GetRoot()));
 #endif
 #ifdef TEST_HAS_SCRIPTS
-        state.parts.push_back("a script's stop or fatal error pending: " +
-                              std::to_string(LUA_IsStopPending() | LUA_IsFatalPending()));
+        state.push_back("a script's stop or fatal error pending: " +
+                        std::to_string(LUA_IsStopPending() | LUA_IsFatalPending()));
 #endif
+        std::sort(state.begin(), state.end());
         return state;
     }
 
@@ -162,13 +162,14 @@ private:
     void OnTestEnd(const testing::TestInfo&) override
     {
         const State after = Take();
+        State gone, come;
+        std::set_difference(m_before.begin(), m_before.end(), after.begin(), after.end(), std::back_inserter(gone));
+        std::set_difference(after.begin(), after.end(), m_before.begin(), m_before.end(), std::back_inserter(come));
         std::string changed;
-        for (const std::string& part : m_before.parts)
-            if (std::find(after.parts.begin(), after.parts.end(), part) == after.parts.end())
-                changed += "\n  before: " + part;
-        for (const std::string& part : after.parts)
-            if (std::find(m_before.parts.begin(), m_before.parts.end(), part) == m_before.parts.end())
-                changed += "\n  after:  " + part;
+        for (const std::string& part : gone)
+            changed += "\n  before: " + part;
+        for (const std::string& part : come)
+            changed += "\n  after:  " + part;
         if (!changed.empty())
             ADD_FAILURE() << "the test left the process otherwise than it found it:" << changed;
     }
