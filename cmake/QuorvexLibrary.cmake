@@ -63,6 +63,7 @@ function(qv_tests _name)
   string(REPLACE "${CMAKE_SOURCE_DIR}/tests/" "${CMAKE_SOURCE_DIR}/" _mirror ${CMAKE_CURRENT_SOURCE_DIR})
   target_include_directories(${_name} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR} ${_mirror})
   target_link_libraries(${_name} PRIVATE ${QV_DEPS} qv_test_common GTest::gtest)
+  target_compile_options(${_name} PRIVATE ${QV_TEST_COMPILE_OPTIONS})
   if(QV_REGISTER)
     target_compile_definitions(${_name} PRIVATE QV_REGISTER_UPTO=${QV_REGISTER})
   endif()
@@ -98,9 +99,10 @@ function(qv_tests _name)
   # make one pass, shuffled all the same: their tests play or draw whole scenes, and a second
   # pass would add minutes to the test command. Whatever the order and the passes, the test main
   # (tests/common/test_main.cpp) fails the very test that leaves the process's state otherwise
-  # than it found it (the working directory, the environment, the signals' actions, the class
-  # registry, the node tree's root and hooks, a script's pending stop), so a test that would
-  # break only the tests after it fails itself in every run.
+  # than it found it (the working directory, the environment, the signals' actions, the open
+  # descriptors, the class registry, the node tree's root and hooks, a script's pending stop or
+  # faked signal, a signal the platform noted), so a test that would break only the tests after
+  # it fails itself in every run.
   set(_order_args --gtest_shuffle --gtest_random_seed=${QV_TEST_SEED})
   if(NOT QV_ONCE)
     list(APPEND _order_args --gtest_repeat=2)

@@ -688,8 +688,9 @@ TEST_F(ProgramX11Test, TheXServerGoingAwayEndsTheProgramWithOneLineNamingTheDisp
 {
     for (const bool inactive : {false, true}) {
         SCOPED_TRACE(inactive ? "another client's window active" : "the program's window active");
-        if (m_server == 0)
+        if (m_server == 0) {
             ASSERT_NO_FATAL_FAILURE(StartServer());
+        }
         TST_TempDir dir;
         ASSERT_NO_FATAL_FAILURE(WriteSample(dir, "3"));
         const std::string log = dir.Path() + "/log.txt";
@@ -697,8 +698,9 @@ TEST_F(ProgramX11Test, TheXServerGoingAwayEndsTheProgramWithOneLineNamingTheDisp
         const Window window = ProgramWindow();
         ASSERT_NE(0u, window) << dir.Read("stderr.txt");
         ASSERT_TRUE(WaitForTheMenu(window)) << dir.Read("stderr.txt");
-        if (inactive)
+        if (inactive) {
             ASSERT_NO_FATAL_FAILURE(Pause(log)) << dir.Read("stderr.txt");
+        }
 
         const std::string display = m_name;
         ASSERT_NO_FATAL_FAILURE(EndServer());

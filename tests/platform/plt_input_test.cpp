@@ -162,9 +162,11 @@ TEST_F(InputStandInTest, ImmediateStateShowsEachPressAtTheNextReadOnceAndLeavesT
         push(each.between);
         ASSERT_EQ(PLT_DI_OK, keyboard->GetDeviceState(sizeof(keys), keys));
         EXPECT_EQ(each.second, keys[scanCode]);
-        for (u32 i = 0; i < 256; ++i)
-            if (i != scanCode)
+        for (u32 i = 0; i < 256; ++i) {
+            if (i != scanCode) {
                 EXPECT_EQ(0, keys[i]) << i;
+            }
+        }
         // The records are every change, in order, whatever the reads showed.
         const Records records = Take(keyboard);
         ASSERT_EQ(expected.size(), records.size());

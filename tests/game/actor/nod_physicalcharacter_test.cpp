@@ -476,8 +476,9 @@ TEST_F(NodPhysicalCharacterTest, ALookSettlesOnItsPointAndAClimbHoldsItsSpeed)
         Step(character, 200);
         EXPECT_NEAR(c.pitch, state.rotation[MOT_MotionState::PITCH].angle.Get() / 0.017453292f, 0.05f);
         EXPECT_NEAR(c.rise, state.frame.t.z - start.z, 0.05f);
-        if (c.mode == 2)
+        if (c.mode == 2) {
             EXPECT_NEAR(2.0f, state.translation[2].velocity, 1e-4f);
+        }
     }
 }
 

@@ -261,8 +261,9 @@ TEST_F(NodVesselTest, BuzzersLaunchOnTheTimerAndCountDown)
         Torpedo(vessel, MAT_Vector3(500.0f * (f32)index, 30.0f, 0.0f));
         EXPECT_EQ(c.steps, LaunchSteps(vessel, 40));
         EXPECT_EQ(0, vessel->GetNumOfBuzzers());
-        if (index++ == 0)
+        if (index++ == 0) {
             EXPECT_EQ(3, Count("NOD_Buzzer"));
+        }
         delete vessel->ProcessMessage(NOD_Node_LeaveSimulation::Create());
     }
 }

@@ -132,8 +132,9 @@ TEST_F(NodWheelTest, SuspensionPartWayAndOnSlopes)
         NOD_Wheel* wheel = OnVehicle(MAT_Vector3(10.0f, 0.0f, 1.0f), {}, "car" + std::to_string(index++));
         EXPECT_NEAR(c.height, LocalHeightAfter(wheel, 1), 1e-3f);
         // On the slopes the vehicle stands where its ground is and stays: the wheel stays too.
-        if (c.slope != 0)
+        if (c.slope != 0) {
             EXPECT_NEAR(c.height, LocalHeightAfter(wheel, 1), 1e-3f);
+        }
         delete m_vehicle->ProcessMessage(NOD_Node_LeaveSimulation::Create());
         m_world->scene->simulation->terrainCell->terrain = &m_world->terrain;
     }

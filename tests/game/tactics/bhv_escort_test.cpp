@@ -302,8 +302,9 @@ TEST_F(EscortTest, ABreakAwayGoesForTheTargetItselfWithinThreeMeanLegsTimesTheFa
         owner->Send(EscapeTo("/target", 100.0f, 10.0f, 0.5f, 10.0f, 1.0f, 0.0f, k.factor));
         owner->escape.EscapeFrom(threat);
         EXPECT_EQ(k.finalLeg ? 1 : 0, owner->escape.IsFinalLeg());
-        if (k.finalLeg)
+        if (k.finalLeg) {
             EXPECT_EQ(MAT_Vector3(0, k.distance, 0), owner->escape.GetGoal());
+        }
         delete owner;
     }
     delete threat;

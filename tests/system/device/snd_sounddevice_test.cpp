@@ -365,8 +365,9 @@ TEST_F(SndSoundDeviceTest, NamesTheSampleAndBlamesTheArchiveOnlyWhenItIsCut)
         for (const auto& [name, bytes] : k.entries)
             files.push_back({"sfx\\sound\\" + name, bytes});
         ASSERT_EQ(1u, TOOL_WriteArchive(m_dir.Path(), files));
-        if (k.dataBytes >= 0)
+        if (k.dataBytes >= 0) {
             ASSERT_EQ(0, truncate((m_dir.Path() + "/dorim.dat").c_str(), k.dataBytes));
+        }
         const size_t logged = Log().size();
         {
             struct Archive

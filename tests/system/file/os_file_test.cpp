@@ -400,8 +400,9 @@ TEST(OsArchiveFilesTest, CorruptIndexesNeverReachOutsideTheirData)
         const std::string log = dir.Exists("log.txt") ? dir.Read("log.txt") : std::string();
         for (const std::string& line : c.logged)
             EXPECT_NE(std::string::npos, log.find("OS_Archive::Open() " + line)) << c.what << ":\n" << log;
-        if (c.logged.empty())
+        if (c.logged.empty()) {
             EXPECT_EQ(std::string::npos, log.find("OS_Archive")) << c.what << ":\n" << log;
+        }
     }
 }
 

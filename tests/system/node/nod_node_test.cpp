@@ -976,6 +976,8 @@ TEST_F(LoadSonsTest, TheSonsOfOneDescriptionHoldAtMostTheirBudget)
         if (test.refused == nullptr) {
             TST_Node* ship = LoadShip(test.ship);
             EXPECT_EQ(32, ship->GetNumOfSons());
+            for (s32 i = 0; i < ship->GetNumOfSons(); ++i)
+                EXPECT_TRUE(ship->GetSon(i)->IsKindOf(TST_Heavy::GetStaticClassDefinition())) << i;
             delete NOD_Node::GetRoot();
             continue;
         }

@@ -326,8 +326,9 @@ TEST_F(NodScriptTest, ScriptErrorsReachStandardErrorOnceWithTheirLine)
         // The script's position once, and no frame of the C function that raised the error.
         EXPECT_EQ(std::string::npos, errors.find("[C"));
         const size_t position = errors.find("missions\\mission.sco:");
-        if (position != std::string::npos)
+        if (position != std::string::npos) {
             EXPECT_EQ(std::string::npos, errors.find("missions\\mission.sco:", position + 1));
+        }
         const std::vector<std::string> log = LogLines();
         EXPECT_NE(log.end(), std::find(log.begin(), log.end(), line));
         for (const std::string& entry : log)
@@ -396,8 +397,9 @@ TEST_F(NodScriptTest, AScriptOutOfMemoryIsNamedWithItsLineAheadOfWhatFollows)
         EXPECT_NE(log.end(), std::find(log.begin(), log.end(), errors.substr(0, next - 1)));
         delete script;
         delete a;
-        if (row.then == nullptr)
+        if (row.then == nullptr) {
             EXPECT_GT(before, MEM_GetBytesInUse());  // the kept tables went with the state
+        }
         ClearLog();
     }
 }

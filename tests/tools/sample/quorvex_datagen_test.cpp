@@ -449,8 +449,9 @@ void ExpectSolidAndTextured(const VEC_Mesh& _mesh, bool _lightMesh, s32& _triang
             for (const DSP_Vertex* v : corner) {
                 EXPECT_NEAR(1.0f, std::sqrt(v->nx * v->nx + v->ny * v->ny + v->nz * v->nz), 1e-3f);
                 EXPECT_LT(0.0f, v->nx * n[0] + v->ny * n[1] + v->nz * n[2]) << "part " << p << " triangle " << t;
-                if (_lightMesh)
+                if (_lightMesh) {
                     EXPECT_TRUE(v->u > 0.02f && v->u < 0.98f && v->v > 0.02f && v->v < 0.98f);
+                }
             }
         }
     }

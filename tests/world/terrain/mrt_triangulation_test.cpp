@@ -681,8 +681,9 @@ TEST(MrtTriangulationTest, TilesComeInThePlainScansOrderWithMapsInUseAndCellsOut
             left += (size_t)(test.lines * test.lines) - given.size();
         }
         // Each grid has cells that the views leave out, but for the one with the planes off.
-        if (test.lines > 2)
+        if (test.lines > 2) {
             EXPECT_GT(left, 0u);
+        }
     }
 }
 
