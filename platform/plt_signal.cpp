@@ -233,6 +233,8 @@ void PLT_SetSignalReaction(PLT_SignalReaction _reaction)
         _reaction();
 }
 
+u32 PLT_SignalNoted() { return s_came.load() != 0 ? 1 : 0; }
+
 u32 PLT_SignalBoxBegin()
 {
     Prepare();

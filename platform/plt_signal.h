@@ -17,3 +17,6 @@ u32 PLT_ContinueCount();
 // null removes it.
 typedef void (*PLT_SignalReaction)();
 void PLT_SetSignalReaction(PLT_SignalReaction _reaction);
+// 1 from the first SIGINT or SIGTERM the handlers took until they are installed again (the SDL
+// system's Init), a shutdown in between too: meanwhile a reaction is called as it is set.
+u32 PLT_SignalNoted();

@@ -184,7 +184,13 @@ void OS_Archive::Open()
     }
     const MEM_Reading reading("dorim.hdr");
     u32 count = 0;
-    OS_ArchiveRecord* records = ReadIndex(index, &count);
+    OS_ArchiveRecord* records = nullptr;
+    try {
+        records = ReadIndex(index, &count);
+    } catch (...) {
+        fclose(index);  // a pool that ran out for the table
+        throw;
+    }
     fclose(index);
 
     // Without its data file the index is useless: no archive at all.

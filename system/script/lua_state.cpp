@@ -205,10 +205,8 @@ void* Allocate(void* _record, void* _block, size_t _oldSize, size_t _newSize)
         }
         return nullptr;
     }
-    if (s_fatalPending && _newSize > oldSize)
-        return nullptr;
-    if (s_refuseForStop && _newSize > oldSize) {
-        s_refuseForStop = 0;
+    if ((s_fatalPending || s_refuseForStop) && _newSize > oldSize) {
+        s_refuseForStop = 0;  // the stop's block is refused, whichever of the two refuses it
         return nullptr;
     }
     if (_newSize > MAX_BLOCK)
@@ -739,6 +737,8 @@ void LUA_ForgetSignal()
     s_signalCame.store(0);
     s_signalPending = 0;
 }
+
+u32 LUA_SignalCame() { return s_signalCame.load(); }
 
 lua_State* LUA_GetCallState() { return s_callState; }
 

@@ -102,6 +102,8 @@ u32 LUA_IsStopPending();
 // LUA_ForgetSignal, after which the states run again (the program ends after a signal).
 void LUA_StopForSignal();
 void LUA_ForgetSignal();
+// 1 from LUA_StopForSignal until LUA_ForgetSignal.
+u32 LUA_SignalCame();
 // The state of the innermost guarded C function running now (the Lua side that called the
 // engine), or null outside Lua.
 lua_State* LUA_GetCallState();

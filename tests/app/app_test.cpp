@@ -257,6 +257,7 @@ TEST_F(DisplayConfigTest, AModeTheDisplayDoesNotOfferStopsPhaseZero)
     m_dir.Write("ini/display.des", "[Display]\n{\n    Width = 700\n    Height = 500\n    Depth = 32\n"
                                    "    Texturecachesize = 24\n}\n");
     EXPECT_FATAL(app(0), "UTL_QuickIntegrator::CreateDisplay()", "desired resolution not found");
+    Brisel_EmergencyCleanup();  // as the program does after a fatal error
 }
 
 TEST_F(DisplayConfigTest, FirstModeSwitchOfTheTableWins)

@@ -871,11 +871,17 @@ pid_t StartProgram(const TST_TempDir& _dir, int _standardError = -1, const char*
                             _switch, _standardOutput, _limit);
 }
 
-// Polls _done every tenth of a second; false when it still fails after the guard's time, which
-// only a hang takes (a start takes half a minute, minutes on a busy machine).
-bool PollUntil(const std::function<bool()>& _done)
+// The guard's time in polls of a tenth of a second, which only a hang takes (a start takes half a
+// minute, minutes on a busy machine).
+const int GUARD_POLLS = 14000;
+// A program that a signal asks to end ends within seconds, under the sanitizers on a busy machine
+// too: one still running 90 seconds after it goes on running.
+const int SIGNALLED_POLLS = 900;
+
+// Polls _done every tenth of a second; false when it still fails after _polls polls.
+bool PollUntil(const std::function<bool()>& _done, int _polls = GUARD_POLLS)
 {
-    for (int poll = 0; poll < 14000; ++poll) {
+    for (int poll = 0; poll < _polls; ++poll) {
         if (_done())
             return true;
         usleep(100000);
@@ -884,14 +890,24 @@ bool PollUntil(const std::function<bool()>& _done)
 }
 
 // The wait status of _program once it has ended; SIGKILL ends it first when it does not end by
-// itself within the guard's time (the status then says SIGKILL).
-int WaitForProgram(pid_t _program)
+// itself within _polls polls (the status then says SIGKILL).
+int WaitForProgram(pid_t _program, int _polls = GUARD_POLLS)
 {
     int status = 0;
-    if (!PollUntil([&] { return waitpid(_program, &status, WNOHANG) == _program; })) {
+    if (!PollUntil([&] { return waitpid(_program, &status, WNOHANG) == _program; }, _polls)) {
         kill(_program, SIGKILL);
         waitpid(_program, &status, 0);
     }
+    return status;
+}
+
+// The same for a program just sent a signal that ends it: the test fails, saying so, when it is
+// still running SIGNALLED_POLLS after it.
+int WaitForSignalledProgram(pid_t _program)
+{
+    const int status = WaitForProgram(_program, SIGNALLED_POLLS);
+    if (WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL)
+        ADD_FAILURE() << "still running " << SIGNALLED_POLLS / 10 << " s after the signal: ended with SIGKILL";
     return status;
 }
 
@@ -1053,9 +1069,9 @@ TEST(ProgramTest, ASignalStopsAScriptThatDoesNotReturnAndASecondOneEndsTheProgra
         ASSERT_FALSE(ended()) << "ended before the signal: " << dir.Read("stderr.txt");
         ASSERT_EQ(0, kill(program, row.signal));
         if (row.again)
-            PollUntil([&] { return ended() || kill(program, row.signal) != 0; });
+            PollUntil([&] { return ended() || kill(program, row.signal) != 0; }, SIGNALLED_POLLS);
         if (!ended()) {
-            status = WaitForProgram(program);
+            status = WaitForSignalledProgram(program);
             program = 0;
         }
         const std::string log = dir.Read("log.txt");
@@ -1122,7 +1138,7 @@ TEST(ProgramTest, ASignalInTheRunsLoadingStopsTheStartUpAtItsFirstInstruction)
         else
             ASSERT_EQ(0, kill(program, SIGKILL));
         ASSERT_EQ(0, kill(program, SIGCONT));
-        status = WaitForProgram(program);
+        status = heldInTime ? WaitForSignalledProgram(program) : WaitForProgram(program);
         if (!heldInTime)
             continue;
         ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);

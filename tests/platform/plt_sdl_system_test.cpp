@@ -8,6 +8,7 @@
 #include <thread>
 #include <vector>
 
+#include "plt_signal_local.h"
 #include "sdl_fixture.h"
 
 namespace
@@ -16,6 +17,15 @@ namespace
 class SdlSystemTest : public TST_SdlTest
 {
 protected:
+    // A signal that the system's handlers took is forgotten, as the next start of the system
+    // forgets it: noted, it would stop the scripts of the tests after this one.
+    void TearDown() override
+    {
+        TST_SdlTest::TearDown();
+        PLT_SignalsInstall();
+        PLT_SignalsRestore();
+    }
+
     s32 OpenWindow()
     {
         PLT_WindowDesc desc;

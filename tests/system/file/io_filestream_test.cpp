@@ -125,6 +125,8 @@ TEST_F(IoFileStreamTest, WritesAndReadsGoThroughTheSharedPosition)
 
     in.ReadS16(*(s16*)buffer);
     EXPECT_EQ(1u, in.IsEOF()) << "a short typed read is";
+    EXPECT_EQ(0, in.Close());
+    EXPECT_EQ(0, out.Close());
 }
 
 TEST_F(IoFileStreamTest, AWriteTheDiskTakesOnlyInPartSetsTheErrorWithItsReason)
@@ -145,8 +147,9 @@ TEST_F(IoFileStreamTest, AWriteTheDiskTakesOnlyInPartSetsTheErrorWithItsReason)
         EXPECT_EQ(2u, out.HasError());
         EXPECT_EQ((u32)c.code, out.GetErrorCode());
         EXPECT_EQ(0, out.Close());
-        if (c.limit)
+        if (c.limit) {
             EXPECT_EQ("0123456789abcd", m_dir.Read("out.bin")) << "what fits is written";
+        }
         unlink("out.bin");
     }
 }
@@ -164,6 +167,7 @@ TEST_F(IoFileStreamTest, SeekModesAndSkip)
 
     EXPECT_EQ(-1, in.Seek(0, -5));
     EXPECT_EQ((u32)EINVAL, in.GetErrorCode());
+    EXPECT_EQ(0, in.Close());
 }
 
 TEST(IoFileStreamPipeTest, PositionsOfAPipeFailWithTheRuntimesError)

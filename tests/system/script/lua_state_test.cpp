@@ -756,9 +756,12 @@ void SignalBeforeTheFirstState()
 
 // Nothing was running to stop when the signal came, yet the first script stops at its first
 // instruction: the platform hands the signal to the reaction the first state sets. With the
-// platform's own handlers, as the program has them.
+// platform's own handlers, as the program has them, in a process started anew (the threadsafe
+// death test runs the test program again for it): a forked one would hold the reaction that a
+// state made earlier in this process set, which would stop the script without the hand-over.
 TEST(LuaStateBasicsTest, ASignalBeforeTheFirstStateStopsTheFirstScript)
 {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(SignalBeforeTheFirstState(), testing::ExitedWithCode(0), "");
 }
 
@@ -773,6 +776,21 @@ TEST_F(LuaStateTest, AStopAfterAMemoryErrorTheScriptCaughtSaysNothing)
     EXPECT_EQ("", testing::internal::GetCapturedStderr());
     EXPECT_EQ(1, Number("refused"));
     EXPECT_EQ(0, Number("after"));
+}
+
+// A signal that comes while a fatal error is on its way out (the script caught the error and loops
+// on) raises its stop where the fatal error already refuses every block: the fatal error leaves
+// the engine's entry, and once the signal is forgotten no later block is refused for the stop.
+TEST_F(LuaStateTest, AStopThatMeetsAPendingFatalErrorLeavesNoBlockRefusedAfterIt)
+{
+    FakeSignalAt(m_state, 1000);
+    testing::internal::CaptureStderr();
+    EXPECT_FATAL(Run("pcall(Boom) for i = 1, 3e7 do end after = 1"), "TST_Boom()", "boom");
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(0, Number("after"));
+    LUA_ForgetSignal();
+    EXPECT_EQ(0, Run("t = {} after = 2"));
+    EXPECT_EQ(2, Number("after"));
 }
 
 // A thread is on the list of running threads only while it runs, however it ends: coroutines that
