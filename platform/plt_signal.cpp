@@ -193,9 +193,7 @@ void Prepare()
 void PLT_SignalsInstall()
 {
     Prepare();
-    s_shared->came.store(0);
-    s_came.store(0);
-    s_taken.store(0);
+    PLT_ForgetSignal();
     for (u32 i = 0; i < SIGNAL_COUNT; ++i) {
         struct sigaction current;
         if (s_installed[i] || sigaction(SIGNALS[i].number, nullptr, &current) != 0)
@@ -234,6 +232,14 @@ void PLT_SetSignalReaction(PLT_SignalReaction _reaction)
 }
 
 u32 PLT_SignalNoted() { return s_came.load() != 0 ? 1 : 0; }
+
+void PLT_ForgetSignal()
+{
+    if (s_shared != nullptr)
+        s_shared->came.store(0);
+    s_came.store(0);
+    s_taken.store(0);
+}
 
 u32 PLT_SignalBoxBegin()
 {

@@ -20,3 +20,6 @@ void PLT_SetSignalReaction(PLT_SignalReaction _reaction);
 // 1 from the first SIGINT or SIGTERM the handlers took until they are installed again (the SDL
 // system's Init), a shutdown in between too: meanwhile a reaction is called as it is set.
 u32 PLT_SignalNoted();
+// Forgets the signal the handlers took, as their next install does, and leaves the handlers as
+// they are: tests, which go on after a signal they sent or faked.
+void PLT_ForgetSignal();

@@ -719,6 +719,13 @@ u32 LUA_IsFatalPending() { return s_fatalPending; }
 
 u32 LUA_IsStopPending() { return s_signalPending; }
 
+void LUA_ForgetPending()
+{
+    s_fatalPending = 0;
+    s_signalPending = 0;
+    s_refuseForStop = 0;
+}
+
 void LUA_StopForSignal()
 {
     s_signalCame.store(1, std::memory_order_relaxed);

@@ -95,6 +95,9 @@ int LUA_Guarded(lua_State* _state)
 u32 LUA_IsFatalPending();
 // 1 while a signal's stop is on its way out through Lua.
 u32 LUA_IsStopPending();
+// Forgets a fatal error or a signal's stop on its way out, as the engine's entry does once it has
+// thrown it again: tests, which go on after a test that left one.
+void LUA_ForgetPending();
 // What the first SIGINT or SIGTERM's handler calls (LUA_NewState sets it with the platform, which
 // calls it at once when the signal came before): the running threads stop at their next
 // instruction and every later entry at once (see above).

@@ -79,16 +79,6 @@ bool WaitFor(const std::function<bool()>& _ready, double _seconds)
     }
 }
 
-bool OnPath(const std::string& _name)
-{
-    const char* path = getenv("PATH");
-    std::istringstream folders(path != nullptr ? path : "");
-    for (std::string folder; std::getline(folders, folder, ':');)
-        if (!folder.empty() && access((folder + "/" + _name).c_str(), X_OK) == 0)
-            return true;
-    return false;
-}
-
 // The processor time a process has used, in seconds; -1 once it is gone.
 double ProcessorSeconds(pid_t _pid)
 {
@@ -179,7 +169,7 @@ class ProgramX11Test : public testing::Test
 protected:
     void SetUp() override
     {
-        if (!OnPath("Xvfb"))
+        if (!TST_OnPath("Xvfb"))
             GTEST_SKIP() << "no Xvfb on the PATH: tools/setup.sh installs it (package xvfb)";
         StartServer();
     }

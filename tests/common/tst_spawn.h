@@ -1,15 +1,34 @@
-// Starting the real program as a user's terminal would, for the tests that send it signals.
+// Starting the real program as a user's terminal would, for the tests that send it signals, and
+// the programs that tests start beside it.
 #pragma once
 
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
-
 #include <string>
+
+// Whether a program of that name is on the PATH, to be started.
+inline bool TST_OnPath(const std::string& _name)
+{
+    const char* path = getenv("PATH");
+    std::string folders = path != nullptr ? path : "";
+    for (size_t start = 0; start <= folders.size();) {
+        size_t end = folders.find(':', start);
+        if (end == std::string::npos)
+            end = folders.size();
+        const std::string folder = folders.substr(start, end - start);
+        if (!folder.empty() && access((folder + "/" + _name).c_str(), X_OK) == 0)
+            return true;
+        start = end + 1;
+    }
+    return false;
+}
 
 // A limit a started process starts under.
 struct TST_SpawnLimit

@@ -8,6 +8,7 @@
 #include <thread>
 #include <vector>
 
+#include "plt_signal.h"
 #include "plt_signal_local.h"
 #include "sdl_fixture.h"
 
@@ -17,13 +18,12 @@ namespace
 class SdlSystemTest : public TST_SdlTest
 {
 protected:
-    // A signal that the system's handlers took is forgotten, as the next start of the system
-    // forgets it: noted, it would stop the scripts of the tests after this one.
+    // A signal that the system's handlers took is forgotten: noted, it would stop the scripts of
+    // the tests after this one.
     void TearDown() override
     {
         TST_SdlTest::TearDown();
-        PLT_SignalsInstall();
-        PLT_SignalsRestore();
+        PLT_ForgetSignal();
     }
 
     s32 OpenWindow()

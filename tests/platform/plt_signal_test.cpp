@@ -54,15 +54,14 @@ void HoldFork()
 class SignalTest : public testing::Test
 {
 protected:
-    // A signal that a test's handlers took is forgotten, as the next start of the handlers
-    // forgets it: noted, it would stop the scripts of the tests after this one.
+    // A signal that a test's handlers took is forgotten: noted, it would stop the scripts of the
+    // tests after this one.
     void TearDown() override
     {
         PLT_SignalBoxEnd();
         PLT_SignalsRestore();
         signal(SIGINT, SIG_DFL);
-        PLT_SignalsInstall();
-        PLT_SignalsRestore();
+        PLT_ForgetSignal();
     }
 
     static void (*HandlerOf(int _signal))(int)
