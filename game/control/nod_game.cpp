@@ -1,6 +1,7 @@
 // The game controller: input to actions, actions to messages, and the Game_* messages.
 #include "nod_game.h"
 
+#include <cstdint>
 #include <cstring>
 
 #include "brisel_renderer.h"
@@ -248,8 +249,12 @@ void NOD_Game::SaveScreenshot()
 {
     if (SITO_DISPLAY == nullptr)
         return;
-    SITO_DISPLAY->SaveScreenshot(SCREENSHOT_NAME, (s32)m_screenshotCounter);
-    ++m_screenshotCounter;
+    // The next shot looks on from the number this one took or last tried, whatever the call
+    // answered: the names before it are taken, by this run, an earlier one or another program.
+    const s32 number = m_screenshotCounter < (u32)INT32_MAX ? (s32)m_screenshotCounter : INT32_MAX;
+    s32 used = number;
+    SITO_DISPLAY->SaveScreenshot(SCREENSHOT_NAME, number, &used);
+    m_screenshotCounter = (u32)used + 1;
 }
 
 // ---- messages ----

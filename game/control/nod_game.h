@@ -41,7 +41,8 @@ public:
     static RTI_Class* CreateFromStream(u32 _classIndex, s32 _replica, IO_InputStream& _stream);
 
 public:
-    // Screenshots are written as this name, the counter in five digits and ".tga".
+    // Screenshots are written as this name, a number of five digits at least and ".tga": the first
+    // number from the screenshot counter on whose name no file holds yet.
     static constexpr const char* SCREENSHOT_NAME = "vurizezaza";
     static constexpr const char* MUSIC_FILE = "sfx\\sample\\brisel_agressive.sam";
 
@@ -104,7 +105,7 @@ private:
     RTI_Pointer m_camera;
     u32 m_cameraDetached = 1;
     u32 m_consoleActive = 0;
-    u32 m_screenshotCounter = 0;
+    u32 m_screenshotCounter = 0;  // the next screenshot's number looks on from here
     u32 m_gameOver = 0;
     s64 m_stoppedTicks = 0;
     u32 m_timeStopped = 0;  // 1 between Game_StopTime and the Game_StartTime that undoes it

@@ -61,7 +61,8 @@ int OS_OpenRegular(const char* _name, int _flags, int* _error)
 {
     *_error = 0;
     struct stat there = {};
-    if (stat(_name, &there) == 0 && OS_IrregularFile(there.st_mode) != 0) {
+    const bool anew = (_flags & (O_CREAT | O_EXCL)) == (O_CREAT | O_EXCL);
+    if (!anew && stat(_name, &there) == 0 && OS_IrregularFile(there.st_mode) != 0) {
         *_error = OS_IrregularFile(there.st_mode);
         return -1;
     }

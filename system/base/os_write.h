@@ -33,7 +33,9 @@ int OS_IrregularFile(u32 _mode);
 // umask), never waiting on what stands there: what is not a regular file is refused, a folder and
 // a pipe or a device alike. Looked at before the open, so that no device is opened, and after it,
 // as the name may have changed in between; the open itself never waits (a pipe without a reader
-// refuses it with ENXIO, one with a reader is refused after it). The descriptor is closed on exec
+// refuses it with ENXIO, one with a reader is refused after it). With O_CREAT and O_EXCL the file
+// is made anew or not at all: whatever holds the name (a file, a folder, a link, a pipe) refuses
+// it with EEXIST, and nothing there is looked at or opened. The descriptor is closed on exec
 // and blocks as usual from then on. Answers it, or -1 with the reason as a writer's answer in
 // *_error: the system's error number, EISDIR for a folder, OS_NOT_REGULAR for the rest.
 int OS_OpenRegular(const char* _name, int _flags, int* _error);

@@ -7,6 +7,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
+#include <cstdio>
 #include <cstring>
 
 #include "os_fatal.h"
@@ -54,26 +56,64 @@ void SayWriteFailure(const char* _format, const char* _name, int _error, const c
 }
 }  // namespace
 
-u32 OS_File::OpenWrite(const char* _name)
+u32 OS_File::OpenWriteFlags(const char* _name, int _flags, int* _error)
 {
     Close();
-    if (_name == nullptr)
-        return 0;
     // Only a regular file: a pipe in its place would hold the program until a reader comes.
-    int error = 0;
-    const int descriptor = OS_OpenRegular(_name, O_WRONLY | O_CREAT | O_TRUNC, &error);
+    const int descriptor = OS_OpenRegular(_name, _flags, _error);
     m_disk = descriptor >= 0 ? fdopen(descriptor, "wb") : nullptr;
     if (m_disk == nullptr) {
         if (descriptor >= 0) {
-            error = errno;
+            *_error = errno;
             close(descriptor);
         }
-        SayWriteFailure("OS_File::OpenWrite(): \"%s\" cannot be created: %s%s", _name, error, "; nothing is written");
         return 0;
     }
     m_writeName = OS_StrDup(_name);
     m_writeError = 0;
     return 1;
+}
+
+u32 OS_File::OpenWrite(const char* _name)
+{
+    Close();
+    if (_name == nullptr)
+        return 0;
+    int error = 0;
+    if (OpenWriteFlags(_name, O_WRONLY | O_CREAT | O_TRUNC, &error))
+        return 1;
+    SayWriteFailure("OS_File::OpenWrite(): \"%s\" cannot be created: %s%s", _name, error, "; nothing is written");
+    return 0;
+}
+
+u32 OS_File::OpenWriteNumbered(const char* _base, const char* _extension, s32* _number, s32 _tries)
+{
+    Close();
+    char name[1024] = {};
+    char first[sizeof(name)] = {};
+    s32 number = *_number >= 0 ? *_number : 0;
+    for (s32 tried = 0; tried < (_tries > 0 ? _tries : 1); ++tried) {
+        *_number = number;
+        const int length = snprintf(name, sizeof(name), "%s%05d%s", _base, (int)number, _extension);
+        int error = ENAMETOOLONG;
+        if (length >= 0 && (size_t)length < sizeof(name) && OpenWriteFlags(name, O_WRONLY | O_CREAT | O_EXCL, &error))
+            return 1;
+        if (error != EEXIST) {
+            SayWriteFailure("OS_File::OpenWrite(): \"%s\" cannot be created: %s%s", name, error,
+                            "; nothing is written");
+            return 0;
+        }
+        if (tried == 0)
+            OS_StrCopyBounded(first, name, sizeof(first));
+        if (number == INT32_MAX)
+            break;
+        ++number;
+    }
+    char line[2 * sizeof(name) + 100];
+    snprintf(line, sizeof(line), "OS_File::OpenWrite(): \"%s\" to \"%s\" are all taken; nothing is written", first,
+             name);
+    OS_LogError(line);
+    return 0;
 }
 
 u32 OS_File::Close()

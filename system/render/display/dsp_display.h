@@ -231,10 +231,13 @@ public:
     // ---- pictures; result 1 in a window ----
     // Without pixels: *_size = width x height x 3. Else B, G, R per pixel, top row first.
     s32 Export(u8* _pixels, s32* _width, s32* _height, s32* _size);
-    // Writes "<base><number, five digits at least>.tga"; result 0 when written whole, 1 in a
-    // window, when the export fails or when the file cannot be created or written whole (which
-    // the file object says, naming the file and the reason, and a cut file is removed).
-    s32 SaveScreenshot(const char* _base, s32 _number);
+    // Writes "<base><number, five digits at least>.tga" with the first number from _number on
+    // whose name nothing in the folder holds yet (OS_File::OpenWriteNumbered): a screenshot never
+    // replaces a file. *_used (when given) gets the number the file took, or the last one tried,
+    // else _number. Result 0 when written whole, 1 in a window, when the export fails or when the
+    // file cannot be created or written whole (which the file object says, naming the file and the
+    // reason, and a cut file is removed).
+    s32 SaveScreenshot(const char* _base, s32 _number, s32* _used = nullptr);
 
     // Fatal ("D3D Error", "<name> (<call site>)") unless _result is 0.
     static void CheckResult(s32 _result, s32 _callSite);

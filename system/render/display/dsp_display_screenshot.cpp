@@ -1,6 +1,4 @@
 // Reading back the shown frame, screenshots and the TGA writer.
-#include <cstdio>
-
 #include "dsp_display.h"
 #include "dsp_display_local.h"
 #include "os_fatal.h"
@@ -11,27 +9,28 @@
 namespace
 {
 
-// The TGA file; false when it is not written whole. The file object says why, naming the file,
-// and removes a cut file.
-bool WriteTGAFile(const char* _name, const u8* _pixels, s32 _width, s32 _height)
+// The screenshots' names tried at most per shot: every five-digit number, so that a folder full of
+// them ends in one line, not in a wait.
+const s32 SCREENSHOT_TRIES = 100000;
+
+// Writes the TGA picture into _file, open for writing, and closes it; false when it is not written
+// whole. The file object says why, naming the file, and removes a cut file.
+bool WriteTGAFile(OS_File& _file, const u8* _pixels, s32 _width, s32 _height)
 {
-    OS_File file;
-    if (!file.OpenWrite(_name))
-        return false;
     u8 header[18] = {};
     header[2] = 2;  // uncompressed true colour
     OS_WriteU16LE(header + 12, (u16)_width);
     OS_WriteU16LE(header + 14, (u16)_height);
     header[16] = 24;
     header[17] = 32;  // origin at the top left
-    file.Write(header, sizeof(header));
-    file.Write(_pixels, (u32)_width * (u32)_height * 3);
+    _file.Write(header, sizeof(header));
+    _file.Write(_pixels, (u32)_width * (u32)_height * 3);
     u8 footer[26] = {};
     const char signature[] = "TRUEVISION-XFILE.";
     for (u32 i = 0; i < 17; ++i)
         footer[8 + i] = (u8)signature[i];
-    file.Write(footer, sizeof(footer));
-    return file.Close() != 0;
+    _file.Write(footer, sizeof(footer));
+    return _file.Close() != 0;
 }
 
 }  // namespace
@@ -76,8 +75,10 @@ s32 DSP_Display::Export(u8* _pixels, s32* _width, s32* _height, s32* _size)
     return 0;
 }
 
-s32 DSP_Display::SaveScreenshot(const char* _base, s32 _number)
+s32 DSP_Display::SaveScreenshot(const char* _base, s32 _number, s32* _used)
 {
+    if (_used != nullptr)
+        *_used = _number;
     if (m_windowed)
         return 1;
     s32 width = 0, height = 0, size = 0;
@@ -88,15 +89,20 @@ s32 DSP_Display::SaveScreenshot(const char* _base, s32 _number)
         MEM_Free(pixels);
         return 1;
     }
-    char name[1024];
-    snprintf(name, sizeof(name), "%s%05d.tga", _base, (int)_number);
-    const bool written = WriteTGAFile(name, pixels, width, height);
+    OS_File file;
+    s32 number = _number;
+    const bool written =
+        file.OpenWriteNumbered(_base, ".tga", &number, SCREENSHOT_TRIES) && WriteTGAFile(file, pixels, width, height);
+    if (_used != nullptr)
+        *_used = number;
     MEM_Free(pixels);
     return written ? 0 : 1;
 }
 
 s32 DSP_WriteTGA(const char* _name, const u8* _pixels, s32 _width, s32 _height)
 {
-    WriteTGAFile(_name, _pixels, _width, _height);
+    OS_File file;
+    if (file.OpenWrite(_name))
+        WriteTGAFile(file, _pixels, _width, _height);
     return 1;
 }

@@ -3,6 +3,7 @@
 #include "nod_game.h"
 
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <sstream>
@@ -596,19 +597,57 @@ TEST_F(NodGameTest, StartTimeSetsTheClockBackOnlyAfterAStop)
     EXPECT_EQ(7000000000LL, OS_GetTicks());
 }
 
-TEST_F(NodGameTest, ScreenshotsAreNumberedFromZero)
+// Each screenshot takes the first number from the counter on whose name no file holds, and the
+// counter goes on from the number used: a screenshot never replaces a file, whether an earlier
+// run's (each run's game starts its counter at 0 again) or one another program made meanwhile.
+TEST_F(NodGameTest, ScreenshotsTakeTheNextFreeNumberAndReplaceNoFile)
 {
+    const std::string shot = "vurizezaza";
+    const struct
     {
+        const char* what;
+        std::vector<std::string> there;  // files there before the run, each holding its own name
+        std::vector<u32> shots;          // shots of one run each (a new game), in order
+        const char* madeBetween;         // a file another program makes after the first shot
+        std::vector<std::string> made;   // the run's new files, in order
+        u32 counter;                     // the last game's counter after its shots
+    } cases[] = {
+        {"an empty folder", {}, {3}, nullptr, {"00000", "00001", "00002"}, 3},
+        {"00000 taken", {"00000"}, {2}, nullptr, {"00001", "00002"}, 3},
+        {"a gap", {"00000", "00002"}, {3}, nullptr, {"00001", "00003", "00004"}, 5},
+        {"two runs of one program", {}, {2, 2}, nullptr, {"00000", "00001", "00002", "00003"}, 4},
+        {"taken between two shots", {}, {2}, "00001", {"00000", "00002"}, 3},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const auto& entry : std::filesystem::directory_iterator("."))
+            if (entry.path().filename().string().rfind(shot, 0) == 0)
+                std::filesystem::remove(entry.path());
+        const TST_TempDir& dir = m_dir;
+        for (const std::string& number : c.there)
+            dir.Write(shot + number + ".tga", number);
         TST_ScreenshotDisplay display;
-        Act(700, 0);  // release: nothing
-        for (s32 i = 0; i < 3; ++i)
-            Act(700, 1);
+        for (u32 shots : c.shots) {
+            delete m_game;  // each run makes its game anew
+            m_game = NOD_Game::DynamicCast(NOD_Node::CreateNode("nod_game", "root"));
+            ASSERT_NE(nullptr, m_game);
+            NOD_Node::SetRoot(m_game);
+            Act(700, 0);  // release: nothing
+            for (u32 i = 0; i < shots; ++i) {
+                Act(700, 1);
+                if (i == 0 && c.madeBetween != nullptr)
+                    dir.Write(shot + c.madeBetween + ".tga", c.madeBetween);
+            }
+        }
+        EXPECT_EQ(c.counter, m_game->GetScreenshotCounter());
+        for (const std::string& number : c.there)
+            EXPECT_EQ(number, dir.Read(shot + number + ".tga")) << "kept byte for byte";
+        if (c.madeBetween != nullptr)
+            EXPECT_EQ(c.madeBetween, dir.Read(shot + c.madeBetween + ".tga")) << "kept byte for byte";
+        for (const std::string& number : c.made)
+            EXPECT_EQ(18u + 640u * 480u * 3u + 26u, dir.Read(shot + number + ".tga").size()) << number;
+        EXPECT_FALSE(dir.Exists(shot + std::to_string(100000 + c.counter).substr(1) + ".tga"));
     }
-    EXPECT_EQ(3u, m_game->GetScreenshotCounter());
-    EXPECT_TRUE(m_dir.Exists("vurizezaza00000.tga"));
-    EXPECT_TRUE(m_dir.Exists("vurizezaza00001.tga"));
-    EXPECT_TRUE(m_dir.Exists("vurizezaza00002.tga"));
-    EXPECT_FALSE(m_dir.Exists("vurizezaza00003.tga"));
 }
 
 TEST_F(NodGameTest, LoadScenarioIsALostMessageAndRendererSettingsNeedARenderer)

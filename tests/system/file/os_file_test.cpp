@@ -4,6 +4,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -553,6 +554,102 @@ TEST(OsFileTest, ANameThatIsNoRegularFileIsRefusedWithoutWaiting)
             EXPECT_GE(0, read(reader, taken, sizeof(taken))) << "nothing reached the reader";
             close(reader);
         }
+    }
+}
+
+// A numbered file takes the first number from the one asked whose name nothing holds: whatever
+// holds a name (a file, a folder, a dangling link, a pipe with a reader, a link to a device) is
+// passed over unsaid and stays as it was, and nothing reaches it; the file opened is the next free
+// one, and the number says which.
+TEST(OsFileTest, ANumberedFileTakesTheFirstFreeNameAndReplacesNothing)
+{
+    TST_TempDir dir;
+    dir.Write("shot00004.tga", "kept");
+    dir.Write("shot00005.tga/inside", "x");
+    ASSERT_EQ(0, symlink("nowhere", "shot00006.tga"));
+    ASSERT_EQ(0, mkfifo("shot00007.tga", 0600));
+    const int reader = open("shot00007.tga", O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_LE(0, reader);
+    TST_FullFile("shot00008.tga");
+    OS_File file;
+    s32 number = 4;
+    testing::internal::CaptureStderr();
+    {
+        const TST_HangGuard guard(TST_OPEN_WAIT_SECONDS);
+        ASSERT_EQ(1u, file.OpenWriteNumbered("shot", ".tga", &number, 10));
+    }
+    EXPECT_EQ("", testing::internal::GetCapturedStderr());
+    EXPECT_EQ(9, number);
+    file.Write("new", 3);
+    EXPECT_EQ(1u, file.Close());
+    EXPECT_EQ("new", dir.Read("shot00009.tga"));
+    EXPECT_EQ("kept", dir.Read("shot00004.tga"));
+    EXPECT_EQ("x", dir.Read("shot00005.tga/inside"));
+    char link[16] = {};
+    EXPECT_EQ(7, readlink("shot00006.tga", link, sizeof(link) - 1));
+    EXPECT_FALSE(dir.Exists("nowhere")) << "a dangling link is not followed";
+    char taken[8];
+    EXPECT_GE(0, read(reader, taken, sizeof(taken))) << "nothing reached the pipe's reader";
+    close(reader);
+    // Numbers past five digits are written as they are.
+    number = 123456;
+    ASSERT_EQ(1u, file.OpenWriteNumbered("shot", ".tga", &number, 10));
+    EXPECT_EQ(1u, file.Close());
+    EXPECT_TRUE(dir.Exists("shot123456.tga"));
+}
+
+// The search is bounded: so many names all taken, or the last number of all taken, end in one line
+// naming the first and the last name tried, with nothing written and the number at the last one;
+// a name that cannot be made for another reason ends it at once, said as any writer's.
+TEST(OsFileTest, ANumberedFileSaysWhenNoNameIsFreeOrOneCannotBeMade)
+{
+    const struct
+    {
+        const char* what;
+        s32 first;
+        s32 tries;
+        std::vector<std::string> taken;
+        s32 last;
+        const char* said;
+    } rows[] = {
+        {"three tries, three taken",
+         0,
+         3,
+         {"shot00000.tga", "shot00001.tga", "shot00002.tga"},
+         2,
+         "OS_File::OpenWrite(): \"shot00000.tga\" to \"shot00002.tga\" are all taken; nothing is written\n"},
+        {"the last number taken",
+         INT32_MAX - 1,
+         10,
+         {"shot2147483646.tga", "shot2147483647.tga"},
+         INT32_MAX,
+         "OS_File::OpenWrite(): \"shot2147483646.tga\" to \"shot2147483647.tga\" are all taken; nothing is "
+         "written\n"},
+        {"a folder that is not there",
+         3,
+         10,
+         {},
+         3,
+         "OS_File::OpenWrite(): \"no such folder/shot00003.tga\" cannot be created: No such file or directory; "
+         "nothing is written\n"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        TST_TempDir dir;
+        for (const std::string& name : row.taken)
+            dir.Write(name, name);
+        const char* base = row.taken.empty() ? "no such folder/shot" : "shot";
+        OS_File file;
+        s32 number = row.first;
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(0u, file.OpenWriteNumbered(base, ".tga", &number, row.tries));
+        EXPECT_EQ(row.said, testing::internal::GetCapturedStderr());
+        EXPECT_NE(std::string::npos, dir.Read("log.txt").find(row.said));
+        EXPECT_EQ(row.last, number);
+        EXPECT_EQ(0u, file.IsOpen());
+        for (const std::string& name : row.taken)
+            EXPECT_EQ(name, dir.Read(name));
+        EXPECT_FALSE(dir.Exists("shot00003.tga"));
     }
 }
 

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -1111,30 +1112,36 @@ TEST_F(DisplayTest, ScreenshotThatCannotBeWrittenWholeIsSaidOnceAndRemoved)
     EXPECT_EQ(18u + 640u * 480u * 3u + 26u, dir.Read("vurizezaza00009.tga").size());
 }
 
-// A pipe named as the next screenshot (or a device, as a link to a full one) is refused at once
-// and said, with nothing written into it; the program goes on, and the screenshot after it is
-// written.
-TEST_F(DisplayTest, AScreenshotWhoseNameIsAPipeOrADeviceIsRefusedWithoutWaiting)
+// A screenshot never replaces what holds its name: a file (kept byte for byte), a pipe (never
+// opened, so nothing waits on it) or a link to a device is passed over unsaid, and the shot takes
+// the next free number, which the display answers. The search ends at the last number of all:
+// past it nothing is tried, and one line says that the names were all taken.
+TEST_F(DisplayTest, AScreenshotTakesTheNextFreeNumberAndReplacesNothing)
 {
     Open(640, 480, 32);
-    for (const bool pipe : {true, false}) {
-        SCOPED_TRACE(pipe ? "a pipe" : "a device");
-        TST_TempDir dir;
-        if (pipe)
-            ASSERT_EQ(0, mkfifo("vurizezaza00007.tga", 0600));
-        else
-            TST_FullFile("vurizezaza00007.tga");
-        testing::internal::CaptureStderr();
-        {
-            const TST_HangGuard guard(TST_OPEN_WAIT_SECONDS);
-            EXPECT_EQ(1, m_display->SaveScreenshot("vurizezaza", 7));
-        }
-        EXPECT_EQ("OS_File::OpenWrite(): \"vurizezaza00007.tga\" cannot be created: not a regular file; nothing is "
-                  "written\n",
-                  testing::internal::GetCapturedStderr());
-        EXPECT_EQ(0, m_display->SaveScreenshot("vurizezaza", 8));
-        EXPECT_EQ(18u + 640u * 480u * 3u + 26u, dir.Read("vurizezaza00008.tga").size());
+    TST_TempDir dir;
+    dir.Write("vurizezaza00007.tga", "an earlier shot");
+    ASSERT_EQ(0, mkfifo("vurizezaza00008.tga", 0600));
+    TST_FullFile("vurizezaza00009.tga");
+    testing::internal::CaptureStderr();
+    s32 used = -1;
+    {
+        const TST_HangGuard guard(TST_OPEN_WAIT_SECONDS);
+        EXPECT_EQ(0, m_display->SaveScreenshot("vurizezaza", 7, &used));
     }
+    EXPECT_EQ("", testing::internal::GetCapturedStderr());
+    EXPECT_EQ(10, used);
+    EXPECT_EQ(18u + 640u * 480u * 3u + 26u, dir.Read("vurizezaza00010.tga").size());
+    EXPECT_EQ("an earlier shot", dir.Read("vurizezaza00007.tga"));
+
+    dir.Write("vurizezaza2147483647.tga", "the last");
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(1, m_display->SaveScreenshot("vurizezaza", INT32_MAX, &used));
+    EXPECT_EQ("OS_File::OpenWrite(): \"vurizezaza2147483647.tga\" to \"vurizezaza2147483647.tga\" are all taken; "
+              "nothing is written\n",
+              testing::internal::GetCapturedStderr());
+    EXPECT_EQ(INT32_MAX, used);
+    EXPECT_EQ("the last", dir.Read("vurizezaza2147483647.tga"));
 }
 
 // ---- results ----
