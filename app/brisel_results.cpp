@@ -27,6 +27,7 @@ const char* const USER_BREAK_WARNING = ">>>> WARNING - RESULTS ARE INVALID DUE T
 const char* const FATAL_ERROR_WARNING = ">>>> WARNING - RESULTS ARE INVALID DUE TO FATAL ERROR <<<<";
 const char* const FOCUS_CHANGE_WARNING = ">>>> WARNING - RESULTS ARE INVALID DUE TO FOCUS CHANGE <<<<";
 const char* const PROCESS_STOP_WARNING = ">>>> WARNING - RESULTS ARE INVALID DUE TO PROCESS STOP <<<<";
+const char* const PLANKTON_OFF_WARNING = ">>>> WARNING - RESULTS ARE INVALID DUE TO PLANKTON OFF <<<<";
 const char* const PROGRAM_PAGE = "More about Quorvex: see the Ostrel Development web page of the program.";
 const char* const FAMILY_PAGE = "More about Halvane: see the Ostrel Development web page of the series.";
 
@@ -60,7 +61,8 @@ u32 Brisel_WriteResultsFile(const char* _name, const Brisel_Statistics& _statist
     } warnings[] = {{_marks.fatalError, FATAL_ERROR_WARNING},
                     {!_marks.fatalError && _marks.userBreak, USER_BREAK_WARNING},
                     {_marks.focusChanged, FOCUS_CHANGE_WARNING},
-                    {_marks.stopped, PROCESS_STOP_WARNING}};
+                    {_marks.stopped, PROCESS_STOP_WARNING},
+                    {_marks.planktonOff, PLANKTON_OFF_WARNING}};
     for (const auto& warning : warnings) {
         if (warning.marked) {
             text += warning.line;
@@ -123,7 +125,7 @@ void Brisel_State_Benchmark::WriteResults()
         record = Brisel_ResultRecord();
         record.userBreak = 1;
     } else {
-        // Every figure is kept under the marks of a focus change or a stop.
+        // Every figure is kept under the marks of a focus change, a stop or the plankton off.
         const Brisel_DisplaySettings& display = Brisel_GetProgramData().display;
         record.width = display.width;
         record.height = display.height;
@@ -144,6 +146,7 @@ void Brisel_State_Benchmark::WriteResults()
         record.userBreak = 0;
         record.focusChanged = marks.focusChanged;
         record.stopped = marks.stopped;
+        record.planktonOff = marks.planktonOff;
     }
     // The run ends as usual and the results page shows its figures, but the program must not
     // report success for a run whose figures are lost.

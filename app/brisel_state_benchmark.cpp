@@ -107,6 +107,7 @@ void Brisel_State_Benchmark::Enter()
     m_runClock = 0.0;
     m_userBreak = 0;
     m_drawnFrames = 0;
+    m_planktonOff = 0;
 }
 
 void Brisel_State_Benchmark::Create(const char* _script)
@@ -248,6 +249,10 @@ Brisel_State* Brisel_State_Benchmark::HeartBeat()
 
     CatchUp();
     UpdateHud();
+    // The switch is the process's (key 1 in this run or an earlier one): a frame drawn without the
+    // plankton draws a lighter scene than other machines do.
+    if (!Brisel_Renderer::GetPlanktonSwitch())
+        m_planktonOff = 1;
     Brisel_Renderer::Get()->Render();
     Brisel_TheSoundSystem->Update();
     m_runClock += FRAME_STEP;
@@ -286,6 +291,7 @@ Brisel_RunMarks Brisel_State_Benchmark::GetMarks() const
     // a stop counted in the run's time.
     marks.focusChanged = OS_GetFocusLosses() != m_focusLossesAtEnter ? 1 : 0;
     marks.stopped = OS_GetContinues() != m_continuesAtEnter ? 1 : 0;
+    marks.planktonOff = m_planktonOff;
     return marks;
 }
 

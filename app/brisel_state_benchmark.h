@@ -34,6 +34,7 @@ struct Brisel_RunMarks
     u32 fatalError = 0;    // stopped by a fatal error
     u32 focusChanged = 0;  // another window had the focus during the run
     u32 stopped = 0;       // the process was stopped and continued during the run
+    u32 planktonOff = 0;   // a frame of the run was drawn with the plankton switched off
 };
 
 class Brisel_State_Benchmark : public Brisel_State
@@ -105,6 +106,7 @@ private:
     u32 m_clockStarted = 0;
     u32 m_focusLossesAtEnter = 0;
     u32 m_continuesAtEnter = 0;
+    u32 m_planktonOff = 0;  // a frame of this run was drawn with the plankton switched off
 };
 
 // The renderer's statistics as they are shown now (Brisel_ShownStatistics), all zero while no

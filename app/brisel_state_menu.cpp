@@ -42,7 +42,7 @@ const s32 SETUP_ITEMS = 5;
 const s32 RESULT_ITEMS = 16;
 const s32 SETUP_BACK = 4;
 const s32 RESULT_CONTINUE = 14;
-const s32 RESULT_MARK = 15;  // only after a run that a focus change or a stop came over
+const s32 RESULT_MARK = 15;  // only after a run that a focus change, a stop or the plankton off marks
 
 const f32 MAIN_Y[MAIN_ITEMS] = {150.0f, 125.0f, 100.0f, 50.0f};
 const f32 SETUP_Y[SETUP_ITEMS] = {175.0f, 150.0f, 125.0f, 100.0f, 50.0f};
@@ -535,11 +535,19 @@ GUI_TextMenu* Brisel_State_Menu::CreateResultMenu(GFX_Font* _font, s32 _sizeExpo
     add(OS_Format("MAX FPS : %.1f", (f64)result.maxFps));
     add(OS_Format("AVG FPS : %.1f", (f64)result.avgFps));
     add("CONTINUE");
-    // Between the figures and CONTINUE: the mark that the results file gives as its warning lines.
-    const char* mark = result.focusChanged && result.stopped ? "INVALID: FOCUS CHANGE AND STOP"
-                       : result.focusChanged                 ? "INVALID DUE TO FOCUS CHANGE"
-                       : result.stopped                      ? "INVALID DUE TO PROCESS STOP"
-                                                             : nullptr;
+    // Between the figures and CONTINUE: the marks that the results file gives as its warning lines,
+    // in one row of the page's 32 characters.
+    static const char* const MARKS[8] = {
+        nullptr,                            // none
+        "INVALID DUE TO FOCUS CHANGE",      // focus
+        "INVALID DUE TO PROCESS STOP",      // stop
+        "INVALID: FOCUS CHANGE AND STOP",   // focus, stop
+        "INVALID DUE TO PLANKTON OFF",      // plankton
+        "INVALID: FOCUS AND PLANKTON OFF",  // focus, plankton
+        "INVALID: STOP AND PLANKTON OFF",   // stop, plankton
+        "INVALID: FOCUS, STOP, PLANKTON",   // all three
+    };
+    const char* mark = MARKS[(result.focusChanged ? 1 : 0) | (result.stopped ? 2 : 0) | (result.planktonOff ? 4 : 0)];
     if (mark != nullptr)
         AddItem(page, RESULT_MARK, MakeCutItem(mark, capacity), MAT_Vector3(1.0f, 0.0f, 0.0f));
 

@@ -42,6 +42,7 @@ struct Brisel_ResultRecord
     u32 userBreak = 0;
     u32 focusChanged = 0;  // another window had the focus during the run
     u32 stopped = 0;       // the process was stopped and continued during the run
+    u32 planktonOff = 0;   // a frame of the run was drawn with the plankton switched off
 };
 
 struct Brisel_ProgramData

@@ -938,23 +938,31 @@ TEST_F(BenchmarkRunTest, EachMarkOfARunIsAWarningLineOfItsOwnOverEveryFigure)
     const char* const fatal = ">>>> WARNING - RESULTS ARE INVALID DUE TO FATAL ERROR <<<<";
     const char* const focus = ">>>> WARNING - RESULTS ARE INVALID DUE TO FOCUS CHANGE <<<<";
     const char* const stop = ">>>> WARNING - RESULTS ARE INVALID DUE TO PROCESS STOP <<<<";
+    const char* const plankton = ">>>> WARNING - RESULTS ARE INVALID DUE TO PLANKTON OFF <<<<";
     struct Case
     {
         Brisel_RunMarks marks;
         std::vector<std::string> warnings;
     };
-    auto marks = [](u32 _userBreak, u32 _fatal, u32 _focus, u32 _stop) {
+    auto marks = [](u32 _userBreak, u32 _fatal, u32 _focus, u32 _stop, u32 _plankton = 0) {
         Brisel_RunMarks made;
         made.userBreak = _userBreak;
         made.fatalError = _fatal;
         made.focusChanged = _focus;
         made.stopped = _stop;
+        made.planktonOff = _plankton;
         return made;
     };
     const Case cases[] = {
-        {marks(0, 0, 0, 0), {}},      {marks(1, 0, 0, 0), {userBreak}}, {marks(0, 1, 0, 0), {fatal}},
+        {marks(0, 0, 0, 0), {}},
+        {marks(1, 0, 0, 0), {userBreak}},
+        {marks(0, 1, 0, 0), {fatal}},
         {marks(1, 1, 0, 0), {fatal}},  // Escape's frame, then a fatal error in the clean-up
-        {marks(0, 0, 1, 0), {focus}}, {marks(0, 0, 0, 1), {stop}},      {marks(1, 0, 1, 1), {userBreak, focus, stop}},
+        {marks(0, 0, 1, 0), {focus}},
+        {marks(0, 0, 0, 1), {stop}},
+        {marks(0, 0, 0, 0, 1), {plankton}},
+        {marks(1, 0, 1, 1), {userBreak, focus, stop}},
+        {marks(0, 1, 1, 1, 1), {fatal, focus, stop, plankton}},
     };
     Start();
     for (s32 i = 0; i < 4; ++i)
@@ -997,6 +1005,54 @@ TEST_F(BenchmarkRunTest, EachMarkOfARunIsAWarningLineOfItsOwnOverEveryFigure)
     // The next run starts unmarked.
     Start();
     EXPECT_EQ(0u, m_state->GetMarks().stopped);
+}
+
+// A run during any frame of which the plankton was switched off (key 1, a switch of the whole
+// program) is marked: the file's warning line and the record's mark for the results page, over
+// every figure as it was measured. The switch holds for the program's later runs, so a run that
+// starts with it off is marked from its first frame; one that draws every frame with it on is not.
+TEST_F(BenchmarkRunTest, ARunWithAFrameDrawnWithoutThePlanktonIsMarked)
+{
+    Start();
+    ASSERT_FALSE(Frame(0.0));
+    ASSERT_FALSE(Frame(0.5));
+    EXPECT_EQ(0u, m_state->GetMarks().planktonOff);
+    Brisel_Renderer::SetPlanktonSwitch(0);
+    ASSERT_FALSE(Frame(1.0));
+    EXPECT_EQ(1u, m_state->GetMarks().planktonOff);
+    Brisel_Renderer::SetPlanktonSwitch(1);  // on again: the run stays marked
+    ASSERT_FALSE(Frame(1.5));
+    EXPECT_EQ(1u, m_state->GetMarks().planktonOff);
+    const Brisel_Statistics statistics = Brisel_GetRunStatistics();
+    EndGame();
+    EXPECT_TRUE(Frame(2.0));
+    m_state->Leave();
+    const Brisel_ResultRecord& record = Brisel_GetProgramData().result;
+    EXPECT_EQ(1u, record.planktonOff);
+    EXPECT_EQ(0u, record.userBreak);
+    EXPECT_EQ(4u, record.frames);
+    EXPECT_EQ(statistics.numPolygons, record.polygons);
+    std::vector<std::string> lines = Results();
+    ASSERT_GT(lines.size(), 5u);
+    EXPECT_EQ(">>>> WARNING - RESULTS ARE INVALID DUE TO PLANKTON OFF <<<<", lines[3]);
+    EXPECT_EQ("", lines[4]);
+    EXPECT_EQ("4", Value(lines, "NUM FRAMES : "));
+
+    for (const u32 on : {0u, 1u}) {
+        SCOPED_TRACE(on ? "the next run with the plankton on" : "the next run with the plankton still off");
+        Brisel_Renderer::SetPlanktonSwitch(on);
+        Start();
+        EXPECT_EQ(0u, m_state->GetMarks().planktonOff) << "no frame drawn yet";
+        ASSERT_FALSE(Frame(0.0));
+        EXPECT_EQ(on ? 0u : 1u, m_state->GetMarks().planktonOff);
+        EndGame();
+        EXPECT_TRUE(Frame(0.5));
+        m_state->Leave();
+        EXPECT_EQ(on ? 0u : 1u, Brisel_GetProgramData().result.planktonOff);
+        lines = Results();
+        ASSERT_GT(lines.size(), 4u);
+        EXPECT_EQ(on ? "" : ">>>> WARNING - RESULTS ARE INVALID DUE TO PLANKTON OFF <<<<", lines[3]);
+    }
 }
 
 // ---- a run begun within the second after a device reset ----

@@ -419,18 +419,23 @@ TEST_F(MenuTest, AfterANormalRunTheResultsPageShowsTheRecordCutToTheRow)
     EXPECT_EQ(m_menu, m_menu->HeartBeat());
 }
 
-// A run that a focus change or a stop of the process came over shows its figures with a mark
-// between them and CONTINUE, which stays selected; an unmarked run has no such row.
-TEST_F(MenuTest, TheResultsPageMarksARunThatAFocusChangeOrAStopCameOver)
+// A run that a focus change or a stop of the process came over, or that drew a frame without the
+// plankton, shows its figures with a mark between them and CONTINUE, which stays selected: one row
+// that names every mark and fits the page's width. An unmarked run has no such row.
+TEST_F(MenuTest, TheResultsPageMarksARunThatAFocusChangeAStopOrThePlanktonOffCameOver)
 {
     const struct
     {
-        u32 focusChanged, stopped;
+        u32 focusChanged, stopped, planktonOff;
         const char* mark;
-    } cases[] = {{0, 0, nullptr},
-                 {1, 0, "INVALID DUE TO FOCUS CHANGE"},
-                 {0, 1, "INVALID DUE TO PROCESS STOP"},
-                 {1, 1, "INVALID: FOCUS CHANGE AND STOP"}};
+    } cases[] = {{0, 0, 0, nullptr},
+                 {1, 0, 0, "INVALID DUE TO FOCUS CHANGE"},
+                 {0, 1, 0, "INVALID DUE TO PROCESS STOP"},
+                 {1, 1, 0, "INVALID: FOCUS CHANGE AND STOP"},
+                 {0, 0, 1, "INVALID DUE TO PLANKTON OFF"},
+                 {1, 0, 1, "INVALID: FOCUS AND PLANKTON OFF"},
+                 {0, 1, 1, "INVALID: STOP AND PLANKTON OFF"},
+                 {1, 1, 1, "INVALID: FOCUS, STOP, PLANKTON"}};
     ASSERT_NO_FATAL_FAILURE(StartDevices());
     for (const auto& c : cases) {
         SCOPED_TRACE(c.mark != nullptr ? c.mark : "none");
@@ -440,6 +445,7 @@ TEST_F(MenuTest, TheResultsPageMarksARunThatAFocusChangeOrAStopCameOver)
         data.result.polygons = 30500000;
         data.result.focusChanged = c.focusChanged;
         data.result.stopped = c.stopped;
+        data.result.planktonOff = c.planktonOff;
         EnterLater();
         m_menu->HeartBeat();
         GUI_TextMenu* page = m_menu->GetResultPage();
