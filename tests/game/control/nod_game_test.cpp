@@ -620,9 +620,10 @@ TEST_F(NodGameTest, ScreenshotsTakeTheNextFreeNumberAndReplaceNoFile)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        for (const auto& entry : std::filesystem::directory_iterator("."))
+        for (const auto& entry : std::filesystem::directory_iterator(".")) {
             if (entry.path().filename().string().rfind(shot, 0) == 0)
                 std::filesystem::remove(entry.path());
+        }
         const TST_TempDir& dir = m_dir;
         for (const std::string& number : c.there)
             dir.Write(shot + number + ".tga", number);
@@ -642,8 +643,9 @@ TEST_F(NodGameTest, ScreenshotsTakeTheNextFreeNumberAndReplaceNoFile)
         EXPECT_EQ(c.counter, m_game->GetScreenshotCounter());
         for (const std::string& number : c.there)
             EXPECT_EQ(number, dir.Read(shot + number + ".tga")) << "kept byte for byte";
-        if (c.madeBetween != nullptr)
+        if (c.madeBetween != nullptr) {
             EXPECT_EQ(c.madeBetween, dir.Read(shot + c.madeBetween + ".tga")) << "kept byte for byte";
+        }
         for (const std::string& number : c.made)
             EXPECT_EQ(18u + 640u * 480u * 3u + 26u, dir.Read(shot + number + ".tga").size()) << number;
         EXPECT_FALSE(dir.Exists(shot + std::to_string(100000 + c.counter).substr(1) + ".tga"));
