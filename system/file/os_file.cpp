@@ -58,7 +58,6 @@ void SayWriteFailure(const char* _format, const char* _name, int _error, const c
 
 u32 OS_File::OpenWriteFlags(const char* _name, int _flags, int* _error)
 {
-    Close();
     // Only a regular file: a pipe in its place would hold the program until a reader comes.
     const int descriptor = OS_OpenRegular(_name, _flags, _error);
     m_disk = descriptor >= 0 ? fdopen(descriptor, "wb") : nullptr;

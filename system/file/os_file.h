@@ -75,12 +75,12 @@ public:
     u32 OpenWrite(const char* _name);
     // As OpenWrite, for a new file that replaces nothing: "<_base><number><_extension>", the number
     // in decimal with five digits at least, the first from *_number on (0 at least), of at most
-    // _tries numbers (1 at least) up to the largest s32, whose name nothing holds yet (a file, a folder, a link, a pipe). Each
-    // name is created exclusively, so a file that appears under it before the open stays as it is
-    // and the next number is tried; a taken name is passed over unsaid. *_number becomes the
-    // number of the file opened, or of the last name tried. A name that cannot be created for
-    // another reason is said as OpenWrite says it, and so, in one line naming the first and the
-    // last, are _tries names all taken; nothing is written then.
+    // _tries numbers (1 at least) up to the largest s32, whose name nothing holds yet (a file, a
+    // folder, a link, a pipe). Each name is created exclusively, so a file that appears under it
+    // before the open stays as it is and the next number is tried; a taken name is passed over
+    // unsaid. *_number becomes the number of the file opened, or of the last name tried. A name
+    // that cannot be created for another reason is said as OpenWrite says it, and so, in one line
+    // naming the first and the last, are _tries names all taken; nothing is written then.
     u32 OpenWriteNumbered(const char* _base, const char* _extension, s32* _number, s32 _tries);
     // Closes whatever is open. For a file opened with OpenWrite: 1 when every write and the
     // close succeeded; else the file is removed, which is said once with the name and the
@@ -110,7 +110,8 @@ public:
     void WriteU16(u16 _value);
 
 private:
-    // Opens _name for writing with the open(2) _flags: 1, or 0 with the reason in *_error.
+    // Opens _name for writing with the open(2) _flags, nothing being open: 1, or 0 with the reason
+    // in *_error.
     u32 OpenWriteFlags(const char* _name, int _flags, int* _error);
 
     FILE* m_disk = nullptr;
