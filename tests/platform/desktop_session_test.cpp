@@ -30,7 +30,7 @@ namespace
 class TST_PrivateBus
 {
 public:
-    explicit TST_PrivateBus(const std::string& _dir) : m_path(_dir + "/bus")
+    explicit TST_PrivateBus(const TST_TempDir& _dir) : m_path(_dir.Path() + "/bus")
     {
         int ends[2] = {-1, -1};
         if (pipe2(ends, O_CLOEXEC) != 0) {
@@ -42,7 +42,7 @@ public:
         const std::string address = "--address=unix:path=" + m_path;
         const std::string print = "--print-address=" + std::to_string(number);
         const char* const argv[] = {"dbus-daemon", "--session", "--nofork", address.c_str(), print.c_str(), nullptr};
-        const std::string said = _dir + "/dbus-daemon.txt";
+        const std::string said = _dir.Path() + "/dbus-daemon.txt";
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_adddup2(&actions, ends[1], number);
@@ -63,7 +63,7 @@ public:
         }
         close(ends[0]);
         if (m_address.find('\n') == std::string::npos)
-            ADD_FAILURE() << "dbus-daemon gave no address; it said:\n" << Read(said);
+            ADD_FAILURE() << "dbus-daemon gave no address; it said:\n" << _dir.Read("dbus-daemon.txt");
     }
     ~TST_PrivateBus()
     {
@@ -88,19 +88,6 @@ public:
         if (client >= 0)
             close(client);
         return reached;
-    }
-
-    static std::string Read(const std::string& _name)
-    {
-        std::string text;
-        const int file = open(_name.c_str(), O_RDONLY | O_CLOEXEC);
-        char part[4096];
-        ssize_t read = 0;
-        while (file >= 0 && (read = ::read(file, part, sizeof(part))) > 0)
-            text.append(part, (size_t)read);
-        if (file >= 0)
-            close(file);
-        return text;
     }
 
 private:
@@ -135,7 +122,7 @@ TEST(DesktopSessionTest, TheTestsPassWithTheSessionsMessageBusesReachable)
         GTEST_SKIP() << "no dbus-daemon on the PATH: tools/setup.sh installs it (package dbus-daemon)";
     const std::string here = std::filesystem::current_path().string();
     TST_TempDir dir;  // a folder only this user may enter, as XDG_RUNTIME_DIR is
-    const TST_PrivateBus bus(dir.Path());
+    const TST_PrivateBus bus(dir);
     ASSERT_FALSE(testing::Test::HasFailure());
     ASSERT_TRUE(bus.Answers());
 
@@ -166,7 +153,7 @@ TEST(DesktopSessionTest, TheTestsPassWithTheSessionsMessageBusesReachable)
         waitpid(tests, nullptr, 0);
         FAIL() << "the tests had not ended after 600 s";
     }
-    const std::string said = TST_PrivateBus::Read(output);
+    const std::string said = dir.Read("tests.txt");
     std::string failures;
     for (size_t start = 0; start < said.size();) {
         const size_t end = said.find('\n', start);
