@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <utility>
 
 #include "crt_rand.h"
 #include "tst_stateguard.h"
@@ -101,6 +102,8 @@ const char* const NO_BUS = "unix:path=/dev/null";
 
 int main(int _argc, char** _argv)
 {
+    // What the program was started with, before anything of its own is open.
+    TST_StateGuard::InheritedList inherited = TST_StateGuard::TakeInherited();
     // Headless unless the caller chose otherwise: no display, no sound card.
     setenv("SDL_VIDEODRIVER", "offscreen", 0);
     setenv("SDL_AUDIODRIVER", "dummy", 0);
@@ -113,7 +116,7 @@ int main(int _argc, char** _argv)
     setenv("DBUS_SYSTEM_BUS_ADDRESS", NO_BUS, 1);
     testing::InitGoogleTest(&_argc, _argv);
     testing::UnitTest::GetInstance()->listeners().Append(new TEST_FreshRandom);
-    testing::UnitTest::GetInstance()->listeners().Append(new TST_StateGuard);
+    testing::UnitTest::GetInstance()->listeners().Append(new TST_StateGuard(std::move(inherited)));
     RegisterModules();
     const int result = RUN_ALL_TESTS();
     UnregisterModules();

@@ -5,12 +5,20 @@
 // fails the test that changed it, whatever order the tests run in. Otherwise it would fail only
 // some test after it, and only in an order that puts the two so.
 //
+// A descriptor the program was started with (or that was open before its first test) is judged
+// by the file it opens, not by the name the system shows for it, which another process changes
+// without the test doing anything: ctest's own log, which any other ctest in the same build folder
+// replaces (an editor listing the tests does), a log a test runner rotates, an output file someone
+// moves. As long as the same number opens the same file (device and inode), renamed or removed,
+// it is unchanged; closed, or another file put under its number, it is not.
+//
 // What a library of the program keeps where the program links it is looked at through its own
 // header, where the test program has it.
 #pragma once
 
 #include <dirent.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -20,6 +28,7 @@
 #include <cstring>
 #include <iterator>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "mem_activity.h"
@@ -69,8 +78,54 @@ public:
     typedef std::vector<std::string> State;
 
     static constexpr const char* DESCRIPTOR = "an open descriptor: ";
+    static constexpr const char* INHERITED = "an inherited descriptor: ";
 
-    static State Take()
+    // A descriptor open before the first test: its number, the file it opens and the name the
+    // system gave that file then.
+    struct Inherited
+    {
+        int number;
+        dev_t device;
+        ino_t inode;
+        std::string name;
+    };
+    typedef std::vector<Inherited> InheritedList;
+
+    // Calls _each(number, the name of what it opens, its status) for every open descriptor.
+    template <typename Each>
+    static void ForEachDescriptor(Each _each)
+    {
+        DIR* list = opendir("/proc/self/fd");
+        if (list == nullptr)
+            return;
+        while (const dirent* entry = readdir(list)) {
+            const int number = atoi(entry->d_name);
+            if (entry->d_name[0] == '.' || number == dirfd(list))
+                continue;
+            char target[PATH_MAX] = {};
+            struct stat status = {};
+            if (readlinkat(dirfd(list), entry->d_name, target, sizeof(target) - 1) < 0 || fstat(number, &status) != 0)
+                continue;
+            _each(number, std::string(target), status);
+        }
+        closedir(list);
+    }
+
+    // Every descriptor open now: what the program was started with, taken before its first test.
+    static InheritedList TakeInherited()
+    {
+        InheritedList inherited;
+        ForEachDescriptor([&](int _number, const std::string& _name, const struct stat& _status) {
+            inherited.push_back({_number, _status.st_dev, _status.st_ino, _name});
+        });
+        return inherited;
+    }
+
+    // _inherited: what the program was started with (TakeInherited before the first test); every
+    // other descriptor is judged by the name of what it opens.
+    explicit TST_StateGuard(InheritedList _inherited = {}) : m_inherited(std::move(_inherited)) {}
+
+    State Take() const
     {
         State state;
         char here[4096] = {};
@@ -154,28 +209,26 @@ private:
         {"/dev/null", 3},  // the signal handlers' reserve for a message box (platform/plt_signal.cpp)
     };
 
-    // Each open descriptor by what it opens; a pipe's or a socket's number is left out, so that
-    // one closed and opened again is the same.
-    static void TakeDescriptors(State& _state)
+    // An inherited descriptor by its number and the name it had when the program started, as long
+    // as that number still opens the same file. Every other open descriptor by what it opens; a
+    // pipe's or a socket's number is left out, so that one closed and opened again is the same.
+    void TakeDescriptors(State& _state) const
     {
-        DIR* list = opendir("/proc/self/fd");
-        if (list == nullptr)
-            return;
-        while (const dirent* entry = readdir(list)) {
-            if (entry->d_name[0] == '.' || atoi(entry->d_name) == dirfd(list))
-                continue;
-            char target[PATH_MAX] = {};
-            if (readlinkat(dirfd(list), entry->d_name, target, sizeof(target) - 1) < 0)
-                continue;
-            std::string name = target;
-            if (TST_IsDriverDescriptor(name))
-                continue;
-            const size_t number = name.find(":[");
-            if (number != std::string::npos && name.find_first_not_of("0123456789]", number + 2) == std::string::npos)
-                name.erase(number);
-            _state.push_back(DESCRIPTOR + name);
-        }
-        closedir(list);
+        ForEachDescriptor([&](int _number, std::string _name, const struct stat& _status) {
+            for (const Inherited& inherited : m_inherited) {
+                if (inherited.number == _number && inherited.device == _status.st_dev &&
+                    inherited.inode == _status.st_ino) {
+                    _state.push_back(INHERITED + std::to_string(_number) + ", " + inherited.name);
+                    return;
+                }
+            }
+            if (TST_IsDriverDescriptor(_name))
+                return;
+            const size_t number = _name.find(":[");
+            if (number != std::string::npos && _name.find_first_not_of("0123456789]", number + 2) == std::string::npos)
+                _name.erase(number);
+            _state.push_back(DESCRIPTOR + _name);
+        });
     }
 
     // 1 when _part is a descriptor that a library keeps for the process's life and may still open.
@@ -193,6 +246,7 @@ private:
         return false;
     }
 
+    InheritedList m_inherited;
     State m_before;
     u32 m_kept[std::size(KEPT_DESCRIPTORS)] = {};
 };
