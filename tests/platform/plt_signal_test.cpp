@@ -15,6 +15,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <ctime>
+#include <iterator>
 #include <string>
 
 #include "plt_signal.h"
@@ -54,13 +55,28 @@ void HoldFork()
 class SignalTest : public testing::Test
 {
 protected:
+    // The signals the platform handles, as a terminal starts a program: their default actions.
+    // The test program itself may have been started otherwise (a background job of a script
+    // ignores SIGINT); the actions it found are put back after each test.
+    static constexpr int HANDLED[] = {SIGINT, SIGTERM, SIGPIPE, SIGXFSZ, SIGCONT};
+
+    void SetUp() override
+    {
+        for (size_t i = 0; i < std::size(HANDLED); ++i) {
+            struct sigaction action = {};
+            action.sa_handler = SIG_DFL;
+            sigemptyset(&action.sa_mask);
+            sigaction(HANDLED[i], &action, &m_found[i]);
+        }
+    }
     // A signal that a test's handlers took is forgotten: noted, it would stop the scripts of the
     // tests after this one.
     void TearDown() override
     {
         PLT_SignalBoxEnd();
         PLT_SignalsRestore();
-        signal(SIGINT, SIG_DFL);
+        for (size_t i = 0; i < std::size(HANDLED); ++i)
+            sigaction(HANDLED[i], &m_found[i], nullptr);
         PLT_ForgetSignal();
     }
 
@@ -70,6 +86,9 @@ protected:
         sigaction(_signal, nullptr, &current);
         return current.sa_handler;
     }
+
+private:
+    struct sigaction m_found[std::size(HANDLED)] = {};
 };
 
 // The status of _child once it has ended; SIGKILL ends it and 0 is answered when it has not
