@@ -44,9 +44,11 @@ struct TST_SpawnLimit
 // non-interactive shell starts in the background would ignore SIGINT, and the program keeps an
 // ignored signal ignored. With _limit, the process starts under that limit (ulimit -n: at least 3,
 // -f): this process's own soft limit is that for the moment of the start, as a started process takes
-// its parent's limits. Answers posix_spawn's answer.
+// its parent's limits. With _processGroup not negative, the process joins that process group
+// (0: one of its own). Answers posix_spawn's answer.
 inline int TST_SpawnAsFromATerminal(pid_t* _pid, const std::string& _dir, const char* const* _argv, char* const* _env,
-                                    int _standardError = -1, int _standardOutput = -1, TST_SpawnLimit _limit = {})
+                                    int _standardError = -1, int _standardOutput = -1, TST_SpawnLimit _limit = {},
+                                    pid_t _processGroup = -1)
 {
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
@@ -78,7 +80,12 @@ inline int TST_SpawnAsFromATerminal(pid_t* _pid, const std::string& _dir, const 
     sigset_t none;
     sigemptyset(&none);
     posix_spawnattr_setsigmask(&attributes, &none);
-    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+    short flags = POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK;
+    if (_processGroup >= 0) {
+        posix_spawnattr_setpgroup(&attributes, _processGroup);
+        flags |= POSIX_SPAWN_SETPGROUP;
+    }
+    posix_spawnattr_setflags(&attributes, flags);
     rlimit own = {};
     const bool limited = _limit.resource >= 0 && getrlimit(_limit.resource, &own) == 0;
     if (limited) {
