@@ -10,15 +10,34 @@ function(qv_library _name)
     list(REMOVE_ITEM _sources ${CMAKE_CURRENT_SOURCE_DIR}/${_ex})
   endforeach()
 
-  # The public headers: everything but "_local.h", linked into <build>/include/<name>.
+  # The public headers: everything but "_local.h", linked into <build>/include/<name>. The folder
+  # is kept in step, not made anew: a link whose header has gone is removed and a new header gets
+  # its link, while what the build wrote there itself (a generated header) stays, so that a
+  # configure with nothing changed leaves the build nothing to do.
   set(_public ${CMAKE_BINARY_DIR}/include/${_name})
-  file(REMOVE_RECURSE ${_public})
   file(MAKE_DIRECTORY ${_public})
   file(GLOB _headers CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.h ${CMAKE_CURRENT_SOURCE_DIR}/*.inc)
+  set(_links)
   foreach(_header IN LISTS _headers)
     get_filename_component(_file ${_header} NAME)
     if(NOT _file MATCHES "_local\\.h$")
-      file(CREATE_LINK ${_header} ${_public}/${_file} SYMBOLIC)
+      list(APPEND _links ${_file})
+      set(_link ${_public}/${_file})
+      if(IS_SYMLINK ${_link})
+        file(READ_SYMLINK ${_link} _target)
+        if(_target STREQUAL _header)
+          continue()
+        endif()
+      endif()
+      file(REMOVE ${_link})
+      file(CREATE_LINK ${_header} ${_link} SYMBOLIC)
+    endif()
+  endforeach()
+  file(GLOB _present LIST_DIRECTORIES true ${_public}/*)
+  foreach(_entry IN LISTS _present)
+    get_filename_component(_file ${_entry} NAME)
+    if(IS_SYMLINK ${_entry} AND NOT _file IN_LIST _links)
+      file(REMOVE ${_entry})
     endif()
   endforeach()
 
