@@ -72,7 +72,7 @@ public:
                 m_address.append(part, (size_t)read);
         }
         close(ends[0]);
-        if (m_daemon > 0 && m_address.find('\n') == std::string::npos)
+        if (m_keeper > 0 && m_address.find('\n') == std::string::npos)
             ADD_FAILURE() << "dbus-daemon gave no address; it said:\n" << _dir.Read("dbus-daemon.txt");
     }
     // The keeper ends the daemon's group and removes the folder, as it does when this process ends.
@@ -338,7 +338,10 @@ TEST(DesktopSessionTest, ThePrivateBusAndItsFolderGoWithTheTestProgramHoweverItE
         const int status = WaitForChild(program, 60);
         EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == row.signal) << status;
         // Gone, or ended and waiting for the system to reap it.
-        const auto gone = [](pid_t _pid) { return TST_ProcessState(_pid) == '?' || TST_ProcessState(_pid) == 'Z'; };
+        const auto gone = [](pid_t _pid) {
+            const char state = TST_ProcessState(_pid);
+            return state == '?' || state == 'Z';
+        };
         for (int tenth = 0; tenth < 600 && !(gone(pids[0]) && gone(pids[1]) && !std::filesystem::exists(folder));
              ++tenth) {
             const timespec wait = {0, 100000000};
