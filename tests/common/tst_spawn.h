@@ -101,15 +101,31 @@ inline int TST_SpawnAsFromATerminal(pid_t* _pid, const std::string& _dir, const 
     return spawned;
 }
 
-// The process's state letter in /proc ('T' while stopped); '?' once it is gone.
-inline char TST_ProcessState(pid_t _pid)
+// What /proc says of the process after its name ("S 1234 ...": its state letter, its parent and
+// on); empty once it is gone.
+inline std::string TST_ProcessStat(pid_t _pid)
 {
     FILE* file = fopen(("/proc/" + std::to_string(_pid) + "/stat").c_str(), "r");
     if (file == nullptr)
-        return '?';
+        return "";
     char text[512] = {};
     const size_t read = fread(text, 1, sizeof(text) - 1, file);
     fclose(file);
-    const char* name = strrchr(text, ')');
-    return read > 0 && name != nullptr && name[1] == ' ' ? name[2] : '?';
+    // The name, in parentheses, may hold spaces and parentheses of its own.
+    const char* name = read > 0 ? strrchr(text, ')') : nullptr;
+    return name != nullptr && name[1] == ' ' ? name + 2 : "";
+}
+
+// The process's state letter in /proc ('T' while stopped); '?' once it is gone.
+inline char TST_ProcessState(pid_t _pid)
+{
+    const std::string stat = TST_ProcessStat(_pid);
+    return stat.empty() ? '?' : stat[0];
+}
+
+// The process's parent; -1 once it is gone.
+inline pid_t TST_ProcessParent(pid_t _pid)
+{
+    const std::string stat = TST_ProcessStat(_pid);
+    return stat.size() > 2 ? (pid_t)atoi(stat.c_str() + 2) : -1;
 }

@@ -37,6 +37,9 @@ namespace
 // holds; when that end closes, the keeper ends the whole group and removes _dir. Neither the daemon
 // nor the keeper is in this process's group, so a signal to the whole group (Ctrl+C, the SIGHUP of
 // a terminal closed, which the daemon would take as "reload") reaches neither before this process.
+// The keeper is no process under this one either: a test runner's timeout (CTest's) stops and kills
+// the test program with every process it finds under it, and a keeper among them would never
+// remove _dir.
 class TST_PrivateBus
 {
 public:
@@ -72,7 +75,7 @@ public:
                 m_address.append(part, (size_t)read);
         }
         close(ends[0]);
-        if (m_keeper > 0 && m_address.find('\n') == std::string::npos)
+        if (m_life >= 0 && m_address.find('\n') == std::string::npos)
             ADD_FAILURE() << "dbus-daemon gave no address; it said:\n" << _dir.Read("dbus-daemon.txt");
     }
     // The keeper ends the daemon's group and removes the folder, as it does when this process ends.
@@ -80,8 +83,14 @@ public:
     {
         if (m_life >= 0)
             close(m_life);
-        if (m_keeper > 0)
-            waitpid(m_keeper, nullptr, 0);
+        if (m_done >= 0) {
+            // The keeper's end of this pipe closes as it ends.
+            const TST_HangGuard guard(60);
+            char each = 0;
+            while (read(m_done, &each, 1) > 0) {
+            }
+            close(m_done);
+        }
         // Reaped only now, so that its group's number is no other's while the keeper ends it.
         if (m_daemon > 0) {
             kill(m_daemon, SIGKILL);
@@ -122,32 +131,48 @@ private:
     }
 
     // Starts the keeper of the daemon's group and of _dir; false (the daemon ended) when it cannot.
+    // A shell puts the keeper in the background and ends, so that the keeper is no process under
+    // this one; m_done reads the end of file once the keeper has done.
     bool StartKeeper(const std::string& _dir)
     {
-        // Its standard input is the pipe: the read ends once no process holds the other end.
-        static const char KEEPER[] = "read -r line; kill -s KILL -- \"-$1\" 2>/dev/null; rm -rf -- \"$2\"";
+        // Descriptor 3 is the life pipe, the keeper's standard input (a background job's would be
+        // the null device): the read ends once no process holds the other end. Descriptor 4, the
+        // other pipe, stays open in the keeper until it ends.
+        static const char KEEPER[] = "(read -r line; kill -s KILL -- \"-$1\" 2>/dev/null; rm -rf -- \"$2\") <&3 3<&- &";
         int life[2] = {-1, -1};
-        int spawned = pipe2(life, O_CLOEXEC) == 0 ? 0 : errno;
+        int done[2] = {-1, -1};
+        int spawned = pipe2(life, O_CLOEXEC) == 0 && pipe2(done, O_CLOEXEC) == 0 ? 0 : errno;
+        pid_t starter = -1;
         if (spawned == 0) {
             const std::string group = std::to_string(m_daemon);
             const char* const argv[] = {"/bin/sh", "-c", KEEPER, "sh", group.c_str(), _dir.c_str(), nullptr};
             posix_spawn_file_actions_t actions;
             posix_spawn_file_actions_init(&actions);
             posix_spawn_file_actions_addchdir_np(&actions, "/");
-            posix_spawn_file_actions_adddup2(&actions, life[0], 0);
+            posix_spawn_file_actions_adddup2(&actions, life[0], 3);
+            posix_spawn_file_actions_adddup2(&actions, done[1], 4);
+            posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
             posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
             posix_spawn_file_actions_adddup2(&actions, 1, 2);
-            spawned = SpawnInAGroupOfItsOwn(&m_keeper, argv, actions);
+            spawned = SpawnInAGroupOfItsOwn(&starter, argv, actions);
             posix_spawn_file_actions_destroy(&actions);
-            close(life[0]);
         }
+        for (const int end : {life[0], done[1]}) {
+            if (end >= 0)
+                close(end);
+        }
+        int status = 0;
+        if (spawned == 0 && (waitpid(starter, &status, 0) != starter || !WIFEXITED(status) || WEXITSTATUS(status) != 0))
+            spawned = ECHILD;
         if (spawned == 0) {
             m_life = life[1];
+            m_done = done[0];
             return true;
         }
-        if (life[1] >= 0)
-            close(life[1]);
-        m_keeper = -1;
+        for (const int end : {life[1], done[0]}) {
+            if (end >= 0)
+                close(end);
+        }
         ADD_FAILURE() << "the keeper of dbus-daemon could not be started: " << strerror(spawned);
         kill(m_daemon, SIGKILL);
         return false;
@@ -156,8 +181,8 @@ private:
     std::string m_path;
     std::string m_address;
     pid_t m_daemon = -1;
-    pid_t m_keeper = -1;
-    int m_life = -1;  // the end of the keeper's pipe
+    int m_life = -1;  // this process's end of the pipe the keeper waits on
+    int m_done = -1;  // the end of the pipe that the keeper holds until it has done
 };
 
 // This environment with _set ("NAME=value" each) in place of what it says of those names.
@@ -222,6 +247,22 @@ int WaitForChild(pid_t _child, int _seconds)
     return -1;
 }
 
+// Ends _pid as CTest ends a test past its timeout: stopped, so that it starts no other process,
+// then each process whose parent it is ended the same way, then killed.
+void KillTree(pid_t _pid)
+{
+    kill(_pid, SIGSTOP);
+    std::vector<pid_t> children;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+        const std::string name = entry.path().filename().string();
+        if (name.find_first_not_of("0123456789") == std::string::npos && TST_ProcessParent(atoi(name.c_str())) == _pid)
+            children.push_back(atoi(name.c_str()));
+    }
+    for (const pid_t child : children)
+        KillTree(child);
+    kill(_pid, SIGKILL);
+}
+
 }  // namespace
 
 // The whole of this test program but this suite runs, and passes, with the session's bus, the
@@ -277,20 +318,29 @@ TEST(DesktopSessionTest, TheTestsPassWithTheSessionsMessageBusesReachable)
 }
 
 // The bus's daemon, whatever joined its process group and its folder go with the test program
-// however that ends: a signal to it or to its whole process group (a terminal closed), or SIGKILL,
-// which a test runner's timeout sends. The test program here is a child of this process, in a
-// process group of its own, which makes a bus, starts a process in the bus's group and waits.
+// however that ends: a signal to it or to its whole process group (a terminal closed), SIGKILL,
+// or a test runner's timeout, which kills it with every process under it. The test program here
+// is a child of this process, in a process group of its own, which makes a bus, starts a process
+// in the bus's group and waits.
 TEST(DesktopSessionTest, ThePrivateBusAndItsFolderGoWithTheTestProgramHoweverItEnds)
 {
     if (!TST_OnPath("dbus-daemon"))
         GTEST_SKIP() << "no dbus-daemon on the PATH: tools/setup.sh installs it (package dbus-daemon)";
+    enum Reach
+    {
+        PROGRAM,  // the program alone
+        GROUP,    // the program's whole process group
+        TREE,     // the program and every process under it, as CTest ends a test past its timeout
+    };
     const struct
     {
         const char* what;
         int signal;
-        bool group;  // to the program's whole process group
-    } rows[] = {
-        {"SIGTERM", SIGTERM, false}, {"SIGHUP to its process group", SIGHUP, true}, {"SIGKILL", SIGKILL, false}};
+        Reach reach;
+    } rows[] = {{"SIGTERM", SIGTERM, PROGRAM},
+                {"SIGHUP to its process group", SIGHUP, GROUP},
+                {"SIGKILL", SIGKILL, PROGRAM},
+                {"a test runner's timeout", SIGKILL, TREE}};
     for (const auto& row : rows) {
         SCOPED_TRACE(row.what);
         int told[2];
@@ -306,7 +356,8 @@ TEST(DesktopSessionTest, ThePrivateBusAndItsFolderGoWithTheTestProgramHoweverItE
             const TST_PrivateBus bus(dir);
             const char* const argv[] = {"/bin/sleep", "1000", nullptr};
             pid_t member = -1;
-            if (!bus.Answers() || TST_SpawnAsFromATerminal(&member, "/", argv, environ, -1, -1, {}, bus.Group()) != 0)
+            if (!bus.Answers() ||
+                TST_SpawnAsFromATerminal(&member, dir.Path(), argv, environ, -1, -1, {}, bus.Group()) != 0)
                 _exit(1);
             const pid_t pids[] = {bus.Group(), member};
             if (write(told[1], pids, sizeof(pids)) != (ssize_t)sizeof(pids) ||
@@ -334,7 +385,10 @@ TEST(DesktopSessionTest, ThePrivateBusAndItsFolderGoWithTheTestProgramHoweverItE
             waitpid(program, nullptr, 0);
             FAIL() << "the program made no bus";
         }
-        ASSERT_EQ(0, kill(row.group ? -program : program, row.signal));
+        if (row.reach == TREE)
+            KillTree(program);
+        else
+            ASSERT_EQ(0, kill(row.reach == GROUP ? -program : program, row.signal));
         const int status = WaitForChild(program, 60);
         EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == row.signal) << status;
         // Gone, or ended and waiting for the system to reap it.
@@ -350,5 +404,7 @@ TEST(DesktopSessionTest, ThePrivateBusAndItsFolderGoWithTheTestProgramHoweverItE
         EXPECT_TRUE(gone(pids[0])) << "dbus-daemon " << pids[0] << " is still running";
         EXPECT_TRUE(gone(pids[1])) << "the process in its group " << pids[1] << " is still running";
         EXPECT_FALSE(std::filesystem::exists(folder)) << folder;
+        std::error_code error;
+        std::filesystem::remove_all(folder, error);
     }
 }
