@@ -10,6 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
@@ -259,13 +260,20 @@ protected:
             // The sanitizers need descriptors of their own: UBSan reads a vtable through a pipe to
             // check an object's type, and takes every object for one of an invalid type when no
             // descriptor is left; LSan lists the threads through /proc at the exit, and dies when
-            // it cannot. Neither is the program's fault under a limit that leaves it none.
+            // it cannot. Neither is the program's fault under a limit that leaves it none. The
+            // options go to the program whether or not this process was given any.
             _dir.Write("ubsan.supp", "vptr:*\n");
-            for (std::string& variable : variables) {
-                if (variable.rfind("ASAN_OPTIONS=", 0) == 0)
-                    variable += ":detect_leaks=0";
-                if (variable.rfind("UBSAN_OPTIONS=", 0) == 0)
-                    variable += ":suppressions=" + _dir.Path() + "/ubsan.supp";
+            const std::string added[][2] = {{"ASAN_OPTIONS=", "detect_leaks=0"},
+                                            {"UBSAN_OPTIONS=", "suppressions=" + _dir.Path() + "/ubsan.supp"}};
+            for (const auto& each : added) {
+                const std::string& name = each[0];
+                const auto given = std::find_if(variables.begin(), variables.end(), [&](const std::string& _variable) {
+                    return _variable.rfind(name, 0) == 0;
+                });
+                if (given == variables.end())
+                    variables.push_back(name + each[1]);
+                else
+                    *given += ":" + each[1];
             }
         }
 #endif
@@ -742,7 +750,9 @@ TEST_F(ProgramX11Test, TheFirstSignalEndsTheBoxWhateverTheDescriptorLimitAndNoPr
                 << dir.Read("stderr.txt");
             if (ended) {
                 m_program = 0;
-                break;  // nothing could be shown under this limit
+                // Nothing could be shown under this limit; a sanitizer's report is no such end.
+                EXPECT_EQ(std::string::npos, dir.Read("stderr.txt").find("Sanitizer")) << dir.Read("stderr.txt");
+                break;
             }
             const std::vector<pid_t> boxes = ChildrenOf(m_program);
             EXPECT_EQ(1u, boxes.size()) << "the box in a process of its own";
