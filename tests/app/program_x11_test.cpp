@@ -15,7 +15,6 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
-#include <dirent.h>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -83,12 +82,10 @@ bool WaitFor(const std::function<bool()>& _ready, double _seconds)
 // The processor time a process has used, in seconds; -1 once it is gone.
 double ProcessorSeconds(pid_t _pid)
 {
-    std::ifstream file("/proc/" + std::to_string(_pid) + "/stat");
-    std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-    const size_t name = text.rfind(')');
-    if (name == std::string::npos)
+    const std::string stat = TST_ProcessStat(_pid);
+    if (stat.empty())
         return -1.0;
-    std::istringstream fields(text.substr(name + 2));
+    std::istringstream fields(stat);
     std::string field;
     unsigned long long user = 0, system = 0;
     for (int i = 3; i <= 15 && fields >> field; ++i) {  // field 3 is the state
@@ -98,32 +95,6 @@ double ProcessorSeconds(pid_t _pid)
             system = std::stoull(field);
     }
     return (double)(user + system) / (double)sysconf(_SC_CLK_TCK);
-}
-
-// The processes whose parent is _parent.
-std::vector<pid_t> ChildrenOf(pid_t _parent)
-{
-    std::vector<pid_t> children;
-    DIR* proc = opendir("/proc");
-    if (proc == nullptr)
-        return children;
-    while (const dirent* entry = readdir(proc)) {
-        const pid_t pid = (pid_t)atoi(entry->d_name);
-        if (pid <= 0)
-            continue;
-        std::ifstream file(std::string("/proc/") + entry->d_name + "/stat");
-        std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-        const size_t name = text.rfind(')');
-        if (name == std::string::npos)
-            continue;
-        std::istringstream fields(text.substr(name + 2));
-        std::string state;
-        long parent = 0;
-        if (fields >> state >> parent && parent == _parent)
-            children.push_back(pid);
-    }
-    closedir(proc);
-    return children;
 }
 
 // How many lines of the file are exactly _line, or with _prefix, start with it.
@@ -662,7 +633,7 @@ TEST_F(ProgramX11Test, SigtermEndsTheFatalErrorsBoxWithStatusOne)
     ASSERT_TRUE(WaitFor([&] { return (box = NamedWindow(caption)) != 0; }, HANG))
         << "no box: an X server without fonts cannot show it\n"
         << dir.Read("stderr.txt");
-    const std::vector<pid_t> boxes = ChildrenOf(m_program);
+    const std::vector<pid_t> boxes = TST_ChildrenOf(m_program);
     ASSERT_EQ(1u, boxes.size()) << "the box's process";
 
     ASSERT_EQ(0, kill(m_program, SIGTERM));
@@ -714,13 +685,6 @@ TEST_F(ProgramX11Test, TheXServerGoingAwayEndsTheProgramWithOneLineNamingTheDisp
     }
 }
 
-// Whether _pid has ended: gone, or a zombie that no one reaps.
-bool Ended(pid_t _pid)
-{
-    const char state = TST_ProcessState(_pid);
-    return state == '?' || state == 'Z';
-}
-
 // The fatal error's box under every descriptor limit (ulimit -n) from 3, the standard descriptors
 // alone, up to one that leaves the program wanting none, so that some limit leaves the box no
 // descriptor beyond what the program holds for it, whatever the machine's libraries take. Whatever
@@ -754,7 +718,7 @@ TEST_F(ProgramX11Test, TheFirstSignalEndsTheBoxWhateverTheDescriptorLimitAndNoPr
                 EXPECT_EQ(std::string::npos, dir.Read("stderr.txt").find("Sanitizer")) << dir.Read("stderr.txt");
                 break;
             }
-            const std::vector<pid_t> boxes = ChildrenOf(m_program);
+            const std::vector<pid_t> boxes = TST_ChildrenOf(m_program);
             EXPECT_EQ(1u, boxes.size()) << "the box in a process of its own";
             ASSERT_EQ(0, kill(m_program, signal));
             EXPECT_TRUE(WaitFor([&] { return BoxWindow() == 0; }, SIGNAL_SEEN)) << "the box is still up";
@@ -769,7 +733,7 @@ TEST_F(ProgramX11Test, TheFirstSignalEndsTheBoxWhateverTheDescriptorLimitAndNoPr
                 killed = true;
             }
             for (const pid_t box : boxes) {
-                const bool ends = WaitFor([&] { return Ended(box); }, EXIT);
+                const bool ends = WaitFor([&] { return TST_ProcessEnded(box); }, EXIT);
                 if (!ends)
                     kill(box, SIGKILL);
                 EXPECT_TRUE(ends) << "the box's process " << box << " outlived the program";

@@ -2,6 +2,7 @@
 // the programs that tests start beside it.
 #pragma once
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
@@ -12,6 +13,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 // Whether a program of that name is on the PATH, to be started.
 inline bool TST_OnPath(const std::string& _name)
@@ -123,9 +125,32 @@ inline char TST_ProcessState(pid_t _pid)
     return stat.empty() ? '?' : stat[0];
 }
 
+// Whether the process has ended: gone, or a zombie that no one reaps.
+inline bool TST_ProcessEnded(pid_t _pid)
+{
+    const char state = TST_ProcessState(_pid);
+    return state == '?' || state == 'Z';
+}
+
 // The process's parent; -1 once it is gone.
 inline pid_t TST_ProcessParent(pid_t _pid)
 {
     const std::string stat = TST_ProcessStat(_pid);
     return stat.size() > 2 ? (pid_t)atoi(stat.c_str() + 2) : -1;
+}
+
+// The processes whose parent _parent is, those ended but not yet reaped too.
+inline std::vector<pid_t> TST_ChildrenOf(pid_t _parent)
+{
+    std::vector<pid_t> children;
+    DIR* proc = opendir("/proc");
+    if (proc == nullptr)
+        return children;
+    while (const dirent* entry = readdir(proc)) {
+        const pid_t pid = (pid_t)atoi(entry->d_name);
+        if (pid > 0 && TST_ProcessParent(pid) == _parent)
+            children.push_back(pid);
+    }
+    closedir(proc);
+    return children;
 }

@@ -252,13 +252,7 @@ int WaitForChild(pid_t _child, int _seconds)
 void KillTree(pid_t _pid)
 {
     kill(_pid, SIGSTOP);
-    std::vector<pid_t> children;
-    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
-        const std::string name = entry.path().filename().string();
-        if (name.find_first_not_of("0123456789") == std::string::npos && TST_ProcessParent(atoi(name.c_str())) == _pid)
-            children.push_back(atoi(name.c_str()));
-    }
-    for (const pid_t child : children)
+    for (const pid_t child : TST_ChildrenOf(_pid))
         KillTree(child);
     kill(_pid, SIGKILL);
 }
@@ -391,18 +385,14 @@ TEST(DesktopSessionTest, ThePrivateBusAndItsFolderGoWithTheTestProgramHoweverItE
             ASSERT_EQ(0, kill(row.reach == GROUP ? -program : program, row.signal));
         const int status = WaitForChild(program, 60);
         EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == row.signal) << status;
-        // Gone, or ended and waiting for the system to reap it.
-        const auto gone = [](pid_t _pid) {
-            const char state = TST_ProcessState(_pid);
-            return state == '?' || state == 'Z';
-        };
-        for (int tenth = 0; tenth < 600 && !(gone(pids[0]) && gone(pids[1]) && !std::filesystem::exists(folder));
+        for (int tenth = 0; tenth < 600 && !(TST_ProcessEnded(pids[0]) && TST_ProcessEnded(pids[1]) &&
+                                             !std::filesystem::exists(folder));
              ++tenth) {
             const timespec wait = {0, 100000000};
             nanosleep(&wait, nullptr);
         }
-        EXPECT_TRUE(gone(pids[0])) << "dbus-daemon " << pids[0] << " is still running";
-        EXPECT_TRUE(gone(pids[1])) << "the process in its group " << pids[1] << " is still running";
+        EXPECT_TRUE(TST_ProcessEnded(pids[0])) << "dbus-daemon " << pids[0] << " is still running";
+        EXPECT_TRUE(TST_ProcessEnded(pids[1])) << "the process in its group " << pids[1] << " is still running";
         EXPECT_FALSE(std::filesystem::exists(folder)) << folder;
         std::error_code error;
         std::filesystem::remove_all(folder, error);
